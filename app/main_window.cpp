@@ -1,0 +1,197 @@
+// MainWindow: construction, menus, shortcuts, theme and the cross-tab reloads.
+#include "app/main_window.h"
+
+#include "app/record_tab.h"
+#include "app/ui_seams.h"
+#include "store/database_manager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPalette>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+MainWindow::MainWindow()
+    : QMainWindow(nullptr)
+{
+    db = &DatabaseManager::instance();
+    calendar_dialog = nullptr;
+    important_events_shown = false;
+    setWindowTitle(QStringLiteral("🚚 Корвелла v10.0.0 (Профессиональная версия)"));
+    setMinimumSize(1200, 700);
+    // The window is on screen, maximised, before its content is built.
+    showMaximized();
+    setup_ui();
+    setup_shortcuts();
+    apply_theme();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::setup_ui()
+{
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    tab_widget = new QTabWidget(central);
+    tab_widget->setObjectName(QStringLiteral("tab_widget"));
+    layout->addWidget(tab_widget);
+    setCentralWidget(central);
+
+    add_plain_tab(QStringLiteral("📊 Обзор"));
+    add_plain_tab(QStringLiteral("🚚 ТС"));
+    add_plain_tab(QStringLiteral("👨 Водители"));
+    add_plain_tab(QStringLiteral("📋 Назначения"));
+    add_plain_tab(QStringLiteral("💰 Доходы"));
+    add_plain_tab(QStringLiteral("💸 Расходы"));
+    add_plain_tab(QStringLiteral("💼 Налоги"));
+    add_plain_tab(QStringLiteral("🔧 Техобслуживание"));
+    add_plain_tab(QStringLiteral("🛢️ Замена моторного масла"));
+    add_plain_tab(QStringLiteral("📦 Требуется"));
+    add_plain_tab(QStringLiteral("🏗️ Инфраструктура"));
+    add_plain_tab(QStringLiteral("📚 Справка"));
+    tab_widget->setCurrentIndex(0);
+
+    status_bar = statusBar();
+    // A permanent label, so that "Готово к работе" comes back after each temporary message.
+    auto* ready = new QLabel(QStringLiteral("Готово к работе"), status_bar);
+    ready->setObjectName(QStringLiteral("status_ready_label"));
+    status_bar->addWidget(ready);
+
+    setup_menu();
+}
+
+void MainWindow::add_plain_tab(const QString& title)
+{
+    tab_widget->addTab(new QWidget(tab_widget), title);
+}
+
+void MainWindow::setup_menu()
+{
+    QMenuBar* bar = menuBar();
+
+    QMenu* file_menu = bar->addMenu(QStringLiteral("Файл"));
+    file_menu->setObjectName(QStringLiteral("file_menu"));
+    file_menu->addAction(QStringLiteral("🏢 Сведения о предприятии"));
+    file_menu->addSeparator();
+    file_menu->addAction(QStringLiteral("📊 Экспорт в Excel"));
+    file_menu->addAction(QStringLiteral("📄 Экспорт в PDF"));
+    file_menu->addSeparator();
+    file_menu->addAction(QStringLiteral("💾 Создать резервную копию"));
+    file_menu->addSeparator();
+    file_menu->addAction(QStringLiteral("⚙️ Настройки"));
+    file_menu->addSeparator();
+    file_menu->addAction(QStringLiteral("❌ Выход"), this, &QWidget::close);
+
+    QMenu* service_menu = bar->addMenu(QStringLiteral("Сервис"));
+    service_menu->setObjectName(QStringLiteral("service_menu"));
+    service_menu->addAction(QStringLiteral("📅 Календарь"));
+    service_menu->addAction(QStringLiteral("🖩 Калькулятор"));
+    service_menu->addSeparator();
+    service_menu->addAction(QStringLiteral("💰 Расчет зарплаты всех водителей"));
+
+    modules_menu = bar->addMenu(QStringLiteral("Подключаемые модули"));
+    modules_menu->setObjectName(QStringLiteral("modules_menu"));
+
+    QMenu* help_menu = bar->addMenu(QStringLiteral("Справка"));
+    help_menu->setObjectName(QStringLiteral("help_menu"));
+    help_menu->addAction(QStringLiteral("ℹ️ О программе"));
+    help_menu->addAction(QStringLiteral("📚 Открыть справку (F1)"), this, &MainWindow::show_manual);
+}
+
+void MainWindow::setup_shortcuts()
+{
+    // Added to the window itself, not to a menu: invisible, active wherever the window has focus.
+    struct Shortcut
+    {
+        const char* text;
+        QKeySequence keys;
+        std::function<void()> target;
+    };
+    const Shortcut shortcuts[] = {
+        {"Новое ТС", QKeySequence(QStringLiteral("Ctrl+N")), nullptr},
+        {"Новый водитель", QKeySequence(QStringLiteral("Ctrl+D")), nullptr},
+        {"Новый доход", QKeySequence(QStringLiteral("Ctrl+I")), nullptr},
+        {"Новый расход", QKeySequence(QStringLiteral("Ctrl+E")), nullptr},
+        {"Новый налог", QKeySequence(QStringLiteral("Ctrl+T")), nullptr},
+        {"Калькулятор", QKeySequence(QStringLiteral("Ctrl+K")), nullptr},
+        {"Календарь", QKeySequence(QStringLiteral("Ctrl+L")), nullptr},
+        {"Справка", QKeySequence(QStringLiteral("F1")), [this] { show_manual(); }},
+    };
+    for (const Shortcut& s : shortcuts) {
+        auto* action = new QAction(QString::fromUtf8(s.text), this);
+        action->setShortcut(s.keys);
+        if (s.target) {
+            auto target = s.target;
+            connect(action, &QAction::triggered, this, [this, target] { guarded(target); });
+        }
+        addAction(action);
+    }
+}
+
+void MainWindow::apply_theme()
+{
+    const QString theme = db->get_setting(QStringLiteral("theme"), QStringLiteral("light"));
+    if (theme == QLatin1String("dark")) {
+        QPalette p;
+        const QColor dark(53, 53, 53);
+        p.setColor(QPalette::Window, dark);
+        p.setColor(QPalette::WindowText, Qt::white);
+        p.setColor(QPalette::Base, QColor(25, 25, 25));
+        p.setColor(QPalette::AlternateBase, dark);
+        p.setColor(QPalette::ToolTipBase, Qt::white);
+        p.setColor(QPalette::ToolTipText, Qt::white);
+        p.setColor(QPalette::Text, Qt::white);
+        p.setColor(QPalette::Button, dark);
+        p.setColor(QPalette::ButtonText, Qt::white);
+        p.setColor(QPalette::BrightText, Qt::red);
+        p.setColor(QPalette::Link, QColor(42, 130, 218));
+        p.setColor(QPalette::Highlight, QColor(42, 130, 218));
+        p.setColor(QPalette::HighlightedText, Qt::black);
+        setPalette(p);
+    } else {
+        setPalette(style()->standardPalette());
+    }
+}
+
+void MainWindow::refresh_all_comboboxes()
+{
+    const QList<Record> vehicles = db->get_all_vehicles();
+    for (QComboBox* combo : {income_vehicle_filter, expense_vehicle_filter, maintenance_vehicle_filter,
+                             oil_changes_vehicle_filter}) {
+        if (combo)
+            record_tab::fill_vehicle_filter(combo, vehicles, QStringLiteral("Все"));
+    }
+    if (equipment_vehicle_filter)
+        record_tab::fill_vehicle_filter(equipment_vehicle_filter, vehicles, QStringLiteral("Все ТС"));
+}
+
+void MainWindow::refresh_all_tabs()
+{
+    // Vehicles, drivers, assignments, incomes, expenses, taxes, maintenance, oil changes,
+    // equipment and infrastructure, then the overview statistics: each tab adds its reload here.
+}
+
+void MainWindow::show_manual()
+{
+    // The help is the last tab.
+    tab_widget->setCurrentIndex(tab_widget->count() - 1);
+}
+
+void MainWindow::guarded(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::exception& e) {
+        ui::warning(this, QStringLiteral("Ошибка"), QString::fromUtf8(e.what()));
+    }
+}
+
+void MainWindow::show_status(const QString& text)
+{
+    status_bar->showMessage(text, 3000);
+}

@@ -1,0 +1,75 @@
+// MainWindow: the one main window. It owns the store, the twelve tabs, the status bar, the menus,
+// the window-wide shortcuts and the theme. Each tab's widgets and handlers are members of this class;
+// construction, menus, shortcuts, theme and the cross-tab reloads are defined in main_window.cpp,
+// each tab's own members in the folder of its subsystem (registry/, finance/, service/, ...).
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+class DatabaseManager;
+class ModuleManager;
+class QComboBox;
+class QMenu;
+class QStatusBar;
+class QTabWidget;
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    MainWindow();
+    ~MainWindow() override;
+
+    DatabaseManager* db = nullptr;
+    QWidget* calendar_dialog = nullptr;
+    bool important_events_shown = false;
+    QTabWidget* tab_widget = nullptr;
+    QStatusBar* status_bar = nullptr;
+    QMenu* modules_menu = nullptr;
+    ModuleManager* module_manager = nullptr;
+
+    // The five vehicle filter lists that refresh_all_comboboxes refills (created by their tabs).
+    QComboBox* income_vehicle_filter = nullptr;
+    QComboBox* expense_vehicle_filter = nullptr;
+    QComboBox* maintenance_vehicle_filter = nullptr;
+    QComboBox* oil_changes_vehicle_filter = nullptr;
+    QComboBox* equipment_vehicle_filter = nullptr;
+
+    // Runs a user action; a failure is shown as a warning "Ошибка" with its reason and the program goes on.
+    void guarded(const std::function<void()>& action);
+    // A confirmation in the status bar for 3 seconds.
+    void show_status(const QString& text);
+
+public slots:
+    void apply_theme();
+    void refresh_all_tabs();
+    void refresh_all_comboboxes();
+    void show_manual();
+
+    // ---- fleet registry (registry/) ----
+
+    // ---- finance ledgers (finance/) ----
+
+    // ---- dashboard and events (dashboard/) ----
+
+    // ---- vehicle service (service/) ----
+
+    // ---- office tools (tools/) ----
+
+    // ---- export and reports (export/, modules/pdf_reports/) ----
+
+    // ---- help (app/) ----
+
+private:
+    void setup_ui();
+    void setup_menu();
+    void setup_shortcuts();
+    // An empty page for a tab whose contents are not built yet.
+    void add_plain_tab(const QString& title);
+
+    // ---- tab set-up and private helpers of the subsystems ----
+};

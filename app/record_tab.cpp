@@ -1,0 +1,147 @@
+// The shape every record tab shares.
+#include "app/record_tab.h"
+
+#include "app/ui_seams.h"
+#include "store/clock.h"
+
+#include <QAbstractItemView>
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace record_tab {
+
+QTableWidget* make_table(const QStringList& headers, const QString& object_name, QWidget* parent)
+{
+    auto* table = new QTableWidget(parent);
+    table->setObjectName(object_name);
+    table->setColumnCount(headers.size());
+    table->setHorizontalHeaderLabels(headers);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setAlternatingRowColors(true);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    return table;
+}
+
+void finish_fill(QTableWidget* table)
+{
+    table->resizeColumnsToContents();
+    table->hideColumn(0);
+}
+
+void set_cell(QTableWidget* table, int row, int column, const QString& text)
+{
+    table->setItem(row, column, new QTableWidgetItem(text));
+}
+
+std::optional<qint64> current_id(const QTableWidget* table)
+{
+    const int row = table->currentRow();
+    if (row < 0)
+        return std::nullopt;
+    const QTableWidgetItem* item = table->item(row, 0);
+    if (!item)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 id = item->text().toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return id;
+}
+
+QString current_text(const QTableWidget* table, int column)
+{
+    const int row = table->currentRow();
+    if (row < 0)
+        return QString();
+    const QTableWidgetItem* item = table->item(row, column);
+    return item ? item->text() : QString();
+}
+
+QPushButton* add_button(QBoxLayout* row, const QString& text, const QString& tooltip)
+{
+    auto* button = new QPushButton(text);
+    if (!tooltip.isEmpty())
+        button->setToolTip(tooltip);
+    row->addWidget(button);
+    return button;
+}
+
+QDate default_period_start()
+{
+    return clock_seam::today().addMonths(-1);
+}
+
+QDateEdit* make_date_edit(const QDate& date, const QString& object_name, QWidget* parent)
+{
+    auto* edit = new QDateEdit(date, parent);
+    edit->setCalendarPopup(true);
+    if (!object_name.isEmpty())
+        edit->setObjectName(object_name);
+    return edit;
+}
+
+void fill_vehicle_filter(QComboBox* combo, const QList<Record>& vehicles, const QString& all_text)
+{
+    combo->clear();
+    combo->addItem(all_text);
+    for (const Record& v : vehicles)
+        combo->addItem(v.text(QStringLiteral("license_plate")), v.value(QStringLiteral("id")));
+}
+
+QString vehicle_label(const Record& vehicle)
+{
+    return QStringLiteral("%1 - %2 %3")
+        .arg(vehicle.text(QStringLiteral("license_plate")), vehicle.text(QStringLiteral("brand")),
+             vehicle.text(QStringLiteral("model")));
+}
+
+void fill_vehicle_picker(QComboBox* combo, const QList<Record>& vehicles, const QString& none_text)
+{
+    combo->clear();
+    combo->addItem(none_text);
+    for (const Record& v : vehicles)
+        combo->addItem(vehicle_label(v), v.value(QStringLiteral("id")));
+}
+
+bool select_by_data(QComboBox* combo, const QVariant& data)
+{
+    if (is_no_value(data))
+        return false;
+    for (int i = 0; i < combo->count(); ++i) {
+        const QVariant item = combo->itemData(i);
+        if (!is_no_value(item) && item.toLongLong() == data.toLongLong() && item.toString() == data.toString()) {
+            combo->setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool select_by_text(QComboBox* combo, const QString& text)
+{
+    for (int i = 0; i < combo->count(); ++i) {
+        if (combo->itemText(i) == text) {
+            combo->setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+QVariant current_data(const QComboBox* combo)
+{
+    return combo->currentIndex() < 0 ? QVariant() : combo->currentData();
+}
+
+bool confirm_delete(QWidget* parent, const QString& question)
+{
+    return ui::warning(parent, QStringLiteral("Подтверждение удаления"), question,
+                       QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+} // namespace record_tab

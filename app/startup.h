@@ -1,0 +1,20 @@
+// Start-up: log, feature flags, application object, icon, splash, main window, event loop.
+#pragma once
+
+#include <functional>
+
+class MainWindow;
+
+struct StartupHooks
+{
+    // Called once the main window is built and the splash is closed, before the event loop runs.
+    std::function<void(MainWindow&)> window_ready;
+};
+
+// Runs the program and returns the event loop's result. A folder, log or database that cannot be
+// created throws: main() turns that into status 1 with the reason on the error stream.
+int run_application(int& argc, char** argv, const StartupHooks& hooks = {});
+
+// run_application as the process runs it: a start-up failure prints its reason on the error stream
+// and gives status 1, with no message box.
+int start_program(int& argc, char** argv, const StartupHooks& hooks = {});

@@ -1,0 +1,57 @@
+// The few places where the program waits for the user outside its own windows: message boxes,
+// modal dialogs and file choosers. Every screen goes through these functions, so tests can
+// record what would be shown and answer it without blocking.
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+namespace ui {
+
+enum class MessageKind { Warning, Information, Question, Critical, About };
+
+struct ShownMessage
+{
+    MessageKind kind;
+    QString title;
+    QString text;
+    QMessageBox::StandardButtons buttons;
+};
+
+QMessageBox::StandardButton warning(QWidget* parent, const QString& title, const QString& text,
+                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                    QMessageBox::StandardButton default_button = QMessageBox::NoButton);
+QMessageBox::StandardButton information(QWidget* parent, const QString& title, const QString& text,
+                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                        QMessageBox::StandardButton default_button = QMessageBox::NoButton);
+QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
+                                     QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::StandardButton default_button = QMessageBox::NoButton);
+QMessageBox::StandardButton critical(QWidget* parent, const QString& title, const QString& text,
+                                     QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                     QMessageBox::StandardButton default_button = QMessageBox::NoButton);
+void about(QWidget* parent, const QString& title, const QString& text);
+
+// Runs a dialog modally and returns its result (QDialog::Accepted or Rejected).
+int exec_dialog(QDialog& dialog);
+
+// File choosers; an empty text means the user cancelled.
+QString get_save_file_name(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+QString get_open_file_name(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+
+// Hooks for tests. With a hook set, nothing is shown and the hook's answer is returned.
+namespace testing {
+using MessageHook = std::function<QMessageBox::StandardButton(const ShownMessage&)>;
+using DialogHook = std::function<int(QDialog&)>;
+using FileHook = std::function<QString(const QString& caption, const QString& dir)>;
+void set_message_hook(MessageHook hook);
+void set_dialog_hook(DialogHook hook);
+void set_file_hook(FileHook hook);
+} // namespace testing
+
+} // namespace ui

@@ -1,0 +1,178 @@
+// DatabaseManager: construction, schema creation, settings and the field-map conventions.
+#include "store/database_manager.h"
+
+#include "store/clock.h"
+#include "store/schema.h"
+#include "store/user_folders.h"
+
+#include <QDir>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<DatabaseManager>& the_instance()
+{
+    static std::unique_ptr<DatabaseManager> instance;
+    return instance;
+}
+
+const schema::Table& table_for_fields(const QString& table, const FieldMap& fields)
+{
+    const schema::Table* def = schema::find_table(table);
+    if (!def)
+        throw StoreError(QStringLiteral("Неизвестная таблица %1").arg(table));
+    for (const auto& entry : fields.entries()) {
+        if (!def->has_column(entry.first))
+            throw StoreError(QStringLiteral("В таблице %1 нет столбца «%2»").arg(table, entry.first));
+    }
+    return *def;
+}
+
+QString quoted(const QString& identifier)
+{
+    return QLatin1Char('"') + identifier + QLatin1Char('"');
+}
+
+} // namespace
+
+DatabaseManager& DatabaseManager::instance()
+{
+    auto& instance = the_instance();
+    if (!instance)
+        instance.reset(new DatabaseManager());
+    return *instance;
+}
+
+void DatabaseManager::reset_instance()
+{
+    the_instance().reset();
+}
+
+DatabaseManager::DatabaseManager()
+{
+    const QStringList folders = ensure_directories();
+    db_path_ = QDir(folders.at(3)).filePath(QStringLiteral("korvella_data.db"));
+    init_database();
+    initialized_ = true;
+}
+
+void DatabaseManager::init_database()
+{
+    Connection c(db_path_);
+    // Each table is created on its own, outside the transaction; an existing table is left as it is.
+    for (const schema::Table& table : schema::tables())
+        c.exec(table.create_statement());
+
+    c.begin();
+    for (const auto& setting : schema::default_settings()) {
+        c.exec(QStringLiteral("INSERT OR IGNORE INTO settings (key, value) VALUES (?, ?)"),
+               {QString::fromUtf8(setting.first), QString::fromUtf8(setting.second)});
+    }
+    for (const auto& category : schema::default_infrastructure_categories()) {
+        c.exec(QStringLiteral("INSERT OR IGNORE INTO infrastructure_categories (category_type, name) VALUES (?, ?)"),
+               {category.first, category.second});
+    }
+    c.commit();
+}
+
+std::optional<QString> DatabaseManager::get_setting(const QString& key) const
+{
+    return with_connection([&](Connection& c) -> std::optional<QString> {
+        const auto row = c.query_one(QStringLiteral("SELECT value FROM settings WHERE key = ?"), {key});
+        if (!row || row->is_null(QStringLiteral("value")))
+            return std::nullopt;
+        return row->text(QStringLiteral("value"));
+    });
+}
+
+QString DatabaseManager::get_setting(const QString& key, const QString& default_value) const
+{
+    return with_connection([&](Connection& c) -> QString {
+        const auto row = c.query_one(QStringLiteral("SELECT value FROM settings WHERE key = ?"), {key});
+        if (!row)
+            return default_value;
+        return row->text(QStringLiteral("value"));
+    });
+}
+
+void DatabaseManager::set_setting(const QString& key, const QString& value)
+{
+    with_connection([&](Connection& c) {
+        c.exec(QStringLiteral("INSERT OR REPLACE INTO settings (key, value, updated_at) VALUES (?, ?, CURRENT_TIMESTAMP)"),
+               {key, value});
+        c.commit();
+    });
+}
+
+qint64 DatabaseManager::insert_fields(Connection& c, const QString& table, const FieldMap& fields)
+{
+    table_for_fields(table, fields);
+    QStringList columns;
+    QStringList marks;
+    QVariantList values;
+    for (const auto& entry : fields.entries()) {
+        columns << quoted(entry.first);
+        marks << QStringLiteral("?");
+        values << entry.second;
+    }
+    const QString sql = columns.isEmpty()
+        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    c.exec(sql, values);
+    return c.last_insert_id();
+}
+
+void DatabaseManager::update_fields(Connection& c, const QString& table, qint64 id, const FieldMap& fields)
+{
+    table_for_fields(table, fields);
+    if (fields.isEmpty())
+        return;
+    QStringList assignments;
+    QVariantList values;
+    for (const auto& entry : fields.entries()) {
+        assignments << quoted(entry.first) + QStringLiteral(" = ?");
+        values << entry.second;
+    }
+    values << id;
+    c.exec(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(table, assignments.join(QStringLiteral(", "))), values);
+}
+
+qint64 DatabaseManager::add_record(const QString& table, FieldMap fields)
+{
+    const QString stamp = clock_seam::local_stamp();
+    fields.set(QStringLiteral("created_at"), stamp);
+    fields.set(QStringLiteral("updated_at"), stamp);
+    return with_connection([&](Connection& c) {
+        const qint64 id = insert_fields(c, table, fields);
+        c.commit();
+        return id;
+    });
+}
+
+void DatabaseManager::update_record(const QString& table, qint64 id, FieldMap fields)
+{
+    fields.set(QStringLiteral("updated_at"), clock_seam::local_stamp());
+    with_connection([&](Connection& c) {
+        update_fields(c, table, id, fields);
+        c.commit();
+    });
+}
+
+std::optional<Record> DatabaseManager::get_record_by_id(const QString& table, qint64 id) const
+{
+    if (!schema::find_table(table))
+        throw StoreError(QStringLiteral("Неизвестная таблица %1").arg(table));
+    return with_connection(
+        [&](Connection& c) { return c.query_one(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(table), {id}); });
+}
+
+void DatabaseManager::delete_record(const QString& table, qint64 id)
+{
+    if (!schema::find_table(table))
+        throw StoreError(QStringLiteral("Неизвестная таблица %1").arg(table));
+    with_connection([&](Connection& c) {
+        c.exec(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table), {id});
+        c.commit();
+    });
+}

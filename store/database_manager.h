@@ -1,0 +1,90 @@
+// DatabaseManager: the one object through which every screen reads and writes the database file.
+// Its operations are defined in one source file per record kind (vehicles.cpp, incomes.cpp, ...);
+// construction, settings and the field-map conventions live in database_manager.cpp.
+#pragma once
+
+#include "store/connection.h"
+#include "store/record.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+#include <utility>
+
+class DatabaseManager
+{
+public:
+    // The one store object of the process; the first call creates the user folders,
+    // the database file, its schema and its defaults. Throws when any of that fails.
+    static DatabaseManager& instance();
+    // Tests only: forget the object, so that the next instance() builds it anew (e.g. for another HOME).
+    static void reset_instance();
+
+    DatabaseManager(const DatabaseManager&) = delete;
+    DatabaseManager& operator=(const DatabaseManager&) = delete;
+
+    const QString& db_path() const { return db_path_; }
+
+    // Creates the missing tables, then writes the missing settings and default categories.
+    void init_database();
+
+    // ---- settings ----
+    // The stored value of the key, or nothing when there is no row (or it holds NULL).
+    std::optional<QString> get_setting(const QString& key) const;
+    // The stored value of the key, or the given default when there is no row.
+    QString get_setting(const QString& key, const QString& default_value) const;
+    // Stores the pair, replacing any row with that key as a whole; updated_at is the database's UTC stamp.
+    void set_setting(const QString& key, const QString& value);
+
+    // ---- vehicles ----
+    // Active vehicles with driver_name, ordered by plate in plain code order.
+    QList<Record> get_all_vehicles() const;
+
+    // ---- drivers ----
+
+    // ---- driver-to-vehicle assignments ----
+
+    // ---- finance ledgers ----
+
+    // ---- dashboard and events ----
+
+    // ---- vehicle service ----
+
+    // ---- office tools ----
+
+    // ---- the connection scope and the field-map conventions, for the operations of every kind ----
+
+    // Runs body(Connection&) on a new connection with foreign keys on and a transaction begun.
+    // The body commits explicitly as its last step; if it throws, nothing of it stays in the file.
+    template<typename Body>
+    auto with_connection(Body&& body) const -> decltype(body(std::declval<Connection&>()))
+    {
+        Connection connection(db_path_);
+        connection.begin();
+        return body(connection);
+    }
+
+    // Inserts one row with exactly the map's columns, in the map's order; returns the new id.
+    // Every key must be a column of the table: an unknown key is refused and nothing is written.
+    static qint64 insert_fields(Connection& c, const QString& table, const FieldMap& fields);
+    // Updates exactly the map's columns of the row with that id (no row: nothing changes).
+    static void update_fields(Connection& c, const QString& table, qint64 id, const FieldMap& fields);
+
+    // The add convention: created_at and updated_at set to one local stamp, insert, commit; the new id.
+    qint64 add_record(const QString& table, FieldMap fields);
+    // The update convention: updated_at set to the local stamp, update, commit.
+    void update_record(const QString& table, qint64 id, FieldMap fields);
+    // The row with that id, or nothing.
+    std::optional<Record> get_record_by_id(const QString& table, qint64 id) const;
+    // Removes the row with that id for good, commits.
+    void delete_record(const QString& table, qint64 id);
+
+private:
+    DatabaseManager();
+
+    QString db_path_;
+    bool initialized_ = false;
+};

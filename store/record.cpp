@@ -1,0 +1,93 @@
+// Record: an ordered name-to-value map.
+#include "store/record.h"
+
+#include <algorithm>
+
+Record::Record(std::initializer_list<Entry> entries)
+{
+    for (const auto& e : entries)
+        set(e.first, e.second);
+}
+
+void Record::set(const QString& key, const QVariant& value)
+{
+    for (auto& e : entries_) {
+        if (e.first == key) {
+            e.second = value;
+            return;
+        }
+    }
+    entries_.emplace_back(key, value);
+}
+
+void Record::remove(const QString& key)
+{
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == key; }),
+                   entries_.end());
+}
+
+bool Record::contains(const QString& key) const
+{
+    return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == key; });
+}
+
+QVariant Record::value(const QString& key) const
+{
+    for (const auto& e : entries_) {
+        if (e.first == key)
+            return e.second;
+    }
+    return {};
+}
+
+bool Record::is_null(const QString& key) const
+{
+    return is_no_value(value(key));
+}
+
+QString Record::text(const QString& key) const
+{
+    const QVariant v = value(key);
+    return is_no_value(v) ? QString() : v.toString();
+}
+
+qint64 Record::integer(const QString& key) const
+{
+    const QVariant v = value(key);
+    return is_no_value(v) ? 0 : v.toLongLong();
+}
+
+double Record::number(const QString& key) const
+{
+    const QVariant v = value(key);
+    return is_no_value(v) ? 0.0 : v.toDouble();
+}
+
+QStringList Record::keys() const
+{
+    QStringList out;
+    out.reserve(size());
+    for (const auto& e : entries_)
+        out << e.first;
+    return out;
+}
+
+bool Record::operator==(const Record& other) const
+{
+    if (entries_.size() != other.entries_.size())
+        return false;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const auto& a = entries_[i];
+        const auto& b = other.entries_[i];
+        if (a.first != b.first || is_no_value(a.second) != is_no_value(b.second))
+            return false;
+        if (!is_no_value(a.second) && a.second != b.second)
+            return false;
+    }
+    return true;
+}
+
+bool is_no_value(const QVariant& value)
+{
+    return !value.isValid() || value.userType() == QMetaType::Nullptr;
+}

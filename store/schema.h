@@ -1,0 +1,39 @@
+// The whole schema of the database file and its default rows, defined in one place.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+namespace schema {
+
+struct Column
+{
+    const char* name;
+    const char* type;        // declared SQLite type
+    const char* constraints; // NOT NULL, DEFAULT, REFERENCES ...; empty for none
+};
+
+struct Table
+{
+    const char* name;
+    std::vector<Column> columns;
+    std::vector<const char*> table_constraints; // e.g. UNIQUE (a, b)
+
+    bool has_column(const QString& column) const;
+    QString create_statement() const;
+};
+
+// The fourteen tables in the order they are created.
+const std::vector<Table>& tables();
+// The table of that name, or nullptr.
+const Table* find_table(const QString& name);
+
+// The eight settings with their default values, in order.
+const std::vector<std::pair<const char*, const char*>>& default_settings();
+// The 81 default infrastructure categories as (category_type, name), in order.
+const std::vector<std::pair<QString, QString>>& default_infrastructure_categories();
+
+} // namespace schema

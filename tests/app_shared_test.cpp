@@ -1,0 +1,265 @@
+// The shared pieces every screen uses: money, mileage and phone texts, value helpers,
+// the four input validators, the clickable label and the base dialog.
+#include "app/base_dialog.h"
+#include "app/clickable_label.h"
+#include "app/formatters.h"
+#include "app/validators.h"
+#include "support/ui_driver.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QWhatsThis>
+#include <QtTest>
+
+#include <limits>
+
+// A stand-in for the main window: it offers show_about().
+class AboutOwner : public QWidget
+{
+    Q_OBJECT
+public:
+    int shown = 0;
+public slots:
+    void show_about() { ++shown; }
+};
+
+class AppSharedTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void currency_data();
+    void currency();
+    void currency_short_data();
+    void currency_short();
+    void mileage_data();
+    void mileage();
+    void phone_data();
+    void phone();
+    void safe_float_values();
+    void plate_length();
+    void validators_data();
+    void validators();
+    void typing_into_fields();
+    void clickable_label();
+    void base_dialog_help();
+};
+
+void AppSharedTest::currency_data()
+{
+    QTest::addColumn<QVariant>("amount");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no value") << QVariant() << "0,00 ₽";
+    QTest::newRow("zero") << QVariant(0.0) << "0,00 ₽";
+    QTest::newRow("grouped") << QVariant(1234567.891) << "1 234 567,89 ₽";
+    QTest::newRow("negative") << QVariant(-1500) << "-1 500,00 ₽";
+    QTest::newRow("carry") << QVariant(999.999) << "1 000,00 ₽";
+    QTest::newRow("exact half down to even") << QVariant(0.125) << "0,12 ₽";
+    QTest::newRow("exact half up to even") << QVariant(0.375) << "0,38 ₽";
+    QTest::newRow("just above half") << QVariant(0.005) << "0,01 ₽";
+    QTest::newRow("thousand") << QVariant(1000) << "1 000,00 ₽";
+    QTest::newRow("integer column") << QVariant(qlonglong(12345)) << "12 345,00 ₽";
+    QTest::newRow("hundred") << QVariant(100.5) << "100,50 ₽";
+}
+
+void AppSharedTest::currency()
+{
+    QFETCH(QVariant, amount);
+    QFETCH(QString, text);
+    QCOMPARE(format_currency(amount), text);
+}
+
+void AppSharedTest::currency_short_data()
+{
+    QTest::addColumn<QVariant>("amount");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no value") << QVariant() << "0 ₽";
+    QTest::newRow("millions") << QVariant(1234567.89) << "1 234 568 ₽";
+    QTest::newRow("negative thousands") << QVariant(-2500) << "-2 500 ₽";
+    QTest::newRow("below thousand") << QVariant(999.5) << "999.50 ₽";
+    QTest::newRow("negative small") << QVariant(-12.3) << "-12.30 ₽";
+    QTest::newRow("just below") << QVariant(999.99) << "999.99 ₽";
+    QTest::newRow("thousand") << QVariant(1000) << "1 000 ₽";
+    QTest::newRow("half to even") << QVariant(2500.5) << "2 500 ₽";
+}
+
+void AppSharedTest::currency_short()
+{
+    QFETCH(QVariant, amount);
+    QFETCH(QString, text);
+    QCOMPARE(format_currency_short(amount), text);
+}
+
+void AppSharedTest::mileage_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no value") << QVariant() << "";
+    QTest::newRow("zero") << QVariant(0) << "0";
+    QTest::newRow("six digits") << QVariant(123456) << "123 456";
+    QTest::newRow("million") << QVariant(1000000) << "1 000 000";
+    QTest::newRow("interval") << QVariant(38000) << "38 000";
+    QTest::newRow("half to even") << QVariant(1000.5) << "1 000";
+}
+
+void AppSharedTest::mileage()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, text);
+    QCOMPARE(format_mileage(value), text);
+}
+
+void AppSharedTest::phone_data()
+{
+    QTest::addColumn<QVariant>("input");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no value") << QVariant() << "";
+    QTest::newRow("empty") << QVariant(QString("")) << "";
+    QTest::newRow("eleven from 8") << QVariant("89991234567") << "+7 (999) 123-45-67";
+    QTest::newRow("eleven from +7") << QVariant("+7 999 123 45 67") << "+7 (999) 123-45-67";
+    QTest::newRow("ten") << QVariant("9991234567") << "+7 (999) 123-45-67";
+    QTest::newRow("typed with brackets") << QVariant("8 (999) 123-45-67") << "+7 (999) 123-45-67";
+    QTest::newRow("short") << QVariant("12345") << "12345";
+    QTest::newRow("eleven from 1") << QVariant("19991234567") << "19991234567";
+    QTest::newRow("twelve") << QVariant("+7 999 123 45 678") << "+7 999 123 45 678";
+}
+
+void AppSharedTest::phone()
+{
+    QFETCH(QVariant, input);
+    QFETCH(QString, text);
+    QCOMPARE(format_phone(input), text);
+}
+
+void AppSharedTest::safe_float_values()
+{
+    QCOMPARE(safe_float(QVariant()), 0.0);
+    QCOMPARE(safe_float(QVariant(qlonglong(7))), 7.0);
+    QCOMPARE(safe_float(QVariant(2.5)), 2.5);
+    QCOMPARE(safe_float(QVariant(" 15.5 ")), 15.5);
+    QCOMPARE(safe_float(QVariant("1e3")), 1000.0);
+    QCOMPARE(safe_float(QVariant("15,5")), 0.0);
+    QCOMPARE(safe_float(QVariant("abc")), 0.0);
+    QCOMPARE(safe_float(QVariant("")), 0.0);
+}
+
+void AppSharedTest::plate_length()
+{
+    QCOMPARE(validate_license_plate("А12"), false);
+    QCOMPARE(validate_license_plate("А123"), true);
+    QCOMPARE(validate_license_plate(""), false);
+}
+
+void AppSharedTest::validators_data()
+{
+    QTest::addColumn<QString>("validator");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("acceptable");
+
+    QTest::newRow("phone empty") << "phone" << "" << true;
+    QTest::newRow("phone formatted") << "phone" << "+7 (999) 123-45-67" << true;
+    QTest::newRow("phone brackets anywhere") << "phone" << ")(+ 12 -- 3+" << true;
+    QTest::newRow("phone letter") << "phone" << "8999a" << false;
+    QTest::newRow("phone dot") << "phone" << "8.999" << false;
+    QTest::newRow("phone eleven digits") << "phone" << "89991234567" << true;
+    QTest::newRow("phone twelve digits") << "phone" << "899912345678" << false;
+    QTest::newRow("phone arabic-indic digits") << "phone" << "٨٩٩" << true;
+
+    QTest::newRow("inn empty") << "inn" << "" << true;
+    QTest::newRow("inn one digit") << "inn" << "7" << true;
+    QTest::newRow("inn twelve") << "inn" << "123456789012" << true;
+    QTest::newRow("inn thirteen") << "inn" << "1234567890123" << false;
+    QTest::newRow("inn space") << "inn" << "12 34" << false;
+
+    QTest::newRow("plate cyrillic") << "plate" << "А123ВВ777" << true;
+    QTest::newRow("plate latin lower") << "plate" << "a123bb" << true;
+    QTest::newRow("plate space") << "plate" << "А123 ВВ" << false;
+    QTest::newRow("plate hyphen") << "plate" << "А-123" << false;
+
+    QTest::newRow("vin empty") << "vin" << "" << true;
+    QTest::newRow("vin lower latin") << "vin" << "wba" << true;
+    QTest::newRow("vin seventeen") << "vin" << "WBA12345678901234" << true;
+    QTest::newRow("vin eighteen") << "vin" << "WBA123456789012345" << false;
+    QTest::newRow("vin capital O") << "vin" << "WBO" << false;
+    QTest::newRow("vin small o") << "vin" << "wbo" << false;
+    QTest::newRow("vin I and Q") << "vin" << "IQ" << false;
+    QTest::newRow("vin cyrillic") << "vin" << "ВА" << false;
+}
+
+void AppSharedTest::validators()
+{
+    QFETCH(QString, validator);
+    QFETCH(QString, text);
+    QFETCH(bool, acceptable);
+    PhoneValidator phone;
+    InnValidator inn;
+    LicensePlateValidator plate;
+    VinValidator vin;
+    const QValidator* v = validator == "phone" ? static_cast<QValidator*>(&phone)
+        : validator == "inn"                   ? static_cast<QValidator*>(&inn)
+        : validator == "plate"                 ? static_cast<QValidator*>(&plate)
+                                               : static_cast<QValidator*>(&vin);
+    QString input = text;
+    int pos = input.size();
+    QCOMPARE(v->validate(input, pos), acceptable ? QValidator::Acceptable : QValidator::Invalid);
+    // The validators never change the text or the cursor.
+    QCOMPARE(input, text);
+    QCOMPARE(pos, text.size());
+}
+
+void AppSharedTest::typing_into_fields()
+{
+    QLineEdit plate;
+    plate.setValidator(new LicensePlateValidator(&plate));
+    type_text(&plate, "А123 ВВ777");
+    QCOMPARE(plate.text(), QString("А123ВВ777")); // the space was not taken
+
+    QLineEdit vin;
+    vin.setValidator(new VinValidator(&vin));
+    type_text(&vin, "wbaoO1");
+    QCOMPARE(vin.text(), QString("wba1"));
+
+    QLineEdit phone;
+    phone.setValidator(new PhoneValidator(&phone));
+    type_text(&phone, "+7 (999) 123-45-678");
+    QCOMPARE(phone.text(), QString("+7 (999) 123-45-67"));
+}
+
+void AppSharedTest::clickable_label()
+{
+    ClickableLabel label("ссылка");
+    QCOMPARE(label.text(), QString("ссылка"));
+    QCOMPARE(label.cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(label.styleSheet(), QString("color: #1976D2; font-weight: bold; text-decoration: underline;"));
+    QSignalSpy spy(&label, &ClickableLabel::clicked);
+    QTest::mouseClick(&label, Qt::RightButton);
+    QCOMPARE(spy.count(), 0);
+    QTest::mouseClick(&label, Qt::LeftButton);
+    QCOMPARE(spy.count(), 1);
+}
+
+void AppSharedTest::base_dialog_help()
+{
+    MessageRecorder messages;
+    // No "?" button in the title bar.
+    BaseDialog plain;
+    QVERIFY(!plain.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
+
+    // Without an owner that offers show_about: the small about box.
+    QEvent enter(QEvent::EnterWhatsThisMode);
+    QVERIFY(QCoreApplication::sendEvent(&plain, &enter));
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.last().kind, ui::MessageKind::About);
+    QCOMPARE(messages.last().title, QString("О программе"));
+    QCOMPARE(messages.last().text, QString("🚚 Корвелла v10.0.0"));
+
+    // With the main window (here a stand-in) as parent: its show_about().
+    AboutOwner owner;
+    BaseDialog child(&owner);
+    QVERIFY(QCoreApplication::sendEvent(&child, &enter));
+    QCOMPARE(owner.shown, 1);
+    QCOMPARE(messages.count(), 1);
+}
+
+QTEST_MAIN(AppSharedTest)
+#include "app_shared_test.moc"

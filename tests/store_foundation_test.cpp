@@ -1,0 +1,509 @@
+// The database file: schema as defined, defaults written once, settings, the connection scope and
+// the field-map conventions (atomic writes, SQLite's own messages, unknown keys refused).
+#include "store/clock.h"
+#include "store/connection.h"
+#include "store/database_manager.h"
+#include "support/test_home.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+namespace {
+
+// "name TYPE [NOT NULL] [DEFAULT x] [PK]" per column, from PRAGMA table_info.
+QStringList columns_of(Connection& c, const QString& table)
+{
+    QStringList out;
+    for (const Record& r : c.query(QStringLiteral("PRAGMA table_info(%1)").arg(table))) {
+        QString s = r.text("name") + " " + r.text("type");
+        if (r.integer("notnull"))
+            s += " NOT NULL";
+        if (!r.is_null("dflt_value"))
+            s += " DEFAULT " + r.text("dflt_value");
+        if (r.integer("pk"))
+            s += " PK";
+        out << s;
+    }
+    return out;
+}
+
+// "from -> table.to ON DELETE action" per foreign key.
+QStringList foreign_keys_of(Connection& c, const QString& table)
+{
+    QStringList out;
+    for (const Record& r : c.query(QStringLiteral("PRAGMA foreign_key_list(%1)").arg(table)))
+        out << r.text("from") + " -> " + r.text("table") + "." + r.text("to") + " ON DELETE " + r.text("on_delete");
+    out.sort();
+    return out;
+}
+
+// Indexes as "origin:col,col" (u = UNIQUE constraint, pk = primary key; c would be CREATE INDEX).
+QStringList indexes_of(Connection& c, const QString& table)
+{
+    QStringList out;
+    for (const Record& r : c.query(QStringLiteral("PRAGMA index_list(%1)").arg(table))) {
+        QStringList cols;
+        for (const Record& col : c.query(QStringLiteral("PRAGMA index_info('%1')").arg(r.text("name"))))
+            cols << col.text("name");
+        out << r.text("origin") + ":" + cols.join(",");
+    }
+    out.sort();
+    return out;
+}
+
+int count_rows(const QString& path, const QString& table)
+{
+    Connection c(path);
+    return c.scalar("SELECT COUNT(*) FROM " + table).toInt();
+}
+
+} // namespace
+
+class StoreFoundationTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void schema_matches_definition_data();
+    void schema_matches_definition();
+    void no_index_beyond_keys_and_unique();
+    void folders_and_file_created();
+    void defaults_written_once_over_restarts();
+    void changed_setting_survives_and_deleted_theme_returns();
+    void get_setting_default_rules();
+    void set_setting_replaces_whole_row();
+    void failing_operation_leaves_file_unchanged();
+    void database_messages_pass_through();
+    void unknown_field_key_refused();
+    void add_and_update_conventions();
+    void same_object_on_second_call();
+};
+
+void StoreFoundationTest::schema_matches_definition_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QStringList>("foreign_keys");
+
+    const QString id = "id INTEGER PK";
+    const QString created = "created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP";
+    const QString updated = "updated_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP";
+
+    QTest::newRow("vehicles") << "vehicles"
+                              << QStringList{id,
+                                             "license_plate TEXT NOT NULL",
+                                             "vin TEXT",
+                                             "brand TEXT NOT NULL",
+                                             "model TEXT NOT NULL",
+                                             "year INTEGER",
+                                             "category TEXT",
+                                             "engine_type TEXT",
+                                             "engine_volume REAL",
+                                             "engine_power INTEGER",
+                                             "max_weight INTEGER",
+                                             "empty_weight INTEGER",
+                                             "color TEXT",
+                                             "country TEXT",
+                                             "tachograph_date TEXT",
+                                             "osago_date TEXT",
+                                             "inspection_date TEXT",
+                                             "platon_device_date TEXT",
+                                             "driver_id INTEGER",
+                                             "current_mileage INTEGER DEFAULT 0",
+                                             "notes TEXT",
+                                             "is_active INTEGER DEFAULT 1",
+                                             created,
+                                             updated}
+                              << QStringList{"driver_id -> drivers.id ON DELETE SET NULL"};
+    QTest::newRow("drivers") << "drivers"
+                             << QStringList{id,
+                                            "full_name TEXT NOT NULL",
+                                            "phone TEXT",
+                                            "driver_license TEXT",
+                                            "license_category TEXT",
+                                            "license_expiry_date TEXT",
+                                            "medical_certificate_expiry TEXT",
+                                            "employment_date TEXT",
+                                            "birth_date TEXT",
+                                            "address TEXT",
+                                            "notes TEXT",
+                                            "is_active INTEGER DEFAULT 1",
+                                            created,
+                                            updated}
+                             << QStringList{};
+    QTest::newRow("driver_vehicle_assignment")
+        << "driver_vehicle_assignment"
+        << QStringList{id,
+                       "driver_id INTEGER NOT NULL",
+                       "vehicle_id INTEGER NOT NULL",
+                       "assignment_date TEXT NOT NULL",
+                       "unassignment_date TEXT",
+                       "notes TEXT",
+                       created,
+                       updated}
+        << QStringList{"driver_id -> drivers.id ON DELETE CASCADE", "vehicle_id -> vehicles.id ON DELETE CASCADE"};
+    QTest::newRow("incomes") << "incomes"
+                             << QStringList{id,
+                                            "date TEXT NOT NULL",
+                                            "income_type TEXT NOT NULL",
+                                            "category TEXT",
+                                            "vehicle_id INTEGER",
+                                            "amount REAL NOT NULL",
+                                            "description TEXT",
+                                            created,
+                                            updated}
+                             << QStringList{"vehicle_id -> vehicles.id ON DELETE SET NULL"};
+    QTest::newRow("expenses") << "expenses"
+                              << QStringList{id,
+                                             "date TEXT NOT NULL",
+                                             "category TEXT NOT NULL",
+                                             "vehicle_id INTEGER",
+                                             "amount REAL NOT NULL",
+                                             "description TEXT",
+                                             created,
+                                             updated}
+                              << QStringList{"vehicle_id -> vehicles.id ON DELETE SET NULL"};
+    QTest::newRow("taxes") << "taxes"
+                           << QStringList{id,        "date TEXT NOT NULL", "tax_type TEXT NOT NULL",
+                                          "amount REAL NOT NULL", "description TEXT", created, updated}
+                           << QStringList{};
+    QTest::newRow("maintenance") << "maintenance"
+                                 << QStringList{id,
+                                                "date TEXT NOT NULL",
+                                                "vehicle_id INTEGER NOT NULL",
+                                                "mileage INTEGER",
+                                                "work_type TEXT NOT NULL",
+                                                "executor TEXT",
+                                                "work_cost REAL DEFAULT 0",
+                                                "parts_cost REAL DEFAULT 0",
+                                                "notes TEXT",
+                                                created,
+                                                updated}
+                                 << QStringList{"vehicle_id -> vehicles.id ON DELETE CASCADE"};
+    QTest::newRow("oil_changes") << "oil_changes"
+                                 << QStringList{id,
+                                                "date TEXT NOT NULL",
+                                                "vehicle_id INTEGER NOT NULL",
+                                                "mileage INTEGER NOT NULL",
+                                                "next_change_km INTEGER NOT NULL",
+                                                "executor TEXT",
+                                                "notes TEXT",
+                                                created,
+                                                updated}
+                                 << QStringList{"vehicle_id -> vehicles.id ON DELETE CASCADE"};
+    QTest::newRow("equipment") << "equipment"
+                               << QStringList{id,
+                                              "item_name TEXT NOT NULL",
+                                              "vehicle_id INTEGER",
+                                              "status TEXT DEFAULT 'Требуется'",
+                                              "priority INTEGER DEFAULT 3",
+                                              "price REAL",
+                                              "notes TEXT",
+                                              created,
+                                              updated}
+                               << QStringList{"vehicle_id -> vehicles.id ON DELETE SET NULL"};
+    QTest::newRow("calendar_notes") << "calendar_notes"
+                                    << QStringList{id, "date TEXT NOT NULL", "note TEXT NOT NULL", created, updated}
+                                    << QStringList{};
+    QTest::newRow("company_info") << "company_info"
+                                  << QStringList{id,
+                                                 "full_name TEXT",
+                                                 "short_name TEXT",
+                                                 "legal_address TEXT",
+                                                 "actual_address TEXT",
+                                                 "postal_address TEXT",
+                                                 "ogrn TEXT",
+                                                 "inn TEXT",
+                                                 "kpp TEXT",
+                                                 "okato TEXT",
+                                                 "okved TEXT",
+                                                 "bank_account TEXT",
+                                                 "director TEXT",
+                                                 "chief_accountant TEXT",
+                                                 "phone TEXT",
+                                                 "email TEXT",
+                                                 "website TEXT",
+                                                 created,
+                                                 updated}
+                                  << QStringList{};
+    QTest::newRow("settings") << "settings" << QStringList{"key TEXT PK", "value TEXT", updated} << QStringList{};
+    QTest::newRow("infrastructure_categories")
+        << "infrastructure_categories"
+        << QStringList{id, "category_type TEXT NOT NULL", "name TEXT NOT NULL", "is_active INTEGER DEFAULT 1",
+                       created, updated}
+        << QStringList{};
+    QTest::newRow("infrastructure_expenses")
+        << "infrastructure_expenses"
+        << QStringList{id,        "date TEXT NOT NULL", "category_id INTEGER NOT NULL", "amount REAL NOT NULL",
+                       "description TEXT", created, updated}
+        << QStringList{"category_id -> infrastructure_categories.id ON DELETE CASCADE"};
+}
+
+void StoreFoundationTest::schema_matches_definition()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, columns);
+    QFETCH(QStringList, foreign_keys);
+    TestHome home;
+    Connection c(home.db().db_path());
+    QCOMPARE(columns_of(c, table), columns);
+    QCOMPARE(foreign_keys_of(c, table), foreign_keys);
+    // AUTOINCREMENT: the table is known to sqlite_sequence's machinery (it appears in the DDL).
+    const QString ddl = c.scalar("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?", {table}).toString();
+    QCOMPARE(ddl.contains("AUTOINCREMENT"), table != "settings");
+}
+
+void StoreFoundationTest::no_index_beyond_keys_and_unique()
+{
+    TestHome home;
+    Connection c(home.db().db_path());
+    const QStringList tables = [&] {
+        QStringList out;
+        for (const Record& r : c.query("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                       "AND name <> 'sqlite_sequence' ORDER BY rowid"))
+            out << r.text("name");
+        return out;
+    }();
+    QCOMPARE(tables, (QStringList{"vehicles", "drivers", "driver_vehicle_assignment", "incomes", "expenses", "taxes",
+                                  "maintenance", "oil_changes", "equipment", "calendar_notes", "company_info",
+                                  "settings", "infrastructure_categories", "infrastructure_expenses"}));
+    QStringList all;
+    for (const QString& t : tables) {
+        for (const QString& index : indexes_of(c, t))
+            all << t + " " + index;
+    }
+    all.sort();
+    QCOMPARE(all, (QStringList{"driver_vehicle_assignment u:driver_id,vehicle_id,assignment_date",
+                               "infrastructure_categories u:category_type,name", "settings pk:key",
+                               "vehicles u:license_plate"}));
+}
+
+void StoreFoundationTest::folders_and_file_created()
+{
+    TestHome home;
+    home.db();
+    for (const char* sub : {"backups", "exports", "logs", "data"})
+        QVERIFY2(QFileInfo(home.user_folder() + "/" + sub).isDir(), sub);
+    QVERIFY(QFileInfo::exists(home.db_path()));
+    QCOMPARE(home.db().db_path(), home.db_path());
+}
+
+void StoreFoundationTest::defaults_written_once_over_restarts()
+{
+    TestHome home;
+    for (int start = 0; start < 3; ++start) {
+        home.restart_store();
+        home.db();
+    }
+    QCOMPARE(count_rows(home.db_path(), "settings"), 8);
+    QCOMPARE(count_rows(home.db_path(), "infrastructure_categories"), 81);
+
+    Connection c(home.db_path());
+    const auto rows = c.query("SELECT id, category_type, name, is_active FROM infrastructure_categories ORDER BY id");
+    QCOMPARE(rows.first().text("name"), QString("Уголь"));
+    QCOMPARE(rows.first().integer("id"), 1);
+    QCOMPARE(rows.at(29).text("name"), QString("Смазочные материалы"));
+    QCOMPARE(rows.at(30).text("category_type"), QString("salary"));
+    QCOMPARE(rows.at(30).text("name"), QString("Инженер"));
+    QCOMPARE(rows.at(50).text("name"), QString("Экономист"));
+    QCOMPARE(rows.at(51).text("category_type"), QString("building"));
+    QCOMPARE(rows.last().text("name"), QString("Мелкий ремонт"));
+    QCOMPARE(rows.last().integer("id"), 81);
+
+    const auto settings = c.query("SELECT key, value FROM settings ORDER BY rowid");
+    QStringList pairs;
+    for (const Record& r : settings)
+        pairs << r.text("key") + "=" + r.text("value");
+    QCOMPARE(pairs, (QStringList{
+                        "theme=light",
+                        "salary_percentage=15",
+                        "oil_change_interval=38000",
+                        "income_categories=Наработка ТС,Аренда ТС,Прочие доходы",
+                        "expense_categories=Дизельное топливо,Автошины,Масла и жидкости,Запчасти,Шиномонтаж,"
+                        "Навигация,Моторист,Автоэлектрик,Прочие расходы,Техобслуживание",
+                        "tax_categories=Транспортный налог,Налог на прибыль,НДС,Налог на имущество,Земельный налог,"
+                        "Прочие налоги",
+                        "enable_notifications=1",
+                        "show_important_events_once=0",
+                    }));
+}
+
+void StoreFoundationTest::changed_setting_survives_and_deleted_theme_returns()
+{
+    TestHome home;
+    home.db().set_setting("theme", "dark");
+    // A deactivated default category stays deactivated over a restart.
+    {
+        Connection c(home.db_path());
+        c.exec("UPDATE infrastructure_categories SET is_active = 0 WHERE id = 5");
+    }
+    home.restart_store();
+    QCOMPARE(home.db().get_setting("theme", "light"), QString("dark"));
+
+    {
+        Connection c(home.db_path());
+        c.exec("DELETE FROM settings WHERE key = 'theme'");
+    }
+    home.restart_store();
+    QCOMPARE(home.db().get_setting("theme"), std::optional<QString>("light"));
+    Connection c(home.db_path());
+    QCOMPARE(c.scalar("SELECT is_active FROM infrastructure_categories WHERE id = 5").toInt(), 0);
+}
+
+void StoreFoundationTest::get_setting_default_rules()
+{
+    TestHome home;
+    QCOMPARE(home.db().get_setting("no_such_key"), std::optional<QString>());
+    QCOMPARE(home.db().get_setting("no_such_key", "fallback"), QString("fallback"));
+    QCOMPARE(home.db().get_setting("salary_percentage", "99"), QString("15"));
+    home.db().set_setting("salary_percentage", "");
+    QCOMPARE(home.db().get_setting("salary_percentage", "99"), QString(""));
+}
+
+void StoreFoundationTest::set_setting_replaces_whole_row()
+{
+    TestHome home;
+    home.db();
+    {
+        Connection c(home.db_path());
+        c.exec("UPDATE settings SET updated_at = '2000-01-01 00:00:00' WHERE key = 'theme'");
+    }
+    home.db().set_setting("theme", "dark");
+    Connection c(home.db_path());
+    const auto row = c.query_one("SELECT value, updated_at FROM settings WHERE key = 'theme'");
+    QCOMPARE(row->text("value"), QString("dark"));
+    // The database's UTC stamp, in the stamp form.
+    QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$").match(row->text("updated_at")).hasMatch());
+    QVERIFY(row->text("updated_at") != "2000-01-01 00:00:00");
+    QCOMPARE(count_rows(home.db_path(), "settings"), 8);
+}
+
+void StoreFoundationTest::failing_operation_leaves_file_unchanged()
+{
+    TestHome home;
+    DatabaseManager& db = home.db();
+    QFile file(home.db_path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    // Two writes in one operation; the second fails, so the first must not stay either.
+    bool threw = false;
+    try {
+        db.with_connection([](Connection& c) {
+            c.exec("INSERT INTO taxes (date, tax_type, amount) VALUES ('2025-01-01', 'НДС', 10)");
+            c.exec("INSERT INTO taxes (date, tax_type, amount) VALUES ('2025-01-01', NULL, 10)");
+            c.commit();
+        });
+    } catch (const std::exception& e) {
+        threw = true;
+        QCOMPARE(QString::fromUtf8(e.what()), QString("NOT NULL constraint failed: taxes.tax_type"));
+    }
+    QVERIFY(threw);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(count_rows(home.db_path(), "taxes"), 0);
+
+    // Leaving the body without commit keeps nothing either.
+    db.with_connection([](Connection& c) { c.exec("DELETE FROM settings"); });
+    QCOMPARE(count_rows(home.db_path(), "settings"), 8);
+}
+
+void StoreFoundationTest::database_messages_pass_through()
+{
+    TestHome home;
+    DatabaseManager& db = home.db();
+    const FieldMap vehicle{{"license_plate", "А123ВВ777"}, {"brand", "KAMAZ"}, {"model", "5490"}};
+    db.add_record("vehicles", vehicle);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> op;
+        QString message;
+    };
+    const Case cases[] = {
+        {"duplicate plate", [&] { db.add_record("vehicles", vehicle); },
+         "UNIQUE constraint failed: vehicles.license_plate"},
+        {"missing driver",
+         [&] {
+             db.add_record("driver_vehicle_assignment",
+                           {{"driver_id", 999}, {"vehicle_id", 1}, {"assignment_date", "2025-01-01"}});
+         },
+         "FOREIGN KEY constraint failed"},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.op();
+            QFAIL(c.name);
+        } catch (const std::exception& e) {
+            QCOMPARE(QString::fromUtf8(e.what()), c.message);
+        }
+    }
+    QCOMPARE(count_rows(home.db_path(), "vehicles"), 1);
+    QCOMPARE(count_rows(home.db_path(), "driver_vehicle_assignment"), 0);
+}
+
+void StoreFoundationTest::unknown_field_key_refused()
+{
+    TestHome home;
+    DatabaseManager& db = home.db();
+    const qint64 id = db.add_record("taxes", {{"date", "2025-01-01"}, {"tax_type", "НДС"}, {"amount", 5.0}});
+
+    const FieldMap hostile{{"date", "2025-02-02"}, {"amount = 0, tax_type", "x"}};
+    QVERIFY_EXCEPTION_THROWN(db.add_record("taxes", hostile), StoreError);
+    QVERIFY_EXCEPTION_THROWN(db.update_record("taxes", id, hostile), StoreError);
+    QVERIFY_EXCEPTION_THROWN(db.get_record_by_id("taxes; DROP TABLE taxes", id), StoreError);
+    try {
+        db.update_record("taxes", id, {{"colour", "red"}});
+        QFAIL("no failure");
+    } catch (const StoreError& e) {
+        QCOMPARE(QString::fromUtf8(e.what()), QString("В таблице taxes нет столбца «colour»"));
+    }
+    QCOMPARE(count_rows(home.db_path(), "taxes"), 1);
+    const auto row = db.get_record_by_id("taxes", id);
+    QCOMPARE(row->text("date"), QString("2025-01-01"));
+    QCOMPARE(row->number("amount"), 5.0);
+}
+
+void StoreFoundationTest::add_and_update_conventions()
+{
+    TestHome home;
+    DatabaseManager& db = home.db();
+    clock_seam::set_fixed_now(QDateTime(QDate(2025, 3, 1), QTime(14, 5, 9)));
+    const qint64 first = db.add_record("taxes", {{"date", "2025-03-01"}, {"tax_type", "НДС"}, {"amount", 1.5},
+                                                 {"description", QString()}});
+    auto row = db.get_record_by_id("taxes", first);
+    QVERIFY(row);
+    QCOMPARE(row->text("created_at"), QString("2025-03-01 14:05:09"));
+    QCOMPARE(row->text("updated_at"), QString("2025-03-01 14:05:09"));
+    // Empty text is stored as empty text, not NULL.
+    QVERIFY(!row->is_null("description"));
+    QCOMPARE(row->text("description"), QString(""));
+
+    clock_seam::set_fixed_now(QDateTime(QDate(2025, 3, 2), QTime(8, 0, 0)));
+    db.update_record("taxes", first, {{"amount", 2.25}});
+    row = db.get_record_by_id("taxes", first);
+    QCOMPARE(row->number("amount"), 2.25);
+    QCOMPARE(row->text("tax_type"), QString("НДС")); // a column left out keeps its value
+    QCOMPARE(row->text("created_at"), QString("2025-03-01 14:05:09"));
+    QCOMPARE(row->text("updated_at"), QString("2025-03-02 08:00:00"));
+
+    // A missing id changes nothing and is no failure; ids are never reused after a delete.
+    db.update_record("taxes", 12345, {{"amount", 9.0}});
+    QCOMPARE(db.get_record_by_id("taxes", 12345), std::optional<Record>());
+    db.delete_record("taxes", first);
+    QCOMPARE(db.get_record_by_id("taxes", first), std::optional<Record>());
+    const qint64 second = db.add_record("taxes", {{"date", "2025-03-01"}, {"tax_type", "НДС"}, {"amount", 1.0}});
+    QVERIFY(second > first);
+}
+
+void StoreFoundationTest::same_object_on_second_call()
+{
+    TestHome home;
+    QCOMPARE(&DatabaseManager::instance(), &DatabaseManager::instance());
+}
+
+QTEST_GUILESS_MAIN(StoreFoundationTest)
+#include "store_foundation_test.moc"

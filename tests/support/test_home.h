@@ -1,0 +1,32 @@
+// A fresh HOME for each test: a temporary folder, the one DatabaseManager forgotten before and after,
+// and the real clock restored. Create one at the start of each test function (or in init()).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+class DatabaseManager;
+
+class TestHome
+{
+public:
+    TestHome();
+    ~TestHome();
+
+    TestHome(const TestHome&) = delete;
+    TestHome& operator=(const TestHome&) = delete;
+
+    QString path() const { return dir_.path(); }
+    // Documents/Корвелла inside this HOME.
+    QString user_folder() const;
+    QString db_path() const;
+    // The store for this HOME (built on first use).
+    DatabaseManager& db();
+    // Forgets the store, as a new start of the program would.
+    void restart_store();
+
+private:
+    QTemporaryDir dir_;
+    QByteArray old_home_;
+};

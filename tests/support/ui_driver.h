@@ -1,0 +1,63 @@
+// Driving the user interface from tests without blocking: every message box is recorded and answered,
+// every modal dialog is handed to a prepared handler, and Cyrillic text can be typed.
+#pragma once
+
+#include "app/ui_seams.h"
+
+#include <QDialog>
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+
+#include <deque>
+#include <functional>
+
+class QWidget;
+
+// Records every message box shown while it lives. Answers come from the queue; without one, the
+// answer is Yes when offered, else Ok.
+class MessageRecorder
+{
+public:
+    MessageRecorder();
+    ~MessageRecorder();
+
+    void answer_next(QMessageBox::StandardButton button) { answers_.push_back(button); }
+
+    const QList<ui::ShownMessage>& messages() const { return messages_; }
+    int count() const { return messages_.size(); }
+    const ui::ShownMessage& last() const { return messages_.last(); }
+    // "title: text" of every message, in order: handy in QCOMPARE.
+    QStringList lines() const;
+    void clear() { messages_.clear(); }
+
+private:
+    QList<ui::ShownMessage> messages_;
+    std::deque<QMessageBox::StandardButton> answers_;
+};
+
+// Hands each modal dialog to the next prepared handler, which returns the dialog's result.
+// A dialog that arrives with no handler left is rejected and counted as unexpected.
+class DialogDriver
+{
+public:
+    using Handler = std::function<int(QDialog&)>;
+
+    DialogDriver();
+    ~DialogDriver();
+
+    void then(Handler handler) { handlers_.push_back(std::move(handler)); }
+    int unexpected() const { return unexpected_; }
+    int pending() const { return static_cast<int>(handlers_.size()); }
+    QStringList titles() const { return titles_; }
+
+private:
+    std::deque<Handler> handlers_;
+    int unexpected_ = 0;
+    QStringList titles_;
+};
+
+// Presses the dialog's OK (of its QDialogButtonBox) and returns the dialog's result afterwards.
+int press_ok(QDialog& dialog);
+// Types text into a widget character by character (QTest::keyClicks cannot type Cyrillic).
+void type_text(QWidget* widget, const QString& text);
