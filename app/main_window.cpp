@@ -176,6 +176,11 @@ void MainWindow::refresh_all_tabs()
     // equipment and infrastructure, then the overview statistics: each tab adds its reload here.
 }
 
+void MainWindow::update_overview_stats()
+{
+    // The overview tab is not built yet; its statistics will be redrawn here.
+}
+
 void MainWindow::show_manual()
 {
     // The help is the last tab.
@@ -187,7 +192,7 @@ void MainWindow::guarded(const std::function<void()>& action)
     try {
         action();
     } catch (const std::exception& e) {
-        ui::warning(this, QStringLiteral("Ошибка"), QString::fromUtf8(e.what()));
+        ui::warning(this, QStringLiteral("Ошибка"), error_text(e));
     }
 }
 

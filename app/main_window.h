@@ -44,11 +44,20 @@ public:
     // A confirmation in the status bar for 3 seconds.
     void show_status(const QString& text);
 
+    // Connects a signal (a button's clicked, an action's triggered) to a member action run through guarded().
+    template<typename Sender, typename Signal>
+    void connect_guarded(Sender* sender, Signal signal, void (MainWindow::*method)())
+    {
+        connect(sender, signal, this, [this, method] { guarded([this, method] { (this->*method)(); }); });
+    }
+
 public slots:
     void apply_theme();
     void refresh_all_tabs();
     void refresh_all_comboboxes();
     void show_manual();
+    // Recomputes the overview tab; every change of vehicles, ledgers and maintenance calls it.
+    void update_overview_stats();
 
     // ---- fleet registry (registry/) ----
 

@@ -55,3 +55,11 @@ void set_file_hook(FileHook hook);
 } // namespace testing
 
 } // namespace ui
+
+#include <exception>
+
+// The text of a failure as shown to the user (the store passes SQLite's own message in UTF-8).
+inline QString error_text(const std::exception& e)
+{
+    return QString::fromUtf8(e.what());
+}
