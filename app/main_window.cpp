@@ -29,6 +29,7 @@ MainWindow::MainWindow()
     setup_ui();
     setup_shortcuts();
     apply_theme();
+    show_important_events();
 }
 
 MainWindow::~MainWindow() = default;
@@ -42,7 +43,7 @@ void MainWindow::setup_ui()
     layout->addWidget(tab_widget);
     setCentralWidget(central);
 
-    add_plain_tab(QStringLiteral("📊 Обзор"));
+    setup_overview_tab();
     add_plain_tab(QStringLiteral("🚚 ТС"));
     add_plain_tab(QStringLiteral("👨 Водители"));
     add_plain_tab(QStringLiteral("📋 Назначения"));
@@ -92,7 +93,8 @@ void MainWindow::setup_menu()
     service_menu->addAction(QStringLiteral("📅 Календарь"));
     service_menu->addAction(QStringLiteral("🖩 Калькулятор"));
     service_menu->addSeparator();
-    service_menu->addAction(QStringLiteral("💰 Расчет зарплаты всех водителей"));
+    connect_guarded(service_menu->addAction(QStringLiteral("💰 Расчет зарплаты всех водителей")), &QAction::triggered,
+                    &MainWindow::calculate_all_salary);
 
     modules_menu = bar->addMenu(QStringLiteral("Подключаемые модули"));
     modules_menu->setObjectName(QStringLiteral("modules_menu"));
@@ -174,11 +176,7 @@ void MainWindow::refresh_all_tabs()
 {
     // Vehicles, drivers, assignments, incomes, expenses, taxes, maintenance, oil changes,
     // equipment and infrastructure, then the overview statistics: each tab adds its reload here.
-}
-
-void MainWindow::update_overview_stats()
-{
-    // The overview tab is not built yet; its statistics will be redrawn here.
+    update_overview_stats();
 }
 
 void MainWindow::show_manual()

@@ -5,12 +5,19 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMap>
 #include <QString>
 
 #include <exception>
 #include <functional>
 
 class DatabaseManager;
+class EventsModel;
+class OperationsModel;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QTableView;
 class ModuleManager;
 class QComboBox;
 class QMenu;
@@ -56,14 +63,20 @@ public slots:
     void refresh_all_tabs();
     void refresh_all_comboboxes();
     void show_manual();
-    // Recomputes the overview tab; every change of vehicles, ledgers and maintenance calls it.
-    void update_overview_stats();
 
     // ---- fleet registry (registry/) ----
 
     // ---- finance ledgers (finance/) ----
 
     // ---- dashboard and events (dashboard/) ----
+    // Recomputes the overview tab; every change of vehicles, ledgers and maintenance calls it.
+    void update_overview_stats();
+    // The notice of urgent and soon oil changes and the week's deadlines, shown at start-up.
+    void show_important_events();
+
+    // ---- driver salary (finance/) ----
+    void calculate_driver_salary();
+    void calculate_all_salary();
 
     // ---- vehicle service (service/) ----
 
@@ -81,4 +94,18 @@ private:
     void add_plain_tab(const QString& title);
 
     // ---- tab set-up and private helpers of the subsystems ----
+
+public:
+    // The overview tab's widgets.
+    QDateEdit* overview_start_date = nullptr;
+    QDateEdit* overview_end_date = nullptr;
+    QMap<QString, QLabel*> stat_cards;
+    QTableView* events_table = nullptr;
+    QTableView* operations_table = nullptr;
+    QGroupBox* operations_group = nullptr;
+    EventsModel* events_model = nullptr;
+    OperationsModel* operations_model = nullptr;
+
+private:
+    void setup_overview_tab();
 };
