@@ -99,6 +99,14 @@ void set_file_hook(FileHook hook)
 {
     g_file_hook = std::move(hook);
 }
+MessageHook message_hook()
+{
+    return g_message_hook;
+}
+DialogHook dialog_hook()
+{
+    return g_dialog_hook;
+}
 } // namespace testing
 
 } // namespace ui

@@ -52,6 +52,8 @@ using FileHook = std::function<QString(const QString& caption, const QString& di
 void set_message_hook(MessageHook hook);
 void set_dialog_hook(DialogHook hook);
 void set_file_hook(FileHook hook);
+MessageHook message_hook();
+DialogHook dialog_hook();
 } // namespace testing
 
 } // namespace ui

@@ -5,7 +5,30 @@
 #include <QPushButton>
 #include <QTest>
 
+namespace {
+
+QMessageBox::StandardButton default_answer(QMessageBox::StandardButtons buttons)
+{
+    return buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+}
+
+// Installed when the test support is loaded, before any test runs.
+const bool g_defaults_installed = [] {
+    ui::testing::set_message_hook([](const ui::ShownMessage& m) {
+        qWarning("unexpected message box in a test: %s: %s", qPrintable(m.title), qPrintable(m.text));
+        return default_answer(m.buttons);
+    });
+    ui::testing::set_dialog_hook([](QDialog& d) {
+        qWarning("unexpected dialog in a test: %s", qPrintable(d.windowTitle()));
+        return static_cast<int>(QDialog::Rejected);
+    });
+    return true;
+}();
+
+} // namespace
+
 MessageRecorder::MessageRecorder()
+    : previous_(ui::testing::message_hook())
 {
     ui::testing::set_message_hook([this](const ui::ShownMessage& m) {
         messages_.append(m);
@@ -14,15 +37,13 @@ MessageRecorder::MessageRecorder()
             answers_.pop_front();
             return answer;
         }
-        if (m.buttons.testFlag(QMessageBox::Yes))
-            return QMessageBox::Yes;
-        return QMessageBox::Ok;
+        return default_answer(m.buttons);
     });
 }
 
 MessageRecorder::~MessageRecorder()
 {
-    ui::testing::set_message_hook(nullptr);
+    ui::testing::set_message_hook(previous_);
 }
 
 QStringList MessageRecorder::lines() const
@@ -34,6 +55,7 @@ QStringList MessageRecorder::lines() const
 }
 
 DialogDriver::DialogDriver()
+    : previous_(ui::testing::dialog_hook())
 {
     ui::testing::set_dialog_hook([this](QDialog& dialog) {
         titles_ << dialog.windowTitle();
@@ -49,7 +71,7 @@ DialogDriver::DialogDriver()
 
 DialogDriver::~DialogDriver()
 {
-    ui::testing::set_dialog_hook(nullptr);
+    ui::testing::set_dialog_hook(previous_);
 }
 
 int press_ok(QDialog& dialog)

@@ -14,6 +14,9 @@
 
 class QWidget;
 
+// Outside a MessageRecorder or DialogDriver, a test never blocks on a window: a message box is answered
+// Ok (or Yes) and a modal dialog is rejected, each with a warning line naming it.
+
 // Records every message box shown while it lives. Answers come from the queue; without one, the
 // answer is Yes when offered, else Ok.
 class MessageRecorder
@@ -34,6 +37,7 @@ public:
 private:
     QList<ui::ShownMessage> messages_;
     std::deque<QMessageBox::StandardButton> answers_;
+    ui::testing::MessageHook previous_;
 };
 
 // Hands each modal dialog to the next prepared handler, which returns the dialog's result.
@@ -55,6 +59,7 @@ private:
     std::deque<Handler> handlers_;
     int unexpected_ = 0;
     QStringList titles_;
+    ui::testing::DialogHook previous_;
 };
 
 // Presses the dialog's OK (of its QDialogButtonBox) and returns the dialog's result afterwards.
