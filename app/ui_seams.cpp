@@ -8,15 +8,28 @@ namespace ui {
 
 namespace {
 
-testing::MessageHook g_message_hook;
-testing::DialogHook g_dialog_hook;
-testing::FileHook g_file_hook;
+// Function-local, so that a hook set while other static objects are being built is never lost.
+testing::MessageHook& message_hook_slot()
+{
+    static testing::MessageHook hook;
+    return hook;
+}
+testing::DialogHook& dialog_hook_slot()
+{
+    static testing::DialogHook hook;
+    return hook;
+}
+testing::FileHook& file_hook_slot()
+{
+    static testing::FileHook hook;
+    return hook;
+}
 
 QMessageBox::StandardButton show(MessageKind kind, QWidget* parent, const QString& title, const QString& text,
                                  QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button)
 {
-    if (g_message_hook)
-        return g_message_hook(ShownMessage{kind, title, text, buttons});
+    if (message_hook_slot())
+        return message_hook_slot()(ShownMessage{kind, title, text, buttons});
     switch (kind) {
     case MessageKind::Warning:
         return QMessageBox::warning(parent, title, text, buttons, default_button);
@@ -67,45 +80,45 @@ void about(QWidget* parent, const QString& title, const QString& text)
 
 int exec_dialog(QDialog& dialog)
 {
-    if (g_dialog_hook)
-        return g_dialog_hook(dialog);
+    if (dialog_hook_slot())
+        return dialog_hook_slot()(dialog);
     return dialog.exec();
 }
 
 QString get_save_file_name(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {
-    if (g_file_hook)
-        return g_file_hook(caption, dir);
+    if (file_hook_slot())
+        return file_hook_slot()(caption, dir);
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
 
 QString get_open_file_name(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {
-    if (g_file_hook)
-        return g_file_hook(caption, dir);
+    if (file_hook_slot())
+        return file_hook_slot()(caption, dir);
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
 namespace testing {
 void set_message_hook(MessageHook hook)
 {
-    g_message_hook = std::move(hook);
+    message_hook_slot() = std::move(hook);
 }
 void set_dialog_hook(DialogHook hook)
 {
-    g_dialog_hook = std::move(hook);
+    dialog_hook_slot() = std::move(hook);
 }
 void set_file_hook(FileHook hook)
 {
-    g_file_hook = std::move(hook);
+    file_hook_slot() = std::move(hook);
 }
 MessageHook message_hook()
 {
-    return g_message_hook;
+    return message_hook_slot();
 }
 DialogHook dialog_hook()
 {
-    return g_dialog_hook;
+    return dialog_hook_slot();
 }
 } // namespace testing
 
