@@ -10,7 +10,6 @@ TestHome::TestHome()
     : old_home_(qgetenv("HOME"))
 {
     DatabaseManager::reset_instance();
-    clock_seam::use_real_clock();
     qputenv("HOME", dir_.path().toUtf8());
 }
 
