@@ -38,9 +38,9 @@ Record DatabaseManager::calculate_driver_salary(qint64 driver_id, const QString&
     const double percentage = salary_percentage();
     const QList<Record> details = with_connection([&](Connection& c) {
         return c.query(QStringLiteral("SELECT i.amount AS amount, i.date AS date, v.license_plate AS license_plate ")
-                           + QLatin1String(kIncomesOfAssignments)
+                           + QString::fromUtf8(kIncomesOfAssignments)
                            + QStringLiteral("LEFT JOIN vehicles v ON v.id = i.vehicle_id ")
-                           + QLatin1String(kCountedIncomes)
+                           + QString::fromUtf8(kCountedIncomes)
                            + QStringLiteral("AND a.driver_id = ? ORDER BY i.date"),
                        {start_date, end_date, driver_id});
     });
@@ -60,7 +60,7 @@ Record DatabaseManager::calculate_all_drivers_salary(const QString& start_date, 
     const QList<Record> drivers = with_connection([&](Connection& c) {
         return c.query(QStringLiteral("SELECT d.id AS driver_id, d.full_name AS driver_name, "
                                       "COALESCE((SELECT SUM(i.amount) ")
-                           + QLatin1String(kIncomesOfAssignments) + QLatin1String(kCountedIncomes)
+                           + QString::fromUtf8(kIncomesOfAssignments) + QString::fromUtf8(kCountedIncomes)
                            + QStringLiteral("AND a.driver_id = d.id), 0) AS total_income "
                                             "FROM drivers d WHERE d.is_active = 1 ORDER BY d.full_name"),
                        {start_date, end_date});
