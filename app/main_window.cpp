@@ -50,9 +50,9 @@ void MainWindow::setup_ui()
     add_plain_tab(QStringLiteral("💰 Доходы"));
     add_plain_tab(QStringLiteral("💸 Расходы"));
     add_plain_tab(QStringLiteral("💼 Налоги"));
-    add_plain_tab(QStringLiteral("🔧 Техобслуживание"));
-    add_plain_tab(QStringLiteral("🛢️ Замена моторного масла"));
-    add_plain_tab(QStringLiteral("📦 Требуется"));
+    setup_maintenance_tab();
+    setup_oil_changes_tab();
+    setup_equipment_tab();
     add_plain_tab(QStringLiteral("🏗️ Инфраструктура"));
     add_plain_tab(QStringLiteral("📚 Справка"));
     tab_widget->setCurrentIndex(0);
@@ -176,6 +176,9 @@ void MainWindow::refresh_all_tabs()
 {
     // Vehicles, drivers, assignments, incomes, expenses, taxes, maintenance, oil changes,
     // equipment and infrastructure, then the overview statistics: each tab adds its reload here.
+    refresh_maintenance();
+    refresh_oil_changes();
+    refresh_equipment();
     update_overview_stats();
 }
 

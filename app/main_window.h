@@ -79,6 +79,22 @@ public slots:
     void calculate_all_salary();
 
     // ---- vehicle service (service/) ----
+    void refresh_maintenance();
+    void clear_maintenance_filters();
+    void add_maintenance();
+    void edit_maintenance();
+    void delete_maintenance();
+    void refresh_oil_changes();
+    void clear_oil_changes_filters();
+    void add_oil_change();
+    void edit_oil_change();
+    void delete_oil_change();
+    void refresh_equipment();
+    void refresh_equipment_categories();
+    void clear_equipment_filters();
+    void add_equipment();
+    void edit_equipment();
+    void delete_equipment();
 
     // ---- office tools (tools/) ----
 
@@ -108,4 +124,14 @@ public:
 
 private:
     void setup_overview_tab();
+    // vehicle service (service/)
+    void setup_maintenance_tab();
+    void setup_oil_changes_tab();
+    void setup_equipment_tab();
+    class QTableWidget* maintenance_table = nullptr;
+    QComboBox* maintenance_work_type_filter = nullptr;
+    class QTableWidget* oil_changes_table = nullptr;
+    class QTableWidget* equipment_table = nullptr;
+    QComboBox* equipment_status_filter = nullptr;
+    QComboBox* equipment_category_filter = nullptr;
 };

@@ -77,6 +77,36 @@ public:
     double salary_percentage() const;
 
     // ---- vehicle service ----
+    // The maintenance log. Reads join vehicles (inner join) and add license_plate; records of
+    // deactivated vehicles stay listed. A filter argument that is no value, empty text or "Все" sets
+    // no condition. Newest date first, at most limit rows (a negative limit: no limit).
+    void add_maintenance(FieldMap fields);
+    QList<Record> get_maintenance(const QVariant& vehicle_id = QVariant(), const QVariant& work_type = QVariant(),
+                                  int limit = 100) const;
+    std::optional<Record> get_maintenance_by_id(qint64 maintenance_id) const;
+    void update_maintenance(qint64 maintenance_id, FieldMap fields);
+    void delete_maintenance(qint64 maintenance_id);
+    // "Все", then every distinct work type of the log in code-point order.
+    QStringList get_maintenance_work_types() const;
+
+    // The oil-change log; same join, filter and order rules as the maintenance log.
+    void add_oil_change(FieldMap fields);
+    QList<Record> get_oil_changes(const QVariant& vehicle_id = QVariant(), int limit = 100) const;
+    std::optional<Record> get_oil_change_by_id(qint64 oil_change_id) const;
+    void update_oil_change(qint64 oil_change_id, FieldMap fields);
+    void delete_oil_change(qint64 oil_change_id);
+
+    // The equipment purchase list, left-joined to vehicles (license_plate is NULL for an item of no
+    // vehicle). No condition for "Все" (status), "Все ТС" (vehicle) and "Все категории" (category);
+    // a category is a LIKE prefix of the item name. High priority first, then the newest. No row limit.
+    void add_equipment(FieldMap fields);
+    QList<Record> get_equipment(const QVariant& status = QVariant(), const QVariant& vehicle_id = QVariant(),
+                                const QVariant& category = QVariant()) const;
+    std::optional<Record> get_equipment_by_id(qint64 equipment_id) const;
+    void update_equipment(qint64 equipment_id, FieldMap fields);
+    void delete_equipment(qint64 equipment_id);
+    // "Все категории", then the distinct first words of the item names in code-point order.
+    QStringList get_equipment_categories() const;
 
     // ---- office tools ----
 

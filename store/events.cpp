@@ -129,11 +129,12 @@ QList<Record> DatabaseManager::get_upcoming_events(int days) const
         QList<Oil> oil;
         for (const Record& r : latest) {
             const qint64 current = r.integer(QStringLiteral("current_mileage"));
-            const qint64 planned = r.integer(QStringLiteral("mileage")) + r.integer(QStringLiteral("next_change_km"));
-            const OilChangeState state = oil_change_state(current, planned);
+            const qint64 planned
+                = planned_mileage(r.integer(QStringLiteral("mileage")), r.integer(QStringLiteral("next_change_km")));
+            const OilChangeState state = oil_change_state(planned, current);
             Record event;
             switch (state) {
-            case OilChangeState::Due:
+            case OilChangeState::DUE:
                 event = {{QStringLiteral("description"), QStringLiteral("⚠️ ТС: Требуется замена масла")},
                          {QStringLiteral("date"), QStringLiteral("СРОЧНО")},
                          {QStringLiteral("vehicle"), r.text(QStringLiteral("license_plate"))},
@@ -142,13 +143,13 @@ QList<Record> DatabaseManager::get_upcoming_events(int days) const
                                                             .arg(planned)
                                                             .arg(current - planned)}};
                 break;
-            case OilChangeState::Soon:
+            case OilChangeState::SOON:
                 event = {{QStringLiteral("description"), QStringLiteral("🔧 ТС: Скоро замена масла")},
                          {QStringLiteral("date"), QStringLiteral("Скоро")},
                          {QStringLiteral("vehicle"), r.text(QStringLiteral("license_plate"))},
                          {QStringLiteral("extra_info"), QStringLiteral("Осталось %1 км").arg(planned - current)}};
                 break;
-            case OilChangeState::Normal:
+            case OilChangeState::NORMAL:
                 event = {{QStringLiteral("description"), QStringLiteral("✅ ТС: Масло в норме")},
                          {QStringLiteral("date"), QStringLiteral("В норме")},
                          {QStringLiteral("vehicle"), r.text(QStringLiteral("license_plate"))},
@@ -157,11 +158,12 @@ QList<Record> DatabaseManager::get_upcoming_events(int days) const
             }
             oil.append({state, planned - current, event});
         }
-        // Due: largest overrun first; soon: least left first; normal: most left first.
-        std::stable_sort(oil.begin(), oil.end(), [](const Oil& a, const Oil& b) {
+        // Due first (largest overrun first), then soon (least left first), then normal (most left first).
+        const auto group = [](OilChangeState s) { return s == OilChangeState::DUE ? 0 : s == OilChangeState::SOON ? 1 : 2; };
+        std::stable_sort(oil.begin(), oil.end(), [&group](const Oil& a, const Oil& b) {
             if (a.state != b.state)
-                return static_cast<int>(a.state) < static_cast<int>(b.state);
-            return a.state == OilChangeState::Normal ? a.left > b.left : a.left < b.left;
+                return group(a.state) < group(b.state);
+            return a.state == OilChangeState::NORMAL ? a.left > b.left : a.left < b.left;
         });
         for (const Oil& o : oil)
             events.append(o.event);

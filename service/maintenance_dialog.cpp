@@ -1,0 +1,122 @@
+// MaintenanceDialog: adds or edits one record of the maintenance log.
+#include "service/maintenance_dialog.h"
+
+#include "app/record_tab.h"
+#include "app/ui_seams.h"
+#include "service/service_form.h"
+#include "store/clock.h"
+#include "store/database_manager.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+MaintenanceDialog::MaintenanceDialog(DatabaseManager* db, QWidget* parent, std::optional<qint64> maintenance_id)
+    : BaseDialog(parent)
+    , db_(db)
+    , maintenance_id_(maintenance_id)
+{
+    setWindowTitle(maintenance_id ? QStringLiteral("Редактировать ТО") : QStringLiteral("Добавить ТО"));
+    setModal(true);
+    setFixedSize(500, 450);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout();
+
+    vehicle_combo_ = new QComboBox(this);
+    vehicle_combo_->setObjectName(QStringLiteral("maintenance_vehicle"));
+    record_tab::fill_vehicle_picker(vehicle_combo_, db_->get_all_vehicles(), QStringLiteral("Выберите ТС *"));
+    form->addRow(QStringLiteral("ТС *:"), vehicle_combo_);
+
+    date_edit_ = record_tab::make_date_edit(clock_seam::today(), QStringLiteral("maintenance_date"), this);
+    form->addRow(QStringLiteral("Дата:"), date_edit_);
+
+    mileage_spin_ = new QSpinBox(this);
+    mileage_spin_->setObjectName(QStringLiteral("maintenance_mileage"));
+    mileage_spin_->setRange(0, 9999999);
+    mileage_spin_->setSuffix(QStringLiteral(" км"));
+    // 0 means that no mileage is given; it is stored as no value.
+    mileage_spin_->setSpecialValueText(QStringLiteral("Не указан"));
+    form->addRow(QStringLiteral("Пробег:"), mileage_spin_);
+
+    work_type_edit_ = new QLineEdit(this);
+    work_type_edit_->setObjectName(QStringLiteral("maintenance_work_type"));
+    work_type_edit_->setPlaceholderText(QStringLiteral("Например: Замена тормозных колодок"));
+    form->addRow(QStringLiteral("Вид работ *:"), work_type_edit_);
+
+    executor_edit_ = new QLineEdit(this);
+    executor_edit_->setObjectName(QStringLiteral("maintenance_executor"));
+    executor_edit_->setPlaceholderText(QStringLiteral("Например: ИП Иванов"));
+    form->addRow(QStringLiteral("Исполнитель:"), executor_edit_);
+
+    work_cost_spin_ = service_form::make_money_spin(1000000.0, QStringLiteral("maintenance_work_cost"), this);
+    form->addRow(QStringLiteral("Стоимость работ:"), work_cost_spin_);
+    parts_cost_spin_ = service_form::make_money_spin(1000000.0, QStringLiteral("maintenance_parts_cost"), this);
+    form->addRow(QStringLiteral("Стоимость запчастей:"), parts_cost_spin_);
+
+    notes_edit_ = service_form::make_notes_edit(QStringLiteral("maintenance_notes"), this);
+    form->addRow(QStringLiteral("Примечания:"), notes_edit_);
+
+    layout->addLayout(form);
+    service_form::add_buttons_and_hint(this, layout);
+
+    if (maintenance_id_)
+        load_record();
+}
+
+void MaintenanceDialog::load_record()
+{
+    const std::optional<Record> record = db_->get_maintenance_by_id(*maintenance_id_);
+    if (!record)
+        return;
+    // A vehicle that is no longer active is not in the list: the picker stays on "Выберите ТС *".
+    record_tab::select_by_data(vehicle_combo_, record->value(QStringLiteral("vehicle_id")));
+    service_form::set_date_from_text(date_edit_, record->text(QStringLiteral("date")));
+    mileage_spin_->setValue(
+        record->is_null(QStringLiteral("mileage")) ? 0 : static_cast<int>(record->integer(QStringLiteral("mileage"))));
+    work_type_edit_->setText(record->text(QStringLiteral("work_type")));
+    executor_edit_->setText(record->text(QStringLiteral("executor")));
+    work_cost_spin_->setValue(record->number(QStringLiteral("work_cost")));
+    parts_cost_spin_->setValue(record->number(QStringLiteral("parts_cost")));
+    notes_edit_->setPlainText(record->text(QStringLiteral("notes")));
+}
+
+void MaintenanceDialog::accept()
+{
+    const QVariant vehicle_id = record_tab::current_data(vehicle_combo_);
+    if (is_no_value(vehicle_id)) {
+        ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Выберите ТС"));
+        return;
+    }
+    const QString work_type = work_type_edit_->text().trimmed();
+    if (work_type.isEmpty()) {
+        ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Введите вид работ"));
+        return;
+    }
+
+    FieldMap fields;
+    fields.set(QStringLiteral("vehicle_id"), vehicle_id);
+    fields.set(QStringLiteral("date"), date_edit_->date().toString(QStringLiteral("yyyy-MM-dd")));
+    fields.set(QStringLiteral("mileage"), mileage_spin_->value() > 0 ? QVariant(mileage_spin_->value()) : QVariant());
+    fields.set(QStringLiteral("work_type"), work_type);
+    fields.set(QStringLiteral("executor"), executor_edit_->text().trimmed());
+    fields.set(QStringLiteral("work_cost"), work_cost_spin_->value());
+    fields.set(QStringLiteral("parts_cost"), parts_cost_spin_->value());
+    fields.set(QStringLiteral("notes"), notes_edit_->toPlainText().trimmed());
+
+    try {
+        if (maintenance_id_)
+            db_->update_maintenance(*maintenance_id_, fields);
+        else
+            db_->add_maintenance(fields);
+    } catch (const std::exception& e) {
+        ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось сохранить ТО: %1").arg(error_text(e)));
+        return;
+    }
+    BaseDialog::accept();
+}

@@ -1,0 +1,38 @@
+// OilChangeDialog: adds or edits one record of the oil-change log.
+#pragma once
+
+#include "app/base_dialog.h"
+
+#include <optional>
+
+class DatabaseManager;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QSpinBox;
+class QTextEdit;
+
+class OilChangeDialog : public BaseDialog
+{
+    Q_OBJECT
+public:
+    // Reads the active vehicles, the default oil interval and, with an id, the record; a store failure
+    // there is thrown to the caller.
+    OilChangeDialog(DatabaseManager* db, QWidget* parent = nullptr, std::optional<qint64> oil_change_id = std::nullopt);
+
+public slots:
+    void accept() override;
+
+private:
+    void load_record();
+    int default_interval() const;
+
+    DatabaseManager* db_;
+    std::optional<qint64> oil_change_id_;
+    QComboBox* vehicle_combo_;
+    QDateEdit* date_edit_;
+    QSpinBox* mileage_spin_;
+    QSpinBox* interval_spin_;
+    QLineEdit* executor_edit_;
+    QTextEdit* notes_edit_;
+};

@@ -1,0 +1,158 @@
+// The oil-change tab of the main window: the log table with each change highlighted by the due rule.
+#include "app/formatters.h"
+#include "app/main_window.h"
+#include "app/record_tab.h"
+#include "app/ui_seams.h"
+#include "service/oil_change_dialog.h"
+#include "store/database_manager.h"
+#include "store/oil_change_state.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+void paint_row(QTableWidget* table, int row, const QColor& background, const QColor& text)
+{
+    for (int column = 0; column < table->columnCount(); ++column) {
+        if (QTableWidgetItem* item = table->item(row, column)) {
+            item->setBackground(QBrush(background));
+            item->setForeground(QBrush(text));
+        }
+    }
+}
+
+} // namespace
+
+void MainWindow::setup_oil_changes_tab()
+{
+    auto* page = new QWidget(tab_widget);
+    auto* layout = new QVBoxLayout(page);
+
+    auto* filters = new QGroupBox(QStringLiteral("Фильтры"), page);
+    auto* filter_row = new QHBoxLayout(filters);
+    filter_row->addWidget(new QLabel(QStringLiteral("ТС:"), filters));
+    oil_changes_vehicle_filter = new QComboBox(filters);
+    oil_changes_vehicle_filter->setObjectName(QStringLiteral("oil_changes_vehicle_filter"));
+    oil_changes_vehicle_filter->addItem(QStringLiteral("Все"));
+    filter_row->addWidget(oil_changes_vehicle_filter);
+    connect_guarded(record_tab::add_button(filter_row, QStringLiteral("Применить")), &QPushButton::clicked,
+                    &MainWindow::refresh_oil_changes);
+    connect_guarded(record_tab::add_button(filter_row, QStringLiteral("Очистить")), &QPushButton::clicked,
+                    &MainWindow::clear_oil_changes_filters);
+    filter_row->addStretch();
+    layout->addWidget(filters);
+
+    auto* buttons = new QHBoxLayout();
+    connect_guarded(record_tab::add_button(buttons, QStringLiteral("➕ Добавить замену моторного масла")),
+                    &QPushButton::clicked, &MainWindow::add_oil_change);
+    connect_guarded(record_tab::add_button(buttons, QStringLiteral("✏️ Редактировать")),
+                    &QPushButton::clicked, &MainWindow::edit_oil_change);
+    connect_guarded(record_tab::add_button(buttons, QStringLiteral("🗑️ Удалить")), &QPushButton::clicked,
+                    &MainWindow::delete_oil_change);
+    connect_guarded(record_tab::add_button(buttons, QStringLiteral("🔄 Обновить")), &QPushButton::clicked,
+                    &MainWindow::refresh_oil_changes);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+
+    oil_changes_table = record_tab::make_table(
+        {QStringLiteral("ID"), QStringLiteral("ТС"), QStringLiteral("Дата замены"), QStringLiteral("Пробег"),
+         QStringLiteral("Следующая замена через"), QStringLiteral("Исполнитель"), QStringLiteral("Примечания")},
+        QStringLiteral("oil_changes_table"), page);
+    layout->addWidget(oil_changes_table);
+
+    record_tab::fill_vehicle_filter(oil_changes_vehicle_filter, db->get_all_vehicles(), QStringLiteral("Все"));
+    refresh_oil_changes();
+
+    tab_widget->addTab(page, QStringLiteral("🛢️ Замена моторного масла"));
+}
+
+void MainWindow::refresh_oil_changes()
+{
+    const QList<Record> records = db->get_oil_changes(record_tab::current_data(oil_changes_vehicle_filter), 100);
+    // Only active vehicles are judged; a deactivated vehicle's changes are listed without colour.
+    QHash<qint64, qint64> current_mileage;
+    for (const Record& v : db->get_all_vehicles())
+        current_mileage.insert(v.integer(QStringLiteral("id")), v.integer(QStringLiteral("current_mileage")));
+
+    oil_changes_table->setRowCount(records.size());
+    for (int row = 0; row < records.size(); ++row) {
+        const Record& r = records.at(row);
+        record_tab::set_cell(oil_changes_table, row, 0, r.text(QStringLiteral("id")));
+        record_tab::set_cell(oil_changes_table, row, 1, r.text(QStringLiteral("license_plate")));
+        record_tab::set_cell(oil_changes_table, row, 2, r.text(QStringLiteral("date")));
+        record_tab::set_cell(oil_changes_table, row, 3, format_mileage(r.value(QStringLiteral("mileage"))));
+        // The interval, not the planned odometer reading.
+        record_tab::set_cell(oil_changes_table, row, 4, format_mileage(r.value(QStringLiteral("next_change_km"))));
+        record_tab::set_cell(oil_changes_table, row, 5, r.text(QStringLiteral("executor")));
+        record_tab::set_cell(oil_changes_table, row, 6, r.text(QStringLiteral("notes")));
+
+        const auto vehicle = current_mileage.constFind(r.integer(QStringLiteral("vehicle_id")));
+        if (vehicle == current_mileage.constEnd())
+            continue;
+        // Every change is judged by its own planned mileage, so an older overdue change stays red.
+        switch (oil_change_state(r, vehicle.value())) {
+        case OilChangeState::DUE:
+            paint_row(oil_changes_table, row, QColor(QStringLiteral("#FFE5E5")), QColor(QStringLiteral("#FF0000")));
+            break;
+        case OilChangeState::SOON:
+            paint_row(oil_changes_table, row, QColor(QStringLiteral("#FFF3E0")), QColor(QStringLiteral("#FFA500")));
+            break;
+        case OilChangeState::NORMAL:
+            break;
+        }
+    }
+    record_tab::finish_fill(oil_changes_table);
+}
+
+void MainWindow::clear_oil_changes_filters()
+{
+    oil_changes_vehicle_filter->setCurrentIndex(0);
+    refresh_oil_changes();
+}
+
+void MainWindow::add_oil_change()
+{
+    OilChangeDialog dialog(db, this);
+    if (ui::exec_dialog(dialog) != QDialog::Accepted)
+        return;
+    refresh_oil_changes();
+    show_status(QStringLiteral("Замена масла добавлена"));
+}
+
+void MainWindow::edit_oil_change()
+{
+    const std::optional<qint64> id = record_tab::current_id(oil_changes_table);
+    if (!id) {
+        ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Выберите замену масла для редактирования"));
+        return;
+    }
+    OilChangeDialog dialog(db, this, id);
+    if (ui::exec_dialog(dialog) != QDialog::Accepted)
+        return;
+    refresh_oil_changes();
+    show_status(QStringLiteral("Замена масла обновлена"));
+}
+
+void MainWindow::delete_oil_change()
+{
+    const std::optional<qint64> id = record_tab::current_id(oil_changes_table);
+    if (!id) {
+        ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Выберите замену масла для удаления"));
+        return;
+    }
+    if (!record_tab::confirm_delete(this, QStringLiteral("Вы уверены, что хотите удалить запись о замене масла?")))
+        return;
+    db->delete_oil_change(*id);
+    refresh_oil_changes();
+    show_status(QStringLiteral("Замена масла удалена"));
+}
