@@ -176,7 +176,8 @@ void ModuleManager::load_single_module(const QString& module_file)
             fail(QStringLiteral("класс %1 не создал объект").arg(class_name));
         register_module(QString::fromUtf8(plugin_class->display_name), std::move(object));
     } catch (const std::exception& e) {
-        print_console_line(QStringLiteral("Ошибка загрузки модуля %1: %2").arg(module_file, QString::fromUtf8(e.what())));
+        print_console_line(
+            QStringLiteral("Ошибка загрузки модуля %1: %2").arg(module_file, QString::fromUtf8(e.what())));
     } catch (...) {
         print_console_line(QStringLiteral("Ошибка загрузки модуля %1: неизвестная ошибка").arg(module_file));
     }

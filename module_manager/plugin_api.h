@@ -50,14 +50,13 @@ public:
     // Each time the user chooses the plug-in's menu entry.
     virtual void run() = 0;
     // Once per program start, right after the menu entry was added. Does nothing unless overridden.
-    virtual void on_install() {}
+    virtual void on_install() { }
 };
 
 using PluginFactory = Plugin* (*)(DatabaseManager* db, MainWindow* main_window);
 
 // A factory for a plug-in class constructed from (DatabaseManager*, MainWindow*).
-template<typename T>
-Plugin* create_plugin(DatabaseManager* db, MainWindow* main_window)
+template<typename T> Plugin* create_plugin(DatabaseManager* db, MainWindow* main_window)
 {
     return new T(db, main_window);
 }
@@ -87,13 +86,15 @@ struct KorvellaModule
 
 // An entry of the class list for a plug-in class with a static member `display_name`
 // (a UTF-8 text, readable before any object exists) and a constructor (DatabaseManager*, MainWindow*).
-#define KORVELLA_PLUGIN_CLASS(Class)                                                                                   \
-    KorvellaPluginClass { #Class, Class::display_name, &korvella::create_plugin<Class> }
+// clang-format off
+#define KORVELLA_PLUGIN_CLASS(Class) \
+    KorvellaPluginClass{#Class, Class::display_name, &korvella::create_plugin<Class>}
+// clang-format on
 
 // Defines the exported function over the listed classes, e.g.
 //   KORVELLA_MODULE(KORVELLA_PLUGIN_CLASS(DocumentCheck), KorvellaPluginClass{"Helper", nullptr, nullptr})
 #define KORVELLA_MODULE(...)                                                                                           \
-    extern "C" Q_DECL_EXPORT const KorvellaModule* korvella_module_classes()                                          \
+    extern "C" Q_DECL_EXPORT const KorvellaModule* korvella_module_classes()                                           \
     {                                                                                                                  \
         static const KorvellaPluginClass classes[] = {__VA_ARGS__};                                                    \
         static const KorvellaModule module {korvella::plugin_api_version,                                              \

@@ -7,6 +7,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -23,7 +24,8 @@ void mark_row(QTableWidget* table, int row, Urgency urgency)
         return;
     const bool expired = urgency == Urgency::Expired;
     const QBrush background(QColor(expired ? "#FFE5E5" : "#FFF3E0"));
-    const QBrush text(QColor(expired ? "#FF0000" : "#FFA500"));
+    // A darker orange than the background's own hue, so the text stays readable.
+    const QBrush text(QColor(expired ? "#FF0000" : "#B35900"));
     for (int column = 0; column < table->columnCount(); ++column) {
         table->item(row, column)->setBackground(background);
         table->item(row, column)->setForeground(text);
@@ -37,7 +39,6 @@ DocumentCheckDialog::DocumentCheckDialog(const QList<DueItem>& items, const QDat
 {
     setWindowTitle(QStringLiteral("Проверка сроков документов"));
     setModal(true);
-    resize(760, 460);
 
     auto* layout = new QVBoxLayout(this);
 
@@ -51,7 +52,7 @@ DocumentCheckDialog::DocumentCheckDialog(const QList<DueItem>& items, const QDat
     summary_->setObjectName(QStringLiteral("document_check_summary"));
     summary_->setWordWrap(true);
     if (items.isEmpty()) {
-        summary_->setText(QStringLiteral("На %1 все документы в порядке: просроченных нет, в ближайшие %2 дней "
+        summary_->setText(QStringLiteral("✅ На %1 все документы в порядке: просроченных нет, в ближайшие %2 дней "
                                          "ни один срок не истекает.")
                               .arg(date)
                               .arg(horizon_days));
@@ -64,12 +65,13 @@ DocumentCheckDialog::DocumentCheckDialog(const QList<DueItem>& items, const QDat
     }
     layout->addWidget(summary_);
 
-    table_ = record_tab::make_table(
-        {QStringLiteral("ТС / водитель"), QStringLiteral("Документ"), QStringLiteral("Действует до"),
-         QStringLiteral("Осталось дней"), QStringLiteral("Состояние")},
-        QStringLiteral("document_check_table"), this);
+    table_ = record_tab::make_table({QStringLiteral("ТС / водитель"), QStringLiteral("Документ"),
+                                     QStringLiteral("Действует до"), QStringLiteral("Осталось дней"),
+                                     QStringLiteral("Состояние")},
+                                    QStringLiteral("document_check_table"), this);
     // A check, not a register: nothing here is edited.
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->verticalHeader()->hide();
     table_->setRowCount(items.size());
     for (int row = 0; row < items.size(); ++row) {
         const DueItem& item = items.at(row);
@@ -84,13 +86,21 @@ DocumentCheckDialog::DocumentCheckDialog(const QList<DueItem>& items, const QDat
     table_->resizeColumnsToContents();
     table_->setVisible(!items.isEmpty());
     layout->addWidget(table_, 1);
-    if (items.isEmpty())
-        layout->addStretch(1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+
+    if (items.isEmpty()) {
+        resize(560, sizeHint().height());
+    } else {
+        // Wide enough for every column without a horizontal scroll bar.
+        int width = 2 * table_->frameWidth() + 24;
+        for (int column = 0; column < table_->columnCount(); ++column)
+            width += table_->columnWidth(column);
+        resize(qMax(640, width + layout->contentsMargins().left() + layout->contentsMargins().right()), 460);
+    }
 }
 
 } // namespace document_check

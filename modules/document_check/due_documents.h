@@ -22,13 +22,13 @@ enum class Urgency { Expired, Urgent, Soon };
 // One document (or, later, one service item) that needs the office's attention.
 struct DueItem
 {
-    QString holder;   // the vehicle's plate (a driver's full name for driver documents)
+    QString holder; // the vehicle's plate (a driver's full name for driver documents)
     QString document; // what falls due, e.g. "ОСАГО"
-    QString due;      // the date as stored, "yyyy-MM-dd"
+    QString due; // the date as stored, "yyyy-MM-dd"
     std::optional<int> days_left; // negative: expired that many days ago; none for items not due by date
-    QString state;    // "Просрочен", "Истекает сегодня", "Скоро истекает"
+    QString state; // "Просрочен", "Истекает сегодня", "Скоро истекает"
     Urgency urgency = Urgency::Soon;
-    QDate sort_date;  // the list is ordered by this date
+    QDate sort_date; // the list is ordered by this date
 };
 
 // Every item that is expired or falls due within horizon_days of today, ordered by date; items of one
