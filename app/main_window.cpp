@@ -3,6 +3,7 @@
 
 #include "app/record_tab.h"
 #include "app/ui_seams.h"
+#include "module_manager/module_manager.h"
 #include "store/database_manager.h"
 
 #include <QAction>
@@ -27,6 +28,8 @@ MainWindow::MainWindow()
     // The window is on screen, maximised, before its content is built.
     showMaximized();
     setup_ui();
+    module_manager = new ModuleManager(this, db);
+    module_manager->modules_menu = modules_menu;
     setup_shortcuts();
     apply_theme();
 }
