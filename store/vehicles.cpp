@@ -55,11 +55,12 @@ qint64 DatabaseManager::add_vehicle(FieldMap fields)
         const qint64 id = insert_fields(c, kVehicles, fields);
         const auto driver = driver_of(fields.value(QStringLiteral("driver_id")));
         if (driver) {
-            add_assignment_on(c, FieldMap{{QStringLiteral("driver_id"), *driver},
-                                          {QStringLiteral("vehicle_id"), id},
-                                          {QStringLiteral("assignment_date"), created},
-                                          {QStringLiteral("notes"),
-                                           QStringLiteral("Автоматическое назначение при создании ТС")}});
+            add_assignment_on(
+                c,
+                FieldMap {{QStringLiteral("driver_id"), *driver},
+                          {QStringLiteral("vehicle_id"), id},
+                          {QStringLiteral("assignment_date"), created},
+                          {QStringLiteral("notes"), QStringLiteral("Автоматическое назначение при создании ТС")}});
         }
         c.commit();
         return id;
@@ -89,19 +90,20 @@ void DatabaseManager::update_vehicle(qint64 id, FieldMap fields)
                     close_first_open_assignment(c, id, QStringLiteral("?"), {stamp});
                 if (new_driver) {
                     const QVariant existing = c.scalar(
-                        QStringLiteral("SELECT id FROM driver_vehicle_assignment WHERE driver_id = ? AND vehicle_id = ? "
-                                       "AND assignment_date = ? AND unassignment_date IS NULL"),
+                        QStringLiteral(
+                            "SELECT id FROM driver_vehicle_assignment WHERE driver_id = ? AND vehicle_id = ? "
+                            "AND assignment_date = ? AND unassignment_date IS NULL"),
                         {*new_driver, id, stamp});
                     if (is_no_value(existing)) {
                         const QString made = clock_seam::local_stamp();
                         insert_fields(c, QStringLiteral("driver_vehicle_assignment"),
-                                      FieldMap{{QStringLiteral("driver_id"), *new_driver},
-                                               {QStringLiteral("vehicle_id"), id},
-                                               {QStringLiteral("assignment_date"), stamp},
-                                               {QStringLiteral("notes"),
-                                                QStringLiteral("Автоматическое назначение при редактировании ТС")},
-                                               {QStringLiteral("created_at"), made},
-                                               {QStringLiteral("updated_at"), made}});
+                                      FieldMap {{QStringLiteral("driver_id"), *new_driver},
+                                                {QStringLiteral("vehicle_id"), id},
+                                                {QStringLiteral("assignment_date"), stamp},
+                                                {QStringLiteral("notes"),
+                                                 QStringLiteral("Автоматическое назначение при редактировании ТС")},
+                                                {QStringLiteral("created_at"), made},
+                                                {QStringLiteral("updated_at"), made}});
                     }
                 }
             }
@@ -133,11 +135,12 @@ void DatabaseManager::update_vehicle_driver(qint64 vehicle_id, const QVariant& d
             if (old_driver)
                 close_first_open_assignment(c, vehicle_id, QStringLiteral("date('now')"), {});
             if (given) {
-                add_assignment_on(c, FieldMap{{QStringLiteral("driver_id"), *given},
-                                              {QStringLiteral("vehicle_id"), vehicle_id},
-                                              {QStringLiteral("assignment_date"), clock_seam::today_text()},
-                                              {QStringLiteral("notes"),
-                                               QStringLiteral("Автоматическое назначение при обновлении водителя ТС")}});
+                add_assignment_on(c,
+                                  FieldMap {{QStringLiteral("driver_id"), *given},
+                                            {QStringLiteral("vehicle_id"), vehicle_id},
+                                            {QStringLiteral("assignment_date"), clock_seam::today_text()},
+                                            {QStringLiteral("notes"),
+                                             QStringLiteral("Автоматическое назначение при обновлении водителя ТС")}});
             }
         }
         c.commit();
