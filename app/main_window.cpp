@@ -43,9 +43,9 @@ void MainWindow::setup_ui()
     setCentralWidget(central);
 
     add_plain_tab(QStringLiteral("📊 Обзор"));
-    add_plain_tab(QStringLiteral("🚚 ТС"));
-    add_plain_tab(QStringLiteral("👨 Водители"));
-    add_plain_tab(QStringLiteral("📋 Назначения"));
+    setup_vehicles_tab();
+    setup_drivers_tab();
+    setup_assignments_tab();
     add_plain_tab(QStringLiteral("💰 Доходы"));
     add_plain_tab(QStringLiteral("💸 Расходы"));
     add_plain_tab(QStringLiteral("💼 Налоги"));
@@ -113,8 +113,8 @@ void MainWindow::setup_shortcuts()
         std::function<void()> target;
     };
     const Shortcut shortcuts[] = {
-        {"Новое ТС", QKeySequence(QStringLiteral("Ctrl+N")), nullptr},
-        {"Новый водитель", QKeySequence(QStringLiteral("Ctrl+D")), nullptr},
+        {"Новое ТС", QKeySequence(QStringLiteral("Ctrl+N")), [this] { add_vehicle(); }},
+        {"Новый водитель", QKeySequence(QStringLiteral("Ctrl+D")), [this] { add_driver(); }},
         {"Новый доход", QKeySequence(QStringLiteral("Ctrl+I")), nullptr},
         {"Новый расход", QKeySequence(QStringLiteral("Ctrl+E")), nullptr},
         {"Новый налог", QKeySequence(QStringLiteral("Ctrl+T")), nullptr},
@@ -174,6 +174,9 @@ void MainWindow::refresh_all_tabs()
 {
     // Vehicles, drivers, assignments, incomes, expenses, taxes, maintenance, oil changes,
     // equipment and infrastructure, then the overview statistics: each tab adds its reload here.
+    refresh_vehicles();
+    refresh_drivers();
+    refresh_assignments();
 }
 
 void MainWindow::update_overview_stats()
