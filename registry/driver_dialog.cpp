@@ -85,6 +85,7 @@ DriverDialog::DriverDialog(DatabaseManager* db, QWidget* parent, std::optional<q
     form->addRow(QStringLiteral("Дата рождения:"), birth_date_);
     form->addRow(QStringLiteral("Адрес:"), address_);
     form->addRow(QStringLiteral("Примечания:"), notes_);
+    registry_form::fit_scrolled_form(form);
 
     QDialogButtonBox* buttons = registry_form::add_buttons(layout, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &DriverDialog::save);

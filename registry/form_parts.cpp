@@ -24,6 +24,18 @@ QFormLayout* add_scrolled_form(QVBoxLayout* layout)
     return form;
 }
 
+void fit_scrolled_form(QFormLayout* form)
+{
+    QWidget* content = form->parentWidget();
+    auto* scroll = content
+        ? qobject_cast<QScrollArea*>(content->parentWidget() ? content->parentWidget()->parentWidget() : nullptr)
+        : nullptr;
+    if (!scroll)
+        return;
+    content->layout()->invalidate(); // the rows were added after the form was placed in its column
+    scroll->setMinimumHeight(qMin(content->layout()->sizeHint().height() + 2 * scroll->frameWidth(), 640));
+}
+
 QDialogButtonBox* add_buttons(QVBoxLayout* layout, QDialog* dialog)
 {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);

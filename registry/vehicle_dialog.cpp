@@ -129,6 +129,7 @@ VehicleDialog::VehicleDialog(DatabaseManager* db, QWidget* parent, std::optional
     form->addRow(QStringLiteral("Водитель:"), driver_);
     form->addRow(QStringLiteral("Текущий пробег:"), current_mileage_);
     form->addRow(QStringLiteral("Примечания:"), notes_);
+    registry_form::fit_scrolled_form(form);
 
     QDialogButtonBox* buttons = registry_form::add_buttons(layout, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &VehicleDialog::save);
