@@ -46,9 +46,9 @@ void MainWindow::setup_ui()
     setCentralWidget(central);
 
     add_plain_tab(QStringLiteral("📊 Обзор"));
-    add_plain_tab(QStringLiteral("🚚 ТС"));
-    add_plain_tab(QStringLiteral("👨 Водители"));
-    add_plain_tab(QStringLiteral("📋 Назначения"));
+    setup_vehicles_tab();
+    setup_drivers_tab();
+    setup_assignments_tab();
     add_plain_tab(QStringLiteral("💰 Доходы"));
     add_plain_tab(QStringLiteral("💸 Расходы"));
     add_plain_tab(QStringLiteral("💼 Налоги"));
@@ -116,8 +116,8 @@ void MainWindow::setup_shortcuts()
         std::function<void()> target;
     };
     const Shortcut shortcuts[] = {
-        {"Новое ТС", QKeySequence(QStringLiteral("Ctrl+N")), nullptr},
-        {"Новый водитель", QKeySequence(QStringLiteral("Ctrl+D")), nullptr},
+        {"Новое ТС", QKeySequence(QStringLiteral("Ctrl+N")), [this] { add_vehicle(); }},
+        {"Новый водитель", QKeySequence(QStringLiteral("Ctrl+D")), [this] { add_driver(); }},
         {"Новый доход", QKeySequence(QStringLiteral("Ctrl+I")), nullptr},
         {"Новый расход", QKeySequence(QStringLiteral("Ctrl+E")), nullptr},
         {"Новый налог", QKeySequence(QStringLiteral("Ctrl+T")), nullptr},
@@ -177,6 +177,9 @@ void MainWindow::refresh_all_tabs()
 {
     // Vehicles, drivers, assignments, incomes, expenses, taxes, maintenance, oil changes,
     // equipment and infrastructure, then the overview statistics: each tab adds its reload here.
+    refresh_vehicles();
+    refresh_drivers();
+    refresh_assignments();
     refresh_maintenance();
     refresh_oil_changes();
     refresh_equipment();

@@ -60,6 +60,18 @@ public slots:
     void update_overview_stats();
 
     // ---- fleet registry (registry/) ----
+    void add_vehicle();
+    void edit_vehicle();
+    void delete_vehicle();
+    void refresh_vehicles();
+    void add_driver();
+    void edit_driver();
+    void delete_driver();
+    void refresh_drivers();
+    void add_assignment();
+    void edit_assignment();
+    void delete_assignment();
+    void refresh_assignments();
 
     // ---- finance ledgers (finance/) ----
 
@@ -97,6 +109,17 @@ private:
     void add_plain_tab(const QString& title);
 
     // ---- tab set-up and private helpers of the subsystems ----
+    // Fleet registry (registry/).
+    void setup_vehicles_tab();
+    void setup_drivers_tab();
+    void setup_assignments_tab();
+    // After a vehicle changed: its table, the assignments, the vehicle filters and the overview.
+    void reload_after_vehicle_change();
+    class QTableWidget* vehicles_table = nullptr;
+    class QTableWidget* drivers_table = nullptr;
+    class QTableWidget* assignments_table = nullptr;
+    // "💰 Расчет зарплаты" of the drivers tab; the salary calculation connects it.
+    class QPushButton* driver_salary_button = nullptr;
     // vehicle service (service/)
     void setup_maintenance_tab();
     void setup_oil_changes_tab();
