@@ -3,6 +3,7 @@
 
 #include "app/record_tab.h"
 #include "app/ui_seams.h"
+#include "module_manager/module_manager.h"
 #include "store/database_manager.h"
 
 #include <QAction>
@@ -27,6 +28,8 @@ MainWindow::MainWindow()
     // The window is on screen, maximised, before its content is built.
     showMaximized();
     setup_ui();
+    module_manager = new ModuleManager(this, db);
+    module_manager->modules_menu = modules_menu;
     setup_shortcuts();
     apply_theme();
     show_important_events();
@@ -44,9 +47,9 @@ void MainWindow::setup_ui()
     setCentralWidget(central);
 
     setup_overview_tab();
-    add_plain_tab(QStringLiteral("🚚 ТС"));
-    add_plain_tab(QStringLiteral("👨 Водители"));
-    add_plain_tab(QStringLiteral("📋 Назначения"));
+    setup_vehicles_tab();
+    setup_drivers_tab();
+    setup_assignments_tab();
     add_plain_tab(QStringLiteral("💰 Доходы"));
     add_plain_tab(QStringLiteral("💸 Расходы"));
     add_plain_tab(QStringLiteral("💼 Налоги"));
@@ -115,8 +118,8 @@ void MainWindow::setup_shortcuts()
         std::function<void()> target;
     };
     const Shortcut shortcuts[] = {
-        {"Новое ТС", QKeySequence(QStringLiteral("Ctrl+N")), nullptr},
-        {"Новый водитель", QKeySequence(QStringLiteral("Ctrl+D")), nullptr},
+        {"Новое ТС", QKeySequence(QStringLiteral("Ctrl+N")), [this] { add_vehicle(); }},
+        {"Новый водитель", QKeySequence(QStringLiteral("Ctrl+D")), [this] { add_driver(); }},
         {"Новый доход", QKeySequence(QStringLiteral("Ctrl+I")), nullptr},
         {"Новый расход", QKeySequence(QStringLiteral("Ctrl+E")), nullptr},
         {"Новый налог", QKeySequence(QStringLiteral("Ctrl+T")), nullptr},
@@ -176,6 +179,9 @@ void MainWindow::refresh_all_tabs()
 {
     // Vehicles, drivers, assignments, incomes, expenses, taxes, maintenance, oil changes,
     // equipment and infrastructure, then the overview statistics: each tab adds its reload here.
+    refresh_vehicles();
+    refresh_drivers();
+    refresh_assignments();
     refresh_maintenance();
     refresh_oil_changes();
     refresh_equipment();

@@ -65,6 +65,18 @@ public slots:
     void show_manual();
 
     // ---- fleet registry (registry/) ----
+    void add_vehicle();
+    void edit_vehicle();
+    void delete_vehicle();
+    void refresh_vehicles();
+    void add_driver();
+    void edit_driver();
+    void delete_driver();
+    void refresh_drivers();
+    void add_assignment();
+    void edit_assignment();
+    void delete_assignment();
+    void refresh_assignments();
 
     // ---- finance ledgers (finance/) ----
 
@@ -124,6 +136,17 @@ public:
 
 private:
     void setup_overview_tab();
+    // Fleet registry (registry/).
+    void setup_vehicles_tab();
+    void setup_drivers_tab();
+    void setup_assignments_tab();
+    // After a vehicle changed: its table, the assignments, the vehicle filters and the overview.
+    void reload_after_vehicle_change();
+    class QTableWidget* vehicles_table = nullptr;
+    class QTableWidget* drivers_table = nullptr;
+    class QTableWidget* assignments_table = nullptr;
+    // "💰 Расчет зарплаты" of the drivers tab.
+    class QPushButton* driver_salary_button = nullptr;
     // vehicle service (service/)
     void setup_maintenance_tab();
     void setup_oil_changes_tab();

@@ -155,8 +155,8 @@ void MainWindow::setup_overview_tab()
         void (MainWindow::*action)();
     };
     const Quick buttons[] = {
-        {"➕ ТС", "Ctrl+N", nullptr},
-        {"👨 Водитель", "Ctrl+D", nullptr},
+        {"➕ ТС", "Ctrl+N", &MainWindow::add_vehicle},
+        {"👨 Водитель", "Ctrl+D", &MainWindow::add_driver},
         {"💰 Доход", "Ctrl+I", nullptr},
         {"💸 Расход", "Ctrl+E", nullptr},
         {"💼 Налог", "Ctrl+T", nullptr},

@@ -9,13 +9,12 @@
 
 void MainWindow::calculate_driver_salary()
 {
-    auto* table = findChild<QTableWidget*>(QStringLiteral("drivers_table"));
-    const auto driver_id = table ? record_tab::current_id(table) : std::nullopt;
+    const auto driver_id = record_tab::current_id(drivers_table);
     if (!driver_id) {
         ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Выберите водителя для расчета зарплаты"));
         return;
     }
-    const QString name = record_tab::current_text(table, 1);
+    const QString name = record_tab::current_text(drivers_table, 1);
     SalaryPeriodDialog period(this, name);
     if (ui::exec_dialog(period) != QDialog::Accepted)
         return;

@@ -43,10 +43,47 @@ public:
     // ---- vehicles ----
     // Active vehicles with driver_name, ordered by plate in plain code order.
     QList<Record> get_all_vehicles() const;
+    // Adds the vehicle; with a driver in the map it also opens that driver's assignment on it,
+    // dated with the vehicle's creation stamp. Both rows are committed together or not at all.
+    qint64 add_vehicle(FieldMap fields);
+    // The vehicle, active or not, or nothing.
+    std::optional<Record> get_vehicle_by_id(qint64 id) const;
+    // Updates the vehicle; a change of driver closes the vehicle's open assignment and opens one for
+    // the new driver, both dated with the update stamp. A map without driver_id leaves the driver alone.
+    void update_vehicle(qint64 id, FieldMap fields);
+    // Soft deletion: the vehicle's open assignment (lowest id) is closed today (UTC), the driver cleared,
+    // the vehicle made inactive. Its plate stays taken.
+    void delete_vehicle(qint64 id);
+    // Sets the vehicle's driver alone (no value: none), closing and opening assignments as a change requires.
+    void update_vehicle_driver(qint64 vehicle_id, const QVariant& driver_id);
 
     // ---- drivers ----
+    // The add convention: both stamps local, insert, commit.
+    void add_driver(FieldMap fields);
+    // Active drivers, ordered by full name in plain code order.
+    QList<Record> get_all_drivers() const;
+    // The driver, active or not, or nothing.
+    std::optional<Record> get_driver_by_id(qint64 id) const;
+    // The update convention; touches no vehicle and no assignment.
+    void update_driver(qint64 id, FieldMap fields);
+    // Soft deletion: every open assignment of the driver is closed today (UTC) and its vehicle loses
+    // its driver; then the driver is made inactive.
+    void delete_driver(qint64 id);
 
     // ---- driver-to-vehicle assignments ----
+    // Adds an assignment; without an end date it also makes its driver the vehicle's current driver.
+    qint64 add_assignment(FieldMap fields);
+    // The same steps on the caller's connection and inside its transaction (no commit).
+    static qint64 add_assignment_on(Connection& c, FieldMap fields);
+    // Every assignment with driver_name and license_plate, newest start first.
+    QList<Record> get_assignments() const;
+    // The same, current assignments (no end date) only.
+    QList<Record> get_current_assignments() const;
+    std::optional<Record> get_assignment_by_id(qint64 id) const;
+    // Updates the assignment; its vehicle then gets no driver when an end date is set, else its driver.
+    void update_assignment(qint64 id, FieldMap fields);
+    // Removes the assignment; a current one takes the driver off its vehicle first.
+    void delete_assignment(qint64 id);
 
     // ---- finance ledgers ----
 

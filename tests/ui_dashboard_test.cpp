@@ -332,12 +332,35 @@ void UiDashboardTest::salary_for_all_drivers()
 void UiDashboardTest::salary_for_one_driver_needs_a_row()
 {
     TestHome home;
+    DatabaseManager& db = home.db();
+    const qint64 v = vehicle(db, "А001АА77", 0);
+    const qint64 d = db.add_record("drivers", {{"full_name", "Иванов И. И."}});
+    db.add_record("driver_vehicle_assignment", {{"driver_id", d}, {"vehicle_id", v}, {"assignment_date", "2025-03-01"}});
+    db.add_record("incomes", {{"date", "2025-03-01"}, {"income_type", "Наработка ТС"}, {"vehicle_id", v}, {"amount", 10000.0}});
     MainWindow w;
     MessageRecorder messages;
     DialogDriver dialogs;
-    w.calculate_driver_salary();
+    auto* button = w.findChild<QPushButton*>("driver_salary_button");
+    auto* drivers = w.findChild<QTableWidget*>("drivers_table");
+    QVERIFY(button && drivers);
+    drivers->setCurrentCell(-1, -1);
+    button->click();
     QCOMPARE(messages.lines(), QStringList{"Ошибка: Выберите водителя для расчета зарплаты"});
-    QCOMPARE(dialogs.unexpected(), 0);
+    QCOMPARE(dialogs.titles(), QStringList());
+
+    // With a driver chosen: the period dialog names him, the result holds his incomes.
+    QString total;
+    dialogs.then([](QDialog& dialog) { return press_ok(dialog); });
+    dialogs.then([&](QDialog& dialog) {
+        total = dialog.findChild<QTableWidget*>("salary_details_table")->item(1, 2)->text();
+        return int(QDialog::Rejected);
+    });
+    drivers->setCurrentCell(0, 1);
+    button->click();
+    QCOMPARE(dialogs.titles(), (QStringList{"Расчет зарплаты - Иванов И. И.",
+                                            "Результаты расчета зарплаты - Иванов И. И."}));
+    QCOMPARE(total, QString("10 000,00 ₽"));
+    QCOMPARE(messages.count(), 1);
 }
 
 void UiDashboardTest::salary_percentage_text()

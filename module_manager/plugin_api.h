@@ -1,0 +1,103 @@
+// The plug-in contract: what a module file in the program's "modules" folder offers, and what the
+// program offers it. Plug-in authors include this header (and the program's headers whose operations
+// they call); nothing else is needed.
+//
+// A module is one folder under "modules" beside the program, holding the module file "module.so"
+// ("module.dll" on Windows): a shared library built against this header. The program loads it once
+// at start-up and never unloads it.
+//
+// The module file exports one C function, korvella_module_classes(), that lists the module's classes
+// by name. A class whose display name is set is a plug-in class; the program takes the first of them
+// in plain code order of the class names (upper case before lower case) and ignores the rest. Its
+// factory is called once with the data store and the main window, in this order; the object it makes
+// lives until the program ends. The display name becomes the text of the object's entry in the menu
+// "Подключаемые модули"; choosing the entry calls run(). Right after the entry has been added the
+// program calls on_install() once.
+//
+// A failure is a thrown exception (std::exception, with the reason in what() as UTF-8):
+// - in the factory or on_install(): the program prints "Ошибка загрузки модуля {path}: {reason}"
+//   on standard output and goes on (after a failed on_install() the entry stays and works);
+// - in run(): the program shows a warning "Ошибка" with the reason and goes on.
+//
+// The store and the main window: the plug-in may call any public operation of DatabaseManager
+// (store/database_manager.h) and MainWindow (app/main_window.h), and the program's shared helpers
+// (app/ui_seams.h, app/record_tab.h, app/base_dialog.h, store/clock.h). Those symbols come from the
+// program itself at load time: build the module as a MODULE library that links Qt but not the
+// program's libraries (the helper add_korvella_plugin() of the build does this). Keep the module's
+// own classes in a namespace of its own, so its names cannot meet the program's.
+//
+// Compatibility: korvella_module_classes() returns a KorvellaModule whose first member is the contract
+// version the module was built with. The program refuses a module of another version (with the console
+// line above) before it touches anything else in it. The first member stays an int version in every
+// future contract; any change to the rest of this header raises the version.
+#pragma once
+
+#include <QtGlobal>
+
+class DatabaseManager;
+class MainWindow;
+
+namespace korvella {
+
+// The version of this contract. Raised on every change of the layout below or of the Plugin class.
+constexpr int plugin_api_version = 1;
+
+// The plug-in object: made by its class's factory, owned by the program until it ends.
+class Plugin
+{
+public:
+    virtual ~Plugin() = default;
+    // Each time the user chooses the plug-in's menu entry.
+    virtual void run() = 0;
+    // Once per program start, right after the menu entry was added. Does nothing unless overridden.
+    virtual void on_install() { }
+};
+
+using PluginFactory = Plugin* (*)(DatabaseManager* db, MainWindow* main_window);
+
+// A factory for a plug-in class constructed from (DatabaseManager*, MainWindow*).
+template<typename T> Plugin* create_plugin(DatabaseManager* db, MainWindow* main_window)
+{
+    return new T(db, main_window);
+}
+
+} // namespace korvella
+
+// One class that a module offers. Texts are UTF-8.
+struct KorvellaPluginClass
+{
+    const char* class_name;
+    // The menu text; null for a class that is not a plug-in class.
+    const char* display_name;
+    // Makes the object; may be null for a class that is not a plug-in class.
+    korvella::PluginFactory create;
+};
+
+// What korvella_module_classes() returns; it must stay valid while the program runs (a static).
+struct KorvellaModule
+{
+    int api_version; // always korvella::plugin_api_version of the header the module was built with
+    int class_count;
+    const KorvellaPluginClass* classes;
+};
+
+// The name of the one function a module file exports.
+#define KORVELLA_MODULE_ENTRY "korvella_module_classes"
+
+// An entry of the class list for a plug-in class with a static member `display_name`
+// (a UTF-8 text, readable before any object exists) and a constructor (DatabaseManager*, MainWindow*).
+// clang-format off
+#define KORVELLA_PLUGIN_CLASS(Class) \
+    KorvellaPluginClass{#Class, Class::display_name, &korvella::create_plugin<Class>}
+// clang-format on
+
+// Defines the exported function over the listed classes, e.g.
+//   KORVELLA_MODULE(KORVELLA_PLUGIN_CLASS(DocumentCheck), KorvellaPluginClass{"Helper", nullptr, nullptr})
+#define KORVELLA_MODULE(...)                                                                                           \
+    extern "C" Q_DECL_EXPORT const KorvellaModule* korvella_module_classes()                                           \
+    {                                                                                                                  \
+        static const KorvellaPluginClass classes[] = {__VA_ARGS__};                                                    \
+        static const KorvellaModule module {korvella::plugin_api_version,                                              \
+                                            static_cast<int>(sizeof(classes) / sizeof(classes[0])), classes};          \
+        return &module;                                                                                                \
+    }

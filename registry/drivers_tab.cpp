@@ -1,0 +1,103 @@
+// The "👨 Водители" tab: the driver list and its add, edit and delete actions.
+#include "app/formatters.h"
+#include "app/main_window.h"
+#include "app/record_tab.h"
+#include "app/ui_seams.h"
+#include "registry/driver_dialog.h"
+#include "store/database_manager.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+void MainWindow::setup_drivers_tab()
+{
+    auto* page = new QWidget(tab_widget);
+    auto* layout = new QVBoxLayout(page);
+    auto* buttons = new QHBoxLayout;
+    connect_guarded(record_tab::add_button(buttons, QStringLiteral("➕ Добавить водителя"),
+                                           QStringLiteral("Горячая клавиша: Ctrl+D")),
+                    &QPushButton::clicked, &MainWindow::add_driver);
+    connect_guarded(record_tab::add_button(buttons, QStringLiteral("✏️ Редактировать")),
+                    &QPushButton::clicked, &MainWindow::edit_driver);
+    connect_guarded(record_tab::add_button(buttons, QStringLiteral("🗑️ Удалить")), &QPushButton::clicked,
+                    &MainWindow::delete_driver);
+    driver_salary_button = record_tab::add_button(buttons, QStringLiteral("💰 Расчет зарплаты"));
+    driver_salary_button->setObjectName(QStringLiteral("driver_salary_button"));
+    connect_guarded(driver_salary_button, &QPushButton::clicked, &MainWindow::calculate_driver_salary);
+    connect_guarded(record_tab::add_button(buttons, QStringLiteral("🔄 Обновить")), &QPushButton::clicked,
+                    &MainWindow::refresh_drivers);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+
+    drivers_table = record_tab::make_table(
+        {"ID", "ФИО", "Телефон", "ВУ", "Категория", "Срок ВУ", "Медсправка", "Дата приема", "Примечания"},
+        QStringLiteral("drivers_table"), page);
+    layout->addWidget(drivers_table);
+    tab_widget->addTab(page, QStringLiteral("👨 Водители"));
+    refresh_drivers();
+}
+
+void MainWindow::refresh_drivers()
+{
+    const QList<Record> drivers = db->get_all_drivers();
+    drivers_table->setRowCount(drivers.size());
+    for (int row = 0; row < drivers.size(); ++row) {
+        const Record& d = drivers.at(row);
+        const QStringList cells {QString::number(d.integer("id")),
+                                 d.text("full_name"),
+                                 format_phone(d.value("phone")),
+                                 d.text("driver_license"),
+                                 d.text("license_category"),
+                                 d.text("license_expiry_date"),
+                                 d.text("medical_certificate_expiry"),
+                                 d.text("employment_date"),
+                                 d.text("notes")};
+        for (int column = 0; column < cells.size(); ++column)
+            record_tab::set_cell(drivers_table, row, column, cells.at(column));
+    }
+    record_tab::finish_fill(drivers_table);
+}
+
+void MainWindow::add_driver()
+{
+    DriverDialog dialog(db, this);
+    if (ui::exec_dialog(dialog) != QDialog::Accepted)
+        return;
+    refresh_drivers();
+    refresh_all_comboboxes();
+    show_status(QStringLiteral("Водитель добавлен"));
+}
+
+void MainWindow::edit_driver()
+{
+    const auto id = record_tab::current_id(drivers_table);
+    if (!id) {
+        ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Выберите водителя для редактирования"));
+        return;
+    }
+    DriverDialog dialog(db, this, *id);
+    if (ui::exec_dialog(dialog) != QDialog::Accepted)
+        return;
+    refresh_drivers();
+    refresh_all_comboboxes();
+    show_status(QStringLiteral("Водитель обновлен"));
+}
+
+void MainWindow::delete_driver()
+{
+    const auto id = record_tab::current_id(drivers_table);
+    if (!id) {
+        ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Выберите водителя для удаления"));
+        return;
+    }
+    const QString name = record_tab::current_text(drivers_table, 1);
+    if (!record_tab::confirm_delete(this, QStringLiteral("Вы уверены, что хотите удалить водителя %1?").arg(name)))
+        return;
+    db->delete_driver(*id);
+    refresh_drivers();
+    refresh_all_comboboxes();
+    show_status(QStringLiteral("Водитель удален"));
+}

@@ -1,0 +1,346 @@
+// Plug-in modules: the scan of the program's "modules" folder, the choice of the plug-in class, the
+// console line of a failing module, the menu entries and their runs, and the fleet document check.
+#include "app/main_window.h"
+#include "module_manager/module_manager.h"
+#include "store/clock.h"
+#include "store/database_manager.h"
+#include "support/test_home.h"
+#include "support/ui_driver.h"
+
+#include <QAction>
+#include <QBrush>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+
+namespace {
+
+void write_file(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+// Copies a test plug-in's module file into <modules>/<folder>/module.so; returns the new path.
+QString lay_module(const QString& modules, const QString& folder, const QString& module_file)
+{
+    const QString target = modules + "/" + folder + "/" + ModuleManager::module_file_name();
+    QDir().mkpath(QFileInfo(target).path());
+    if (!QFile::copy(module_file, target))
+        qWarning("could not copy %s", qPrintable(module_file));
+    return target;
+}
+
+QString test_plugin(const QString& name)
+{
+    return QString(TEST_PLUGIN_DIR) + "/" + name + "/" + ModuleManager::module_file_name();
+}
+
+QStringList entries(const QMenu* menu)
+{
+    QStringList out;
+    for (const QAction* a : menu->actions())
+        out << a->text();
+    return out;
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+QStringList plugin_log(const MainWindow& window)
+{
+    return window.property("plugin_log").toStringList();
+}
+
+QAction* entry(const QMenu* menu, const QString& text, int nth = 0)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->text() == text && nth-- == 0)
+            return a;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class UiModulesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void first_start_creates_the_folder_and_leaves_the_menu_empty();
+    void scanning_a_program_folder();
+    void window_without_plugin_menu_gets_a_menu_of_its_own();
+    void failing_run_is_a_warning_and_the_program_goes_on();
+    void program_prints_load_failures_on_standard_output();
+    void document_check_lists_expired_and_soon_documents();
+
+private:
+    QStringList console_;
+};
+
+void UiModulesTest::init()
+{
+    console_.clear();
+    module_manager_testing::set_console_hook([this](const QString& line) { console_ << line; });
+}
+
+void UiModulesTest::cleanup()
+{
+    module_manager_testing::set_console_hook(nullptr);
+    module_manager_testing::set_plugin_folder(QString());
+    clock_seam::use_real_clock();
+}
+
+void UiModulesTest::first_start_creates_the_folder_and_leaves_the_menu_empty()
+{
+    TestHome home;
+    QTemporaryDir program;
+    const QString modules = program.path() + "/app/modules"; // the parent folder is missing too
+    module_manager_testing::set_plugin_folder(modules);
+
+    MainWindow window;
+    QVERIFY(QFileInfo(modules).isDir());
+    QVERIFY(window.module_manager);
+    QCOMPARE(window.module_manager->modules_menu, window.modules_menu);
+    QVERIFY(window.modules_menu->actions().isEmpty());
+    QVERIFY(window.module_manager->modules.empty());
+    QCOMPARE(window.menuBar()->actions().size(), 4); // no menu of the manager's own
+    QVERIFY(console_.isEmpty());
+}
+
+void UiModulesTest::scanning_a_program_folder()
+{
+    TestHome home;
+    QTemporaryDir program;
+    const QString modules = program.path() + "/modules";
+    lay_module(modules, "zeta_alpha", test_plugin("zeta_alpha"));
+    const QString broken = lay_module(modules, "broken", test_plugin("failing_constructor"));
+    const QString installer = lay_module(modules, "installer", test_plugin("failing_install"));
+    lay_module(modules, "twin_a", test_plugin("twin_a"));
+    lay_module(modules, "twin_b", test_plugin("twin_b"));
+    const QString future = lay_module(modules, "future", test_plugin("wrong_version"));
+    lay_module(modules, "helper_only", test_plugin("no_plugin_class"));
+    const QString library = lay_module(modules, "library", test_plugin("no_entry"));
+    const QString garbage = modules + "/garbage/module.so";
+    write_file(garbage, "это не библиотека");
+    // Ignored without a word: other files in a folder, the report fonts, plain files in "modules".
+    write_file(modules + "/notes/readme.txt", "заметки");
+    write_file(modules + "/notes/module.txt", "");
+    write_file(modules + "/pdf_reports/fonts/DejaVuSans.ttf", "");
+    write_file(modules + "/readme.txt", "");
+    write_file(modules + "/module.so", "");
+    module_manager_testing::set_plugin_folder(modules);
+
+    MessageRecorder messages;
+    MainWindow window;
+
+    // Of Zeta, aardvark, Abacus (no display name) and Alpha only Alpha is made; the broken, foreign and
+    // class-less modules make nothing; the failing on_install ran after its object was made.
+    QCOMPARE(sorted(plugin_log(window)),
+             (QStringList {"construct Alpha", "construct Installer", "construct twin_a", "construct twin_b",
+                           "install Installer"}));
+    QCOMPARE(sorted(entries(window.modules_menu)), (QStringList {"Альфа", "Двойник", "Двойник", "Установщик"}));
+    QCOMPARE(window.module_manager->modules.size(), std::size_t(4));
+
+    // One line per refused module, naming its file.
+    const QString prefix = "Ошибка загрузки модуля ";
+    QStringList expected = {
+        prefix + broken + ": нет связи с сервером путевых листов",
+        prefix + installer + ": не удалось подготовить шаблоны",
+        prefix + future + ": модуль собран для версии 2 интерфейса модулей, программа поддерживает версию 1",
+        prefix + library + ": в модуле нет функции korvella_module_classes",
+    };
+    QStringList seen = console_;
+    const auto garbage_line = std::find_if(seen.begin(), seen.end(),
+                                           [&](const QString& l) { return l.startsWith(prefix + garbage + ": "); });
+    QVERIFY2(garbage_line != seen.end(), qPrintable(console_.join('\n')));
+    QVERIFY(garbage_line->size() > (prefix + garbage + ": ").size());
+    seen.erase(garbage_line);
+    QCOMPARE(sorted(seen), sorted(expected));
+
+    // Every entry runs its own plug-in; the one whose on_install failed works as well.
+    window.setProperty("plugin_log", QStringList());
+    entry(window.modules_menu, "Двойник", 0)->trigger();
+    entry(window.modules_menu, "Двойник", 1)->trigger();
+    entry(window.modules_menu, "Установщик")->trigger();
+    entry(window.modules_menu, "Альфа")->trigger();
+    const QStringList runs = plugin_log(window);
+    QCOMPARE(sorted(runs.mid(0, 2)), (QStringList {"run twin_a", "run twin_b"}));
+    QCOMPARE(runs.mid(2), (QStringList {"run Installer", "run Alpha"}));
+    QCOMPARE(messages.count(), 0);
+}
+
+void UiModulesTest::window_without_plugin_menu_gets_a_menu_of_its_own()
+{
+    TestHome home;
+    QTemporaryDir program;
+    module_manager_testing::set_plugin_folder(program.path() + "/empty");
+    MainWindow window;
+    window.modules_menu = nullptr;
+    lay_module(program.path() + "/modules", "zeta_alpha", test_plugin("zeta_alpha"));
+    module_manager_testing::set_plugin_folder(program.path() + "/modules");
+
+    ModuleManager manager(&window, window.db);
+    QAction* last = window.menuBar()->actions().last();
+    QCOMPARE(last->text(), QString("🧩 Подключаемые модули"));
+    QCOMPARE(manager.modules_menu, last->menu());
+    QCOMPARE(entries(manager.modules_menu), QStringList {"Альфа"});
+    // The window's own (detached) plug-in menu got nothing.
+    QVERIFY(window.findChild<QMenu*>("modules_menu")->actions().isEmpty());
+}
+
+void UiModulesTest::failing_run_is_a_warning_and_the_program_goes_on()
+{
+    TestHome home;
+    QTemporaryDir program;
+    lay_module(program.path() + "/modules", "faulty", test_plugin("throwing_run"));
+    module_manager_testing::set_plugin_folder(program.path() + "/modules");
+    MainWindow window;
+    MessageRecorder messages;
+
+    QAction* faulty = entry(window.modules_menu, "Сбойный");
+    QVERIFY(faulty);
+    faulty->trigger();
+    faulty->trigger(); // this time it throws something that is no std::exception
+    QCOMPARE(messages.lines(),
+             (QStringList {"Ошибка: сбой при расчете маршрута", "Ошибка: неизвестная ошибка в подключаемом модуле"}));
+    QCOMPARE(messages.last().kind, ui::MessageKind::Warning);
+    QCOMPARE(plugin_log(window), (QStringList {"construct Faulty", "run Faulty", "run Faulty"}));
+    QVERIFY(console_.isEmpty());
+}
+
+void UiModulesTest::program_prints_load_failures_on_standard_output()
+{
+    // The program's own start-up, from its own folder: the probe copied beside a "modules" folder.
+    QTemporaryDir home;
+    QTemporaryDir program;
+    const QString app = QFileInfo(program.path()).canonicalFilePath() + "/app";
+    QDir().mkpath(app);
+    QVERIFY(QFile::copy(STARTUP_PROBE, app + "/startup_probe"));
+    lay_module(app + "/modules", "document_check", DOCUMENT_CHECK_MODULE);
+    const QString broken = lay_module(app + "/modules", "broken", test_plugin("failing_constructor"));
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(app + "/startup_probe", QStringList());
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
+        if (line.startsWith("Ошибка загрузки модуля"))
+            lines << line;
+    }
+    // The document check finds every program operation it calls; only the broken module is refused.
+    QCOMPARE(lines, QStringList {"Ошибка загрузки модуля " + broken + ": нет связи с сервером путевых листов"});
+}
+
+void UiModulesTest::document_check_lists_expired_and_soon_documents()
+{
+    TestHome home;
+    clock_seam::set_fixed_now(QDateTime(QDate(2025, 3, 10), QTime(12, 0)));
+    // The plug-in as it is laid out beside the program.
+    QVERIFY(QString(DOCUMENT_CHECK_MODULE).endsWith("/modules/document_check/module.so"));
+    module_manager_testing::set_plugin_folder(QFileInfo(QFileInfo(DOCUMENT_CHECK_MODULE).path()).path());
+    MainWindow window;
+    QAction* check = entry(window.modules_menu, "📋 Проверка сроков документов");
+    QVERIFY2(check, qPrintable(console_.join('\n')));
+
+    struct Shown
+    {
+        QString title;
+        QString summary;
+        bool table_visible = false;
+        QList<QStringList> rows;
+        QStringList backgrounds;
+    };
+    const auto run_check = [&] {
+        Shown shown;
+        DialogDriver dialogs;
+        dialogs.then([&](QDialog& d) {
+            shown.title = d.windowTitle();
+            shown.summary = d.findChild<QLabel*>("document_check_summary")->text();
+            const auto* table = d.findChild<QTableWidget*>("document_check_table");
+            shown.table_visible = !table->isHidden();
+            for (int r = 0; r < table->rowCount(); ++r) {
+                QStringList row;
+                for (int c = 0; c < table->columnCount(); ++c)
+                    row << table->item(r, c)->text();
+                shown.rows << row;
+                const QBrush bg = table->item(r, 0)->background();
+                shown.backgrounds << (bg.style() == Qt::NoBrush ? QString("-") : bg.color().name().toUpper());
+            }
+            return int(QDialog::Rejected);
+        });
+        check->trigger();
+        return shown;
+    };
+
+    MessageRecorder messages;
+    const Shown empty = run_check();
+    QCOMPARE(empty.title, QString("Проверка сроков документов"));
+    QCOMPARE(empty.summary,
+             QString("✅ На 2025-03-10 все документы в порядке: просроченных нет, "
+                     "в ближайшие 30 дней ни один срок не истекает."));
+    QVERIFY(empty.rows.isEmpty());
+    QVERIFY(!empty.table_visible);
+
+    DatabaseManager& db = home.db();
+    const auto add_vehicle = [&](const QString& plate, const QString& osago, const QString& inspection,
+                                 const QString& platon, const QString& tachograph, int active) {
+        db.add_record("vehicles",
+                      FieldMap {{"license_plate", plate},
+                                {"brand", "КАМАЗ"},
+                                {"model", "5490"},
+                                {"osago_date", osago},
+                                {"inspection_date", inspection},
+                                {"platon_device_date", platon},
+                                {"tachograph_date", tachograph},
+                                {"is_active", active}});
+    };
+    // 31 days ahead, an empty date and next year are not due; a deactivated vehicle is not checked.
+    add_vehicle("А111АА77", "2025-03-01", "2025-04-09", "2025-04-10", "", 1);
+    add_vehicle("В222ВВ77", "2025-03-10", "2025-03-17", "2025-03-18", "2026-01-01", 1);
+    add_vehicle("Е444ЕЕ77", "2025-12-01", "2025-12-01", "2025-03-17", "2025-02-28", 1);
+    add_vehicle("С333СС77", "2025-01-01", "2025-01-01", "2025-01-01", "2025-01-01", 0);
+
+    const Shown due = run_check();
+    QCOMPARE(due.summary, QString("На 2025-03-10 просрочено документов: 2; истекает в ближайшие 30 дней: 5."));
+    QVERIFY(due.table_visible);
+    const QList<QStringList> expected = {
+        {"Е444ЕЕ77", "Калибровка тахографа", "2025-02-28", "-10", "Просрочен"},
+        {"А111АА77", "ОСАГО", "2025-03-01", "-9", "Просрочен"},
+        {"В222ВВ77", "ОСАГО", "2025-03-10", "0", "Истекает сегодня"},
+        {"В222ВВ77", "Техосмотр", "2025-03-17", "7", "Скоро истекает"},
+        {"Е444ЕЕ77", "Платон", "2025-03-17", "7", "Скоро истекает"},
+        {"В222ВВ77", "Платон", "2025-03-18", "8", "Скоро истекает"},
+        {"А111АА77", "Техосмотр", "2025-04-09", "30", "Скоро истекает"},
+    };
+    QCOMPARE(due.rows, expected);
+    // Red for expired and last-day documents, orange within a week, plain beyond.
+    QCOMPARE(due.backgrounds, (QStringList {"#FFE5E5", "#FFE5E5", "#FFE5E5", "#FFF3E0", "#FFF3E0", "-", "-"}));
+    QCOMPARE(messages.count(), 0);
+}
+
+QTEST_MAIN(UiModulesTest)
+#include "ui_modules_test.moc"
