@@ -100,11 +100,6 @@ public:
     // The same movements, all of them, in compact form for the overview's list.
     OperationList get_recent_operation_list(const QString& start_date, const QString& end_date) const;
 
-    // TEMP until the ledgers land
-    double get_taxes_sum(const QString& start_date, const QString& end_date) const;
-    double get_infrastructure_total(const QString& start_date, const QString& end_date) const;
-    double get_diesel_expense(const QString& start_date, const QString& end_date) const;
-
     // ---- driver salary ----
     // One driver's salary for the period with the counted incomes as details (amount, date, license_plate).
     Record calculate_driver_salary(qint64 driver_id, const QString& start_date, const QString& end_date) const;
