@@ -46,13 +46,13 @@ void MainWindow::setup_ui()
     add_plain_tab(QStringLiteral("🚚 ТС"));
     add_plain_tab(QStringLiteral("👨 Водители"));
     add_plain_tab(QStringLiteral("📋 Назначения"));
-    add_plain_tab(QStringLiteral("💰 Доходы"));
-    add_plain_tab(QStringLiteral("💸 Расходы"));
-    add_plain_tab(QStringLiteral("💼 Налоги"));
+    setup_incomes_tab();
+    setup_expenses_tab();
+    setup_taxes_tab();
     add_plain_tab(QStringLiteral("🔧 Техобслуживание"));
     add_plain_tab(QStringLiteral("🛢️ Замена моторного масла"));
     add_plain_tab(QStringLiteral("📦 Требуется"));
-    add_plain_tab(QStringLiteral("🏗️ Инфраструктура"));
+    setup_infrastructure_tab();
     add_plain_tab(QStringLiteral("📚 Справка"));
     tab_widget->setCurrentIndex(0);
 
@@ -115,9 +115,9 @@ void MainWindow::setup_shortcuts()
     const Shortcut shortcuts[] = {
         {"Новое ТС", QKeySequence(QStringLiteral("Ctrl+N")), nullptr},
         {"Новый водитель", QKeySequence(QStringLiteral("Ctrl+D")), nullptr},
-        {"Новый доход", QKeySequence(QStringLiteral("Ctrl+I")), nullptr},
-        {"Новый расход", QKeySequence(QStringLiteral("Ctrl+E")), nullptr},
-        {"Новый налог", QKeySequence(QStringLiteral("Ctrl+T")), nullptr},
+        {"Новый доход", QKeySequence(QStringLiteral("Ctrl+I")), [this] { add_income(); }},
+        {"Новый расход", QKeySequence(QStringLiteral("Ctrl+E")), [this] { add_expense(); }},
+        {"Новый налог", QKeySequence(QStringLiteral("Ctrl+T")), [this] { add_tax(); }},
         {"Калькулятор", QKeySequence(QStringLiteral("Ctrl+K")), nullptr},
         {"Календарь", QKeySequence(QStringLiteral("Ctrl+L")), nullptr},
         {"Справка", QKeySequence(QStringLiteral("F1")), [this] { show_manual(); }},
@@ -174,6 +174,10 @@ void MainWindow::refresh_all_tabs()
 {
     // Vehicles, drivers, assignments, incomes, expenses, taxes, maintenance, oil changes,
     // equipment and infrastructure, then the overview statistics: each tab adds its reload here.
+    refresh_incomes();
+    refresh_expenses();
+    refresh_taxes();
+    refresh_infrastructure();
 }
 
 void MainWindow::update_overview_stats()
