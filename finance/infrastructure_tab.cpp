@@ -71,6 +71,7 @@ void MainWindow::setup_infrastructure_tab()
     grid->addWidget(apply, 1, 2);
     auto* clear = new QPushButton(QStringLiteral("Очистить"));
     grid->addWidget(clear, 1, 3);
+    grid->setColumnStretch(4, 1);
     connect_guarded(apply, &QPushButton::clicked, &MainWindow::refresh_infrastructure);
     connect_guarded(clear, &QPushButton::clicked, &MainWindow::clear_infrastructure_filters);
     layout->addWidget(filter_box);
