@@ -47,21 +47,21 @@ void MainWindow::setup_expenses_tab()
 
 void MainWindow::refresh_expenses()
 {
-    const ledger_tab::Filters filters{expense_start_date, expense_end_date, expense_category_filter,
-                                      expense_vehicle_filter};
+    const ledger_tab::Filters filters {expense_start_date, expense_end_date, expense_category_filter,
+                                       expense_vehicle_filter};
     const QList<Record> expenses = db->get_expenses(filters.start_text(), filters.end_text(), filters.vehicle_id(),
                                                     filters.category_text(), 100);
     QList<QStringList> rows;
     for (const Record& expense : expenses) {
-        rows << ledger_tab::entry_cells(expense, {expense.text(QStringLiteral("category")),
-                                                  expense.text(QStringLiteral("license_plate"))});
+        rows << ledger_tab::entry_cells(
+            expense, {expense.text(QStringLiteral("category")), expense.text(QStringLiteral("license_plate"))});
     }
     ledger_tab::fill_table(expenses_table, rows);
 }
 
 void MainWindow::clear_expense_filters()
 {
-    ledger_tab::Filters{expense_start_date, expense_end_date, expense_category_filter, expense_vehicle_filter}.reset();
+    ledger_tab::Filters {expense_start_date, expense_end_date, expense_category_filter, expense_vehicle_filter}.reset();
     refresh_expenses();
 }
 
@@ -77,8 +77,8 @@ ledger_tab::Actions expense_actions(MainWindow* window, QTableWidget* table)
     };
     a.reload = [window] { window->refresh_expenses(); };
     a.remove_entry = [db](qint64 id) { db->delete_expense(id); };
-    a.delete_question =
-        ledger_tab::amount_question(table, 4, QStringLiteral("Вы уверены, что хотите удалить расход на сумму"));
+    a.delete_question
+        = ledger_tab::amount_question(table, 4, QStringLiteral("Вы уверены, что хотите удалить расход на сумму"));
     a.pick_for_edit = QStringLiteral("Выберите расход для редактирования");
     a.pick_for_delete = QStringLiteral("Выберите расход для удаления");
     a.added = QStringLiteral("Расход добавлен");

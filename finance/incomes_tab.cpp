@@ -21,9 +21,8 @@ void MainWindow::setup_incomes_tab()
     auto* layout = new QVBoxLayout(page);
 
     ledger_tab::Filters filters;
-    layout->addWidget(
-        ledger_tab::make_filter_box(QStringLiteral("income"), db->get_income_categories_with_all(),
-                                    db->get_all_vehicles(), filters));
+    layout->addWidget(ledger_tab::make_filter_box(QStringLiteral("income"), db->get_income_categories_with_all(),
+                                                  db->get_all_vehicles(), filters));
     income_start_date = filters.start;
     income_end_date = filters.end;
     income_category_filter = filters.category;
@@ -35,23 +34,21 @@ void MainWindow::setup_incomes_tab()
     auto* summary_layout = new QVBoxLayout(summary_box);
     income_summary_label = new QLabel(QStringLiteral("Загрузка..."));
     income_summary_label->setObjectName(QStringLiteral("income_summary_label"));
-    income_summary_label->setStyleSheet(
-        QStringLiteral("background-color: #E8F5E9; padding: 5px; border-radius: 3px;"));
+    income_summary_label->setStyleSheet(QStringLiteral("background-color: #E8F5E9; padding: 5px; border-radius: 3px;"));
     summary_layout->addWidget(income_summary_label);
     layout->addWidget(summary_box);
 
     ledger_tab::Buttons buttons;
-    layout->addLayout(
-        ledger_tab::make_buttons(QStringLiteral("➕ Добавить доход"), QStringLiteral("Горячая клавиша: Ctrl+I"), buttons));
+    layout->addLayout(ledger_tab::make_buttons(QStringLiteral("➕ Добавить доход"),
+                                               QStringLiteral("Горячая клавиша: Ctrl+I"), buttons));
     connect_guarded(buttons.add, &QPushButton::clicked, &MainWindow::add_income);
     connect_guarded(buttons.edit, &QPushButton::clicked, &MainWindow::edit_income);
     connect_guarded(buttons.remove, &QPushButton::clicked, &MainWindow::delete_income);
     connect_guarded(buttons.refresh, &QPushButton::clicked, &MainWindow::refresh_incomes);
 
-    incomes_table = record_tab::make_table(
-        {QStringLiteral("ID"), QStringLiteral("Дата"), QStringLiteral("Тип дохода"), QStringLiteral("ТС"),
-         QStringLiteral("Сумма"), QStringLiteral("Описание")},
-        QStringLiteral("incomes_table"));
+    incomes_table = record_tab::make_table({QStringLiteral("ID"), QStringLiteral("Дата"), QStringLiteral("Тип дохода"),
+                                            QStringLiteral("ТС"), QStringLiteral("Сумма"), QStringLiteral("Описание")},
+                                           QStringLiteral("incomes_table"));
     layout->addWidget(incomes_table);
 
     guarded([this] { refresh_incomes(); });
@@ -60,15 +57,15 @@ void MainWindow::setup_incomes_tab()
 
 void MainWindow::refresh_incomes()
 {
-    const ledger_tab::Filters filters{income_start_date, income_end_date, income_category_filter,
-                                      income_vehicle_filter};
-    const QList<Record> incomes = db->get_incomes(filters.start_text(), filters.end_text(), filters.vehicle_id(),
-                                                  filters.category_text(), 100);
+    const ledger_tab::Filters filters {income_start_date, income_end_date, income_category_filter,
+                                       income_vehicle_filter};
+    const QList<Record> incomes
+        = db->get_incomes(filters.start_text(), filters.end_text(), filters.vehicle_id(), filters.category_text(), 100);
     QList<QStringList> rows;
     double shown_total = 0.0;
     for (const Record& income : incomes) {
-        rows << ledger_tab::entry_cells(income, {income.text(QStringLiteral("income_type")),
-                                                 income.text(QStringLiteral("license_plate"))});
+        rows << ledger_tab::entry_cells(
+            income, {income.text(QStringLiteral("income_type")), income.text(QStringLiteral("license_plate"))});
         shown_total += income.number(QStringLiteral("amount"));
     }
     ledger_tab::fill_table(incomes_table, rows);
@@ -77,15 +74,15 @@ void MainWindow::refresh_incomes()
     QString summary = QStringLiteral("Всего: %1 | ").arg(format_currency(shown_total));
     for (const Record& group : db->get_incomes_summary(filters.start_text(), filters.end_text())) {
         summary += QStringLiteral("%1: %2 (%3 шт.) ")
-                       .arg(group.text(QStringLiteral("category")), format_currency(group.value(QStringLiteral("total"))),
-                            group.text(QStringLiteral("count")));
+                       .arg(group.text(QStringLiteral("category")),
+                            format_currency(group.value(QStringLiteral("total"))), group.text(QStringLiteral("count")));
     }
     income_summary_label->setText(summary);
 }
 
 void MainWindow::clear_income_filters()
 {
-    ledger_tab::Filters{income_start_date, income_end_date, income_category_filter, income_vehicle_filter}.reset();
+    ledger_tab::Filters {income_start_date, income_end_date, income_category_filter, income_vehicle_filter}.reset();
     refresh_incomes();
 }
 
@@ -96,12 +93,12 @@ ledger_tab::Actions income_actions(MainWindow* window, QTableWidget* table)
     a.window = window;
     a.table = table;
     DatabaseManager* db = window->db;
-    a.make_dialog = [db, window](std::optional<qint64> id) {
-        return std::unique_ptr<QDialog>(new IncomeDialog(db, window, id));
-    };
+    a.make_dialog
+        = [db, window](std::optional<qint64> id) { return std::unique_ptr<QDialog>(new IncomeDialog(db, window, id)); };
     a.reload = [window] { window->refresh_incomes(); };
     a.remove_entry = [db](qint64 id) { db->delete_income(id); };
-    a.delete_question = ledger_tab::amount_question(table, 4, QStringLiteral("Вы уверены, что хотите удалить доход на сумму"));
+    a.delete_question
+        = ledger_tab::amount_question(table, 4, QStringLiteral("Вы уверены, что хотите удалить доход на сумму"));
     a.pick_for_edit = QStringLiteral("Выберите доход для редактирования");
     a.pick_for_delete = QStringLiteral("Выберите доход для удаления");
     a.added = QStringLiteral("Доход добавлен");

@@ -48,7 +48,8 @@ void InfrastructureCategoryDialog::accept()
     try {
         db_->add_infrastructure_category(category_type_, name);
     } catch (const std::exception& e) {
-        ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось добавить категорию: %1").arg(error_text(e)));
+        ui::warning(this, QStringLiteral("Ошибка"),
+                    QStringLiteral("Не удалось добавить категорию: %1").arg(error_text(e)));
         return;
     }
     BaseDialog::accept();

@@ -87,10 +87,10 @@ void InfrastructureExpenseDialog::load_expense(const Record& expense)
 
 FieldMap InfrastructureExpenseDialog::field_map() const
 {
-    return FieldMap{{QStringLiteral("date"), date_edit->date().toString(QStringLiteral("yyyy-MM-dd"))},
-                    {QStringLiteral("category_id"), record_tab::current_data(article_combo)},
-                    {QStringLiteral("amount"), amount_spin->value()},
-                    {QStringLiteral("description"), description_edit->toPlainText().trimmed()}};
+    return FieldMap {{QStringLiteral("date"), date_edit->date().toString(QStringLiteral("yyyy-MM-dd"))},
+                     {QStringLiteral("category_id"), record_tab::current_data(article_combo)},
+                     {QStringLiteral("amount"), amount_spin->value()},
+                     {QStringLiteral("description"), description_edit->toPlainText().trimmed()}};
 }
 
 void InfrastructureExpenseDialog::accept()
@@ -102,7 +102,8 @@ void InfrastructureExpenseDialog::accept()
         else
             db_->add_infrastructure_expense(fields);
     } catch (const std::exception& e) {
-        ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось сохранить расход: %1").arg(error_text(e)));
+        ui::warning(this, QStringLiteral("Ошибка"),
+                    QStringLiteral("Не удалось сохранить расход: %1").arg(error_text(e)));
         return;
     }
     BaseDialog::accept();

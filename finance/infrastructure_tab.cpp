@@ -1,5 +1,5 @@
-// The "🏗️ Инфраструктура" tab: expenses on the yard, the buildings and the office staff, with the type
-// filter, totals by type, rows coloured by type and sorting by the column headers.
+// The "🏗️ Инфраструктура" tab: expenses on the yard, the buildings and the office staff, with the
+// type filter, totals by type, rows coloured by type and sorting by the column headers.
 #include "app/formatters.h"
 #include "app/main_window.h"
 #include "app/record_tab.h"
@@ -54,12 +54,12 @@ void MainWindow::setup_infrastructure_tab()
     auto* filter_box = new QGroupBox(QStringLiteral("Фильтры"));
     auto* grid = new QGridLayout(filter_box);
     grid->addWidget(new QLabel(QStringLiteral("С:")), 0, 0);
-    infrastructure_start_date = record_tab::make_date_edit(record_tab::default_period_start(),
-                                                           QStringLiteral("infrastructure_start_date"));
+    infrastructure_start_date
+        = record_tab::make_date_edit(record_tab::default_period_start(), QStringLiteral("infrastructure_start_date"));
     grid->addWidget(infrastructure_start_date, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("По:")), 0, 2);
-    infrastructure_end_date =
-        record_tab::make_date_edit(clock_seam::today(), QStringLiteral("infrastructure_end_date"));
+    infrastructure_end_date
+        = record_tab::make_date_edit(clock_seam::today(), QStringLiteral("infrastructure_end_date"));
     grid->addWidget(infrastructure_end_date, 0, 3);
     grid->addWidget(new QLabel(QStringLiteral("Вид затрат:")), 1, 0);
     infrastructure_type_filter = new QComboBox;
@@ -95,8 +95,8 @@ void MainWindow::setup_infrastructure_tab()
     auto* buttons = new QHBoxLayout;
     connect_guarded(record_tab::add_button(buttons, QStringLiteral("➕ Добавить расход")), &QPushButton::clicked,
                     &MainWindow::add_infrastructure_expense);
-    connect_guarded(record_tab::add_button(buttons, QStringLiteral("✏️ Редактировать")), &QPushButton::clicked,
-                    &MainWindow::edit_infrastructure_expense);
+    connect_guarded(record_tab::add_button(buttons, QStringLiteral("✏️ Редактировать")),
+                    &QPushButton::clicked, &MainWindow::edit_infrastructure_expense);
     connect_guarded(record_tab::add_button(buttons, QStringLiteral("🗑️ Удалить")), &QPushButton::clicked,
                     &MainWindow::delete_infrastructure_expense);
     buttons->addStretch();
@@ -114,10 +114,10 @@ void MainWindow::setup_infrastructure_tab()
                     &MainWindow::refresh_infrastructure);
     layout->addLayout(buttons);
 
-    infrastructure_table = record_tab::make_table(
-        {QStringLiteral("ID"), QStringLiteral("Дата"), QStringLiteral("Вид затрат"), QStringLiteral("Статья расходов"),
-         QStringLiteral("Сумма"), QStringLiteral("Описание")},
-        QStringLiteral("infrastructure_table"));
+    infrastructure_table = record_tab::make_table({QStringLiteral("ID"), QStringLiteral("Дата"),
+                                                   QStringLiteral("Вид затрат"), QStringLiteral("Статья расходов"),
+                                                   QStringLiteral("Сумма"), QStringLiteral("Описание")},
+                                                  QStringLiteral("infrastructure_table"));
     // No column is sorted until the user clicks a header: the rows keep the store's order (latest first).
     infrastructure_table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     infrastructure_table->setSortingEnabled(true);
@@ -129,7 +129,7 @@ void MainWindow::setup_infrastructure_tab()
 
 void MainWindow::refresh_infrastructure()
 {
-    const ledger_tab::Filters filters{infrastructure_start_date, infrastructure_end_date};
+    const ledger_tab::Filters filters {infrastructure_start_date, infrastructure_end_date};
     const QList<Record> expenses = db->get_infrastructure_expenses(
         filters.start_text(), filters.end_text(), infrastructure_type_filter->currentData().toString());
 

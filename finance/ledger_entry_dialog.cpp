@@ -108,10 +108,10 @@ void LedgerEntryDialog::load_entry(const Record& entry)
 
 FieldMap LedgerEntryDialog::field_map() const
 {
-    FieldMap fields{{QStringLiteral("date"), date_edit->date().toString(QStringLiteral("yyyy-MM-dd"))},
-                    {kind_.category_column, category_combo->currentText().trimmed()},
-                    {QStringLiteral("amount"), amount_spin->value()},
-                    {QStringLiteral("description"), description_edit->toPlainText().trimmed()}};
+    FieldMap fields {{QStringLiteral("date"), date_edit->date().toString(QStringLiteral("yyyy-MM-dd"))},
+                     {kind_.category_column, category_combo->currentText().trimmed()},
+                     {QStringLiteral("amount"), amount_spin->value()},
+                     {QStringLiteral("description"), description_edit->toPlainText().trimmed()}};
     if (vehicle_combo) {
         const QVariant vehicle = record_tab::current_data(vehicle_combo);
         if (!is_no_value(vehicle))

@@ -69,8 +69,8 @@ void Filters::reset() const
     }
 }
 
-QGroupBox* make_filter_box(const QString& prefix, const QStringList& categories_with_all,
-                           const QList<Record>& vehicles, Filters& out)
+QGroupBox* make_filter_box(const QString& prefix, const QStringList& categories_with_all, const QList<Record>& vehicles,
+                           Filters& out)
 {
     auto* box = new QGroupBox(QStringLiteral("Фильтры"));
     auto* rows = new QVBoxLayout(box);
@@ -120,7 +120,7 @@ QHBoxLayout* make_buttons(const QString& add_text, const QString& tooltip, Butto
 
 QStringList entry_cells(const Record& entry, const QStringList& own_columns)
 {
-    QStringList cells{entry.text(QStringLiteral("id")), entry.text(QStringLiteral("date"))};
+    QStringList cells {entry.text(QStringLiteral("id")), entry.text(QStringLiteral("date"))};
     cells << own_columns;
     cells << format_currency(entry.value(QStringLiteral("amount"))) << entry.text(QStringLiteral("description"));
     return cells;

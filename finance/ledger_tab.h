@@ -47,8 +47,8 @@ struct Filters
 
 // Group box "Фильтры": "С:" / "По:" in the first row; "Категория:", "ТС:", "Применить", "Очистить" in the second.
 // The widgets are named {prefix}_start_date, {prefix}_end_date, {prefix}_category_filter, {prefix}_vehicle_filter.
-QGroupBox* make_filter_box(const QString& prefix, const QStringList& categories_with_all,
-                           const QList<Record>& vehicles, Filters& out);
+QGroupBox* make_filter_box(const QString& prefix, const QStringList& categories_with_all, const QList<Record>& vehicles,
+                           Filters& out);
 // Group box "Фильтры по дате": the two dates with "Применить" and "Очистить" in one row.
 QGroupBox* make_date_filter_box(const QString& prefix, Filters& out);
 
@@ -59,7 +59,8 @@ struct Buttons
     QPushButton* remove = nullptr;
     QPushButton* refresh = nullptr;
 };
-// The row "{add_text}", "✏️ Редактировать", "🗑️ Удалить", "🔄 Обновить", then a stretch.
+// The row "{add_text}", "✏️ Редактировать", "🗑️ Удалить", "🔄 Обновить", then a
+// stretch.
 QHBoxLayout* make_buttons(const QString& add_text, const QString& tooltip, Buttons& out);
 
 // The cells of one ledger row: ID, the stored date text, the ledger's own columns, the amount as money,

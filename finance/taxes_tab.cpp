@@ -28,8 +28,8 @@ void MainWindow::setup_taxes_tab()
     auto* info = new QLabel(QStringLiteral("💡 Налоги автоматически учитываются в расходах и влияют на рентабельность"));
     info->setObjectName(QStringLiteral("tax_info_label"));
     info->setAlignment(Qt::AlignCenter);
-    info->setStyleSheet(QStringLiteral(
-        "background-color: #FFF3CD; border: 1px solid #FFECB5; border-radius: 5px; padding: 10px;"));
+    info->setStyleSheet(
+        QStringLiteral("background-color: #FFF3CD; border: 1px solid #FFECB5; border-radius: 5px; padding: 10px;"));
     layout->addWidget(info);
 
     ledger_tab::Buttons buttons;
@@ -40,9 +40,10 @@ void MainWindow::setup_taxes_tab()
     connect_guarded(buttons.remove, &QPushButton::clicked, &MainWindow::delete_tax);
     connect_guarded(buttons.refresh, &QPushButton::clicked, &MainWindow::refresh_taxes);
 
-    taxes_table = record_tab::make_table({QStringLiteral("ID"), QStringLiteral("Дата уплаты"), QStringLiteral("Вид налога"),
-                                          QStringLiteral("Сумма"), QStringLiteral("Описание")},
-                                         QStringLiteral("taxes_table"));
+    taxes_table
+        = record_tab::make_table({QStringLiteral("ID"), QStringLiteral("Дата уплаты"), QStringLiteral("Вид налога"),
+                                  QStringLiteral("Сумма"), QStringLiteral("Описание")},
+                                 QStringLiteral("taxes_table"));
     layout->addWidget(taxes_table);
 
     guarded([this] { refresh_taxes(); });
@@ -51,7 +52,7 @@ void MainWindow::setup_taxes_tab()
 
 void MainWindow::refresh_taxes()
 {
-    const ledger_tab::Filters filters{tax_start_date, tax_end_date};
+    const ledger_tab::Filters filters {tax_start_date, tax_end_date};
     QList<QStringList> rows;
     for (const Record& tax : db->get_taxes(filters.start_text(), filters.end_text(), 100))
         rows << ledger_tab::entry_cells(tax, {tax.text(QStringLiteral("tax_type"))});
@@ -60,7 +61,7 @@ void MainWindow::refresh_taxes()
 
 void MainWindow::clear_tax_filters()
 {
-    ledger_tab::Filters{tax_start_date, tax_end_date}.reset();
+    ledger_tab::Filters {tax_start_date, tax_end_date}.reset();
     refresh_taxes();
 }
 
@@ -71,13 +72,12 @@ ledger_tab::Actions tax_actions(MainWindow* window, QTableWidget* table)
     a.window = window;
     a.table = table;
     DatabaseManager* db = window->db;
-    a.make_dialog = [db, window](std::optional<qint64> id) {
-        return std::unique_ptr<QDialog>(new TaxDialog(db, window, id));
-    };
+    a.make_dialog
+        = [db, window](std::optional<qint64> id) { return std::unique_ptr<QDialog>(new TaxDialog(db, window, id)); };
     a.reload = [window] { window->refresh_taxes(); };
     a.remove_entry = [db](qint64 id) { db->delete_tax(id); };
-    a.delete_question =
-        ledger_tab::amount_question(table, 3, QStringLiteral("Вы уверены, что хотите удалить налог на сумму"));
+    a.delete_question
+        = ledger_tab::amount_question(table, 3, QStringLiteral("Вы уверены, что хотите удалить налог на сумму"));
     a.pick_for_edit = QStringLiteral("Выберите налог для редактирования");
     a.pick_for_delete = QStringLiteral("Выберите налог для удаления");
     a.added = QStringLiteral("Налог добавлен");

@@ -25,7 +25,7 @@ QStringList from_setting(const std::optional<QString>& stored, const QStringList
 
 QStringList with_all(const QStringList& names)
 {
-    QStringList out{all_text()};
+    QStringList out {all_text()};
     out << names;
     return out;
 }
@@ -49,8 +49,8 @@ QStringList builtin_income_categories()
 
 QStringList builtin_expense_categories()
 {
-    return {QStringLiteral("Дизельное топливо"), QStringLiteral("Автошины"),  QStringLiteral("Масла и жидкости"),
-            QStringLiteral("Запчасти"),          QStringLiteral("Шиномонтаж"), QStringLiteral("Навигация"),
+    return {QStringLiteral("Дизельное топливо"), QStringLiteral("Автошины"),     QStringLiteral("Масла и жидкости"),
+            QStringLiteral("Запчасти"),          QStringLiteral("Шиномонтаж"),   QStringLiteral("Навигация"),
             QStringLiteral("Моторист"),          QStringLiteral("Автоэлектрик"), QStringLiteral("Прочие расходы"),
             QStringLiteral("Техобслуживание")};
 }

@@ -25,7 +25,7 @@ QString InfraCategoryType::get_display_name(const QString& code)
 
 QList<QPair<QString, QString>> InfraCategoryType::get_all_for_combo()
 {
-    QList<QPair<QString, QString>> out{{categories::all_text(), categories::all_text()}};
+    QList<QPair<QString, QString>> out {{categories::all_text(), categories::all_text()}};
     for (const InfraCategoryType& t : members())
         out.append({t.code(), t.display_name()});
     return out;

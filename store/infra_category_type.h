@@ -41,6 +41,6 @@ private:
     const char* display_name_;
 };
 
-inline const InfraCategoryType InfraCategoryType::PURCHASE{"purchase", "Покупки на содержание ремонт"};
-inline const InfraCategoryType InfraCategoryType::SALARY{"salary", "Зарплата сотрудников"};
-inline const InfraCategoryType InfraCategoryType::BUILDING{"building", "Содержание зданий и территории"};
+inline const InfraCategoryType InfraCategoryType::PURCHASE {"purchase", "Покупки на содержание ремонт"};
+inline const InfraCategoryType InfraCategoryType::SALARY {"salary", "Зарплата сотрудников"};
+inline const InfraCategoryType InfraCategoryType::BUILDING {"building", "Содержание зданий и территории"};

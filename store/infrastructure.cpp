@@ -37,9 +37,9 @@ std::optional<qint64> DatabaseManager::add_infrastructure_category(const QString
         c.exec(QStringLiteral("INSERT OR IGNORE INTO infrastructure_categories (category_type, name) VALUES (?, ?)"),
                {category_type, name});
         c.commit();
-        const QVariant id = c.scalar(
-            QStringLiteral("SELECT id FROM infrastructure_categories WHERE category_type = ? AND name = ?"),
-            {category_type, name});
+        const QVariant id
+            = c.scalar(QStringLiteral("SELECT id FROM infrastructure_categories WHERE category_type = ? AND name = ?"),
+                       {category_type, name});
         if (is_no_value(id))
             return std::nullopt;
         return id.toLongLong();
@@ -83,10 +83,10 @@ QList<Record> DatabaseManager::get_infrastructure_summary(const QString& start_d
     QList<Record> out;
     for (const Record& g : groups) {
         const QString code = g.text(QStringLiteral("category_type"));
-        out.append(Record{{QStringLiteral("category_type"), code},
-                          {QStringLiteral("type_name"), InfraCategoryType::get_display_name(code)},
-                          {QStringLiteral("count"), g.value(QStringLiteral("count"))},
-                          {QStringLiteral("total"), g.value(QStringLiteral("total"))}});
+        out.append(Record {{QStringLiteral("category_type"), code},
+                           {QStringLiteral("type_name"), InfraCategoryType::get_display_name(code)},
+                           {QStringLiteral("count"), g.value(QStringLiteral("count"))},
+                           {QStringLiteral("total"), g.value(QStringLiteral("total"))}});
     }
     return out;
 }
@@ -116,8 +116,8 @@ QList<Record> DatabaseManager::get_infrastructure_categories(const QString& cate
     LedgerConditions where;
     where.require(QStringLiteral("is_active = 1"));
     where.equals(QStringLiteral("category_type"), category_type);
-    const QString sql =
-        QStringLiteral("SELECT * FROM infrastructure_categories%1 ORDER BY category_type, name").arg(where.where());
+    const QString sql
+        = QStringLiteral("SELECT * FROM infrastructure_categories%1 ORDER BY category_type, name").arg(where.where());
     return with_connection([&](Connection& c) { return c.query(sql, where.params()); });
 }
 
@@ -134,9 +134,10 @@ double DatabaseManager::get_infrastructure_total(const QString& start_date, cons
 {
     const LedgerConditions where = expense_period(start_date, end_date);
     return with_connection([&](Connection& c) {
-        return c.scalar(QStringLiteral("SELECT COALESCE(SUM(e.amount), 0) FROM infrastructure_expenses e%1")
-                            .arg(where.where()),
-                        where.params())
+        return c
+            .scalar(
+                QStringLiteral("SELECT COALESCE(SUM(e.amount), 0) FROM infrastructure_expenses e%1").arg(where.where()),
+                where.params())
             .toDouble();
     });
 }

@@ -34,8 +34,8 @@ double DatabaseManager::get_taxes_sum(const QString& start_date, const QString& 
 {
     const LedgerConditions where = tax_period(start_date, end_date);
     return with_connection([&](Connection& c) {
-        return c.scalar(QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM taxes%1").arg(where.where()),
-                        where.params())
+        return c
+            .scalar(QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM taxes%1").arg(where.where()), where.params())
             .toDouble();
     });
 }

@@ -77,18 +77,51 @@ void StoreFinanceTest::vehicle_ledger_filters_data()
     QTest::addColumn<QString>("vehicle"); // "A", "B", "Все", "" (no value) or "empty text"
     QTest::addColumn<QString>("category");
     QTest::addColumn<QStringList>("expected");
-    const QStringList all{"Четвёртый", "Третий", "Второй", "Первый"};
-    QTest::newRow("no filters") << "" << "" << "" << "" << all;
-    QTest::newRow("Все everywhere") << "" << "" << "Все" << "Все" << all;
-    QTest::newRow("empty vehicle text") << "" << "" << "empty text" << "" << all;
-    QTest::newRow("bounds inclusive") << "2025-03-15" << "2025-03-31" << "" << "" << QStringList{"Третий", "Второй"};
-    QTest::newRow("only start") << "2025-03-31" << "" << "" << "" << QStringList{"Четвёртый", "Третий"};
-    QTest::newRow("only end") << "" << "2025-03-01" << "" << "" << QStringList{"Первый"};
-    QTest::newRow("start after end") << "2025-04-01" << "2025-03-01" << "" << "" << QStringList{};
-    QTest::newRow("vehicle") << "" << "" << "A" << "" << QStringList{"Четвёртый", "Первый"};
-    QTest::newRow("category") << "" << "" << "Все" << "X" << QStringList{"Третий", "Первый"};
-    QTest::newRow("vehicle and category") << "" << "" << "B" << "X" << QStringList{"Третий"};
-    QTest::newRow("category no row has") << "" << "" << "" << "x" << QStringList{};
+    const QStringList all {"Четвёртый", "Третий", "Второй", "Первый"};
+    QTest::newRow("no filters") << ""
+                                << ""
+                                << ""
+                                << "" << all;
+    QTest::newRow("Все everywhere") << ""
+                                    << ""
+                                    << "Все"
+                                    << "Все" << all;
+    QTest::newRow("empty vehicle text") << ""
+                                        << ""
+                                        << "empty text"
+                                        << "" << all;
+    QTest::newRow("bounds inclusive") << "2025-03-15"
+                                      << "2025-03-31"
+                                      << ""
+                                      << "" << QStringList {"Третий", "Второй"};
+    QTest::newRow("only start") << "2025-03-31"
+                                << ""
+                                << ""
+                                << "" << QStringList {"Четвёртый", "Третий"};
+    QTest::newRow("only end") << ""
+                              << "2025-03-01"
+                              << ""
+                              << "" << QStringList {"Первый"};
+    QTest::newRow("start after end") << "2025-04-01"
+                                     << "2025-03-01"
+                                     << ""
+                                     << "" << QStringList {};
+    QTest::newRow("vehicle") << ""
+                             << ""
+                             << "A"
+                             << "" << QStringList {"Четвёртый", "Первый"};
+    QTest::newRow("category") << ""
+                              << ""
+                              << "Все"
+                              << "X" << QStringList {"Третий", "Первый"};
+    QTest::newRow("vehicle and category") << ""
+                                          << ""
+                                          << "B"
+                                          << "X" << QStringList {"Третий"};
+    QTest::newRow("category no row has") << ""
+                                         << ""
+                                         << ""
+                                         << "x" << QStringList {};
 }
 
 void StoreFinanceTest::vehicle_ledger_filters()
@@ -104,13 +137,13 @@ void StoreFinanceTest::vehicle_ledger_filters()
     const qint64 a = db.add_record("vehicles", {{"license_plate", "А111АА77"}, {"brand", "КАМАЗ"}, {"model", "5490"}});
     const qint64 b = db.add_record("vehicles", {{"license_plate", "В222ВВ77"}, {"brand", "МАЗ"}, {"model", "6430"}});
     const QVariant vehicle_arg = vehicle == "A" ? QVariant(a)
-        : vehicle == "B"                       ? QVariant(b)
-        : vehicle == "Все"                     ? QVariant(QString("Все"))
-        : vehicle == "empty text"              ? QVariant(QString(""))
-                                               : QVariant();
+        : vehicle == "B"                        ? QVariant(b)
+        : vehicle == "Все"                      ? QVariant(QString("Все"))
+        : vehicle == "empty text"               ? QVariant(QString(""))
+                                                : QVariant();
     for (const Ledger& ledger : kVehicleLedgers) {
         const auto add = [&](const QString& date, const QVariant& v, const QString& cat, const QString& text) {
-            FieldMap f{{"date", date}, {ledger.category_column, cat}, {"amount", 100.0}, {"description", text}};
+            FieldMap f {{"date", date}, {ledger.category_column, cat}, {"amount", 100.0}, {"description", text}};
             if (v.isValid())
                 f.set("vehicle_id", v);
             db.add_record(ledger.table, f);
@@ -129,14 +162,18 @@ void StoreFinanceTest::listings_keep_the_latest_rows()
     auto& db = home.db();
     const qint64 v = db.add_record("vehicles", {{"license_plate", "А111АА77"}, {"brand", "КАМАЗ"}, {"model", "5490"}});
     for (int i = 0; i < 103; ++i) {
-        db.add_income({{"date", day(i)}, {"income_type", "Наработка ТС"}, {"vehicle_id", v}, {"amount", 1.0},
+        db.add_income({{"date", day(i)},
+                       {"income_type", "Наработка ТС"},
+                       {"vehicle_id", v},
+                       {"amount", 1.0},
                        {"description", QString::number(i)}});
-        db.add_expense({{"date", day(i)}, {"category", "Запчасти"}, {"amount", 1.0}, {"description", QString::number(i)}});
+        db.add_expense(
+            {{"date", day(i)}, {"category", "Запчасти"}, {"amount", 1.0}, {"description", QString::number(i)}});
         db.add_tax({{"date", day(i)}, {"tax_type", "НДС"}, {"amount", 1.0}, {"description", QString::number(i)}});
     }
-    const QList<QList<Record>> listings = {db.get_incomes(QString(), QString(), QVariant(), QString(), 100),
-                                           db.get_expenses(QString(), QString(), QVariant(), QString(), 100),
-                                           db.get_taxes(QString(), QString(), 100)};
+    const QList<QList<Record>> listings
+        = {db.get_incomes(QString(), QString(), QVariant(), QString(), 100),
+           db.get_expenses(QString(), QString(), QVariant(), QString(), 100), db.get_taxes(QString(), QString(), 100)};
     for (const QList<Record>& rows : listings) {
         QCOMPARE(rows.size(), 100);
         QCOMPARE(rows.first().text("description"), QString("102"));
@@ -163,7 +200,7 @@ void StoreFinanceTest::incomes_summary_over_the_period()
 
     const QList<Record> groups = db.get_incomes_summary("2025-03-01", "2025-03-31");
     QCOMPARE(groups.size(), 2);
-    QCOMPARE(groups[0].keys(), (QStringList{"category", "count", "total"}));
+    QCOMPARE(groups[0].keys(), (QStringList {"category", "count", "total"}));
     QCOMPARE(groups[0].text("category"), QString("Наработка ТС"));
     QCOMPARE(groups[0].integer("count"), 2);
     QCOMPARE(groups[0].number("total"), 140.5);
@@ -181,7 +218,7 @@ void StoreFinanceTest::taxes_period_and_sum()
     db.add_tax({{"date", "2025-04-01"}, {"tax_type", "НДС"}, {"amount", 5.0}, {"description", "после"}});
     db.add_tax({{"date", "2025-03-01"}, {"tax_type", "Земельный налог"}, {"amount", 10.0}, {"description", "начало"}});
 
-    QCOMPARE(descriptions(db.get_taxes("2025-03-01", "2025-03-31")), (QStringList{"на конец", "начало"}));
+    QCOMPARE(descriptions(db.get_taxes("2025-03-01", "2025-03-31")), (QStringList {"на конец", "начало"}));
     QCOMPARE(db.get_taxes_sum("2025-03-01", "2025-03-31"), 1010.25);
     QCOMPARE(db.get_taxes_sum(), 1015.25);
     QCOMPARE(db.get_taxes_sum("2025-05-01", "2025-05-31"), 0.0);
@@ -192,12 +229,12 @@ void StoreFinanceTest::category_parsing_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("names");
-    QTest::newRow("plain") << "Наработка ТС,Аренда ТС" << QStringList{"Наработка ТС", "Аренда ТС"};
-    QTest::newRow("blanks trimmed") << "  Наработка ТС ,\tАренда ТС  " << QStringList{"Наработка ТС", "Аренда ТС"};
-    QTest::newRow("two commas in a row") << "a,b,,c" << QStringList{"a", "b", "", "c"};
-    QTest::newRow("trailing comma") << "a," << QStringList{"a", ""};
-    QTest::newRow("blank piece") << "a, ,b" << QStringList{"a", "", "b"};
-    QTest::newRow("empty text") << "" << QStringList{""};
+    QTest::newRow("plain") << "Наработка ТС,Аренда ТС" << QStringList {"Наработка ТС", "Аренда ТС"};
+    QTest::newRow("blanks trimmed") << "  Наработка ТС ,\tАренда ТС  " << QStringList {"Наработка ТС", "Аренда ТС"};
+    QTest::newRow("two commas in a row") << "a,b,,c" << QStringList {"a", "b", "", "c"};
+    QTest::newRow("trailing comma") << "a," << QStringList {"a", ""};
+    QTest::newRow("blank piece") << "a, ,b" << QStringList {"a", "", "b"};
+    QTest::newRow("empty text") << "" << QStringList {""};
 }
 
 void StoreFinanceTest::category_parsing()
@@ -205,7 +242,7 @@ void StoreFinanceTest::category_parsing()
     QFETCH(QString, text);
     QFETCH(QStringList, names);
     QCOMPARE(categories::parse(text), names);
-    QCOMPARE(categories::with_all(names), QStringList{"Все"} + names);
+    QCOMPARE(categories::with_all(names), QStringList {"Все"} + names);
 }
 
 void StoreFinanceTest::category_lists_from_settings()
@@ -221,23 +258,28 @@ void StoreFinanceTest::category_lists_from_settings()
         QStringList builtin;
     };
     const Case cases[] = {
-        {"income_categories", &DatabaseManager::get_income_categories,
-         &DatabaseManager::get_income_categories_with_all, {"Наработка ТС", "Аренда ТС", "Прочие доходы"}},
-        {"expense_categories", &DatabaseManager::get_expense_categories,
+        {"income_categories",
+         &DatabaseManager::get_income_categories,
+         &DatabaseManager::get_income_categories_with_all,
+         {"Наработка ТС", "Аренда ТС", "Прочие доходы"}},
+        {"expense_categories",
+         &DatabaseManager::get_expense_categories,
          &DatabaseManager::get_expense_categories_with_all,
          {"Дизельное топливо", "Автошины", "Масла и жидкости", "Запчасти", "Шиномонтаж", "Навигация", "Моторист",
           "Автоэлектрик", "Прочие расходы", "Техобслуживание"}},
-        {"tax_categories", &DatabaseManager::get_tax_categories, &DatabaseManager::get_tax_categories_with_all,
+        {"tax_categories",
+         &DatabaseManager::get_tax_categories,
+         &DatabaseManager::get_tax_categories_with_all,
          {"Транспортный налог", "Налог на прибыль", "НДС", "Налог на имущество", "Земельный налог", "Прочие налоги"}},
     };
     for (const Case& c : cases) {
         QCOMPARE((db.*c.list)(), c.builtin); // the default setting equals the built-in list
         db.set_setting(c.key, "Первая, Вторая,,Четвёртая");
-        QCOMPARE((db.*c.list)(), (QStringList{"Первая", "Вторая", "", "Четвёртая"}));
-        QCOMPARE((db.*c.with_all)(), (QStringList{"Все", "Первая", "Вторая", "", "Четвёртая"}));
+        QCOMPARE((db.*c.list)(), (QStringList {"Первая", "Вторая", "", "Четвёртая"}));
+        QCOMPARE((db.*c.with_all)(), (QStringList {"Все", "Первая", "Вторая", "", "Четвёртая"}));
         // An emptied setting is one empty name, not the built-in list.
         db.set_setting(c.key, "");
-        QCOMPARE((db.*c.list)(), QStringList{""});
+        QCOMPARE((db.*c.list)(), QStringList {""});
         exec_sql(home, QString("DELETE FROM settings WHERE key = '%1'").arg(c.key));
         QCOMPARE((db.*c.list)(), c.builtin);
     }
@@ -270,10 +312,10 @@ void StoreFinanceTest::infra_category_type()
     QVERIFY(!InfraCategoryType::get_by_code("Salary"));
     QCOMPARE(InfraCategoryType::get_display_name("purchase"), QString("Покупки на содержание ремонт"));
     QCOMPARE(InfraCategoryType::get_display_name("garage"), QString("garage"));
-    const QList<QPair<QString, QString>> combo{{"Все", "Все"},
-                                               {"purchase", "Покупки на содержание ремонт"},
-                                               {"salary", "Зарплата сотрудников"},
-                                               {"building", "Содержание зданий и территории"}};
+    const QList<QPair<QString, QString>> combo {{"Все", "Все"},
+                                                {"purchase", "Покупки на содержание ремонт"},
+                                                {"salary", "Зарплата сотрудников"},
+                                                {"building", "Содержание зданий и территории"}};
     QCOMPARE(InfraCategoryType::get_all_for_combo(), combo);
     TestHome home;
     QCOMPARE(home.db().get_infrastructure_category_types(), combo);
@@ -326,17 +368,18 @@ void StoreFinanceTest::infrastructure_expenses_filters()
     const qint64 coal = *db.add_infrastructure_category("purchase", "Уголь");
     const qint64 guard = *db.add_infrastructure_category("salary", "Сторож");
     const auto add = [&](const QString& date, qint64 article, double amount, const QString& text) {
-        db.add_infrastructure_expense({{"date", date}, {"category_id", article}, {"amount", amount}, {"description", text}});
+        db.add_infrastructure_expense(
+            {{"date", date}, {"category_id", article}, {"amount", amount}, {"description", text}});
     };
     add("2025-03-01", coal, 10.0, "уголь 1");
     add("2025-03-31", guard, 20.0, "сторож");
     add("2025-04-01", coal, 30.0, "уголь 2");
 
     QCOMPARE(descriptions(db.get_infrastructure_expenses("2025-03-01", "2025-03-31")),
-             (QStringList{"сторож", "уголь 1"}));
-    QCOMPARE(descriptions(db.get_infrastructure_expenses("", "", "purchase")), (QStringList{"уголь 2", "уголь 1"}));
+             (QStringList {"сторож", "уголь 1"}));
+    QCOMPARE(descriptions(db.get_infrastructure_expenses("", "", "purchase")), (QStringList {"уголь 2", "уголь 1"}));
     QCOMPARE(db.get_infrastructure_expenses("", "", "Все").size(), 3);
-    QCOMPARE(descriptions(db.get_infrastructure_expenses("", "", "", guard)), QStringList{"сторож"});
+    QCOMPARE(descriptions(db.get_infrastructure_expenses("", "", "", guard)), QStringList {"сторож"});
     // Only a positive limit applies.
     QCOMPARE(db.get_infrastructure_expenses("", "", "", QVariant(), 2).size(), 2);
     QCOMPARE(db.get_infrastructure_expenses("", "", "", QVariant(), 0).size(), 3);
@@ -365,7 +408,8 @@ void StoreFinanceTest::infrastructure_summary_and_total()
     const qint64 guard = *db.add_infrastructure_category("salary", "Сторож");
     const qint64 roof = *db.add_infrastructure_category("building", "Ремонт кровли");
     const auto add = [&](const QString& date, qint64 article, double amount) {
-        db.add_infrastructure_expense({{"date", date}, {"category_id", article}, {"amount", amount}, {"description", ""}});
+        db.add_infrastructure_expense(
+            {{"date", date}, {"category_id", article}, {"amount", amount}, {"description", ""}});
     };
     add("2025-03-01", coal, 10.0);
     add("2025-03-02", coal, 15.0);
@@ -374,8 +418,9 @@ void StoreFinanceTest::infrastructure_summary_and_total()
 
     const QList<Record> groups = db.get_infrastructure_summary("2025-03-01", "2025-03-31");
     QCOMPARE(groups.size(), 2);
-    QCOMPARE(groups[0], (Record{{"category_type", "salary"}, {"type_name", "Зарплата сотрудников"}, {"count", 1},
-                                {"total", 40.0}}));
+    QCOMPARE(
+        groups[0],
+        (Record {{"category_type", "salary"}, {"type_name", "Зарплата сотрудников"}, {"count", 1}, {"total", 40.0}}));
     QCOMPARE(groups[1].text("type_name"), QString("Покупки на содержание ремонт"));
     QCOMPARE(groups[1].integer("count"), 2);
     QCOMPARE(db.get_infrastructure_total("2025-03-01", "2025-03-31"), 65.0);
