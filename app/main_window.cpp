@@ -50,13 +50,13 @@ void MainWindow::setup_ui()
     setup_vehicles_tab();
     setup_drivers_tab();
     setup_assignments_tab();
-    add_plain_tab(QStringLiteral("💰 Доходы"));
-    add_plain_tab(QStringLiteral("💸 Расходы"));
-    add_plain_tab(QStringLiteral("💼 Налоги"));
+    setup_incomes_tab();
+    setup_expenses_tab();
+    setup_taxes_tab();
     setup_maintenance_tab();
     setup_oil_changes_tab();
     setup_equipment_tab();
-    add_plain_tab(QStringLiteral("🏗️ Инфраструктура"));
+    setup_infrastructure_tab();
     add_plain_tab(QStringLiteral("📚 Справка"));
     tab_widget->setCurrentIndex(0);
 
@@ -120,9 +120,9 @@ void MainWindow::setup_shortcuts()
     const Shortcut shortcuts[] = {
         {"Новое ТС", QKeySequence(QStringLiteral("Ctrl+N")), [this] { add_vehicle(); }},
         {"Новый водитель", QKeySequence(QStringLiteral("Ctrl+D")), [this] { add_driver(); }},
-        {"Новый доход", QKeySequence(QStringLiteral("Ctrl+I")), nullptr},
-        {"Новый расход", QKeySequence(QStringLiteral("Ctrl+E")), nullptr},
-        {"Новый налог", QKeySequence(QStringLiteral("Ctrl+T")), nullptr},
+        {"Новый доход", QKeySequence(QStringLiteral("Ctrl+I")), [this] { add_income(); }},
+        {"Новый расход", QKeySequence(QStringLiteral("Ctrl+E")), [this] { add_expense(); }},
+        {"Новый налог", QKeySequence(QStringLiteral("Ctrl+T")), [this] { add_tax(); }},
         {"Калькулятор", QKeySequence(QStringLiteral("Ctrl+K")), nullptr},
         {"Календарь", QKeySequence(QStringLiteral("Ctrl+L")), nullptr},
         {"Справка", QKeySequence(QStringLiteral("F1")), [this] { show_manual(); }},
@@ -182,9 +182,13 @@ void MainWindow::refresh_all_tabs()
     refresh_vehicles();
     refresh_drivers();
     refresh_assignments();
+    refresh_incomes();
+    refresh_expenses();
+    refresh_taxes();
     refresh_maintenance();
     refresh_oil_changes();
     refresh_equipment();
+    refresh_infrastructure();
     update_overview_stats();
 }
 

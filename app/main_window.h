@@ -79,6 +79,28 @@ public slots:
     void refresh_assignments();
 
     // ---- finance ledgers (finance/) ----
+    void refresh_incomes();
+    void clear_income_filters();
+    void add_income();
+    void edit_income();
+    void delete_income();
+    void refresh_expenses();
+    void clear_expense_filters();
+    void add_expense();
+    void edit_expense();
+    void delete_expense();
+    void refresh_taxes();
+    void clear_tax_filters();
+    void add_tax();
+    void edit_tax();
+    void delete_tax();
+    void refresh_infrastructure();
+    void clear_infrastructure_filters();
+    // A new article of that cost type ("purchase", "salary" or "building").
+    void add_infrastructure_category(const QString& category_type);
+    void add_infrastructure_expense();
+    void edit_infrastructure_expense();
+    void delete_infrastructure_expense();
 
     // ---- dashboard and events (dashboard/) ----
     // Recomputes the overview tab; every change of vehicles, ledgers and maintenance calls it.
@@ -157,4 +179,28 @@ private:
     class QTableWidget* equipment_table = nullptr;
     QComboBox* equipment_status_filter = nullptr;
     QComboBox* equipment_category_filter = nullptr;
+
+    // finance ledgers (finance/)
+    void setup_incomes_tab();
+    void setup_expenses_tab();
+    void setup_taxes_tab();
+    void setup_infrastructure_tab();
+    class QDateEdit* income_start_date = nullptr;
+    class QDateEdit* income_end_date = nullptr;
+    QComboBox* income_category_filter = nullptr;
+    class QLabel* income_summary_label = nullptr;
+    class QTableWidget* incomes_table = nullptr;
+    class QDateEdit* expense_start_date = nullptr;
+    class QDateEdit* expense_end_date = nullptr;
+    QComboBox* expense_category_filter = nullptr;
+    class QTableWidget* expenses_table = nullptr;
+    class QDateEdit* tax_start_date = nullptr;
+    class QDateEdit* tax_end_date = nullptr;
+    class QTableWidget* taxes_table = nullptr;
+    class QDateEdit* infrastructure_start_date = nullptr;
+    class QDateEdit* infrastructure_end_date = nullptr;
+    QComboBox* infrastructure_type_filter = nullptr;
+    class QLabel* infrastructure_total_label = nullptr;
+    class QLabel* infrastructure_summary_label = nullptr;
+    class QTableWidget* infrastructure_table = nullptr;
 };

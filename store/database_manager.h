@@ -86,6 +86,73 @@ public:
     void delete_assignment(qint64 id);
 
     // ---- finance ledgers ----
+    // Optional filter arguments: an empty date leaves its bound out; a vehicle, category or type that is
+    // no value, empty text or "Все" leaves its condition out. Bounds are inclusive; listings are ordered
+    // by date, latest first.
+
+    // Incomes. The income's category is its income_type.
+    void add_income(FieldMap fields);
+    // Every column plus the vehicle's license_plate (no value without a vehicle), at most limit rows.
+    QList<Record> get_incomes(const QString& start_date = QString(), const QString& end_date = QString(),
+                              const QVariant& vehicle_id = QVariant(), const QString& category = QString(),
+                              int limit = 20) const;
+    // Per income_type in the date range: category, count, total; largest total first.
+    QList<Record> get_incomes_summary(const QString& start_date = QString(),
+                                      const QString& end_date = QString()) const;
+    std::optional<Record> get_income_by_id(qint64 income_id) const;
+    void update_income(qint64 income_id, FieldMap fields);
+    void delete_income(qint64 income_id);
+    QStringList get_income_categories() const;
+    QStringList get_income_categories_with_all() const;
+
+    // Expenses of the vehicles and their operation.
+    void add_expense(FieldMap fields);
+    QList<Record> get_expenses(const QString& start_date = QString(), const QString& end_date = QString(),
+                               const QVariant& vehicle_id = QVariant(), const QString& category = QString(),
+                               int limit = 20) const;
+    std::optional<Record> get_expense_by_id(qint64 expense_id) const;
+    void update_expense(qint64 expense_id, FieldMap fields);
+    void delete_expense(qint64 expense_id);
+    QStringList get_expense_categories() const;
+    QStringList get_expense_categories_with_all() const;
+    // Sum of the expenses of exactly the category "Дизельное топливо" in the period (bounds included); 0 when none.
+    double get_diesel_expense(const QString& start_date, const QString& end_date) const;
+
+    // Taxes.
+    void add_tax(FieldMap fields);
+    QList<Record> get_taxes(const QString& start_date = QString(), const QString& end_date = QString(),
+                            int limit = 100) const;
+    // Sum of the taxes in the date range; 0 when none.
+    double get_taxes_sum(const QString& start_date = QString(), const QString& end_date = QString()) const;
+    std::optional<Record> get_tax_by_id(qint64 tax_id) const;
+    void update_tax(qint64 tax_id, FieldMap fields);
+    void delete_tax(qint64 tax_id);
+    QStringList get_tax_categories() const;
+    QStringList get_tax_categories_with_all() const;
+
+    // Infrastructure: articles (categories of a fixed type) and their expenses.
+    QList<QPair<QString, QString>> get_infrastructure_category_types() const;
+    QString get_category_type_display_name(const QString& category_type) const;
+    // Adds the article unless the type already has one of exactly that name; the article's id either way.
+    std::optional<qint64> add_infrastructure_category(const QString& category_type, const QString& name);
+    void add_infrastructure_expense(FieldMap fields);
+    // Expenses with their article's category_type and category_name; a limit of 0 or less lists every row.
+    QList<Record> get_infrastructure_expenses(const QString& start_date = QString(),
+                                              const QString& end_date = QString(),
+                                              const QString& category_type = QString(),
+                                              const QVariant& category_id = QVariant(), int limit = 1000) const;
+    // Per category type in the date range: category_type, type_name, count, total; largest total first.
+    QList<Record> get_infrastructure_summary(const QString& start_date = QString(),
+                                             const QString& end_date = QString()) const;
+    std::optional<Record> get_infrastructure_expense_by_id(qint64 expense_id) const;
+    void update_infrastructure_expense(qint64 expense_id, FieldMap fields);
+    void delete_infrastructure_expense(qint64 expense_id);
+    // Active articles, of one type unless it is empty or "Все"; by type code, then name.
+    QList<Record> get_infrastructure_categories(const QString& category_type = QString()) const;
+    // Active articles of the type, by name.
+    QList<Record> get_infrastructure_categories_by_type(const QString& category_type) const;
+    // Sum of every infrastructure expense in the date range; 0 when none.
+    double get_infrastructure_total(const QString& start_date = QString(), const QString& end_date = QString()) const;
 
     // ---- dashboard and events ----
     // The period's figures (both bounds included): total_income, total_expense, total_taxes,

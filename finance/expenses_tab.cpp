@@ -1,0 +1,104 @@
+// The "💸 Расходы" tab: the expenses ledger with its filters and table (no totals line).
+#include "app/main_window.h"
+#include "app/record_tab.h"
+#include "finance/expense_dialog.h"
+#include "finance/ledger_tab.h"
+#include "store/database_manager.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+void MainWindow::setup_expenses_tab()
+{
+    auto* page = new QWidget(tab_widget);
+    auto* layout = new QVBoxLayout(page);
+
+    ledger_tab::Filters filters;
+    layout->addWidget(ledger_tab::make_filter_box(QStringLiteral("expense"), db->get_expense_categories_with_all(),
+                                                  db->get_all_vehicles(), filters));
+    expense_start_date = filters.start;
+    expense_end_date = filters.end;
+    expense_category_filter = filters.category;
+    expense_vehicle_filter = filters.vehicle;
+    connect_guarded(filters.apply, &QPushButton::clicked, &MainWindow::refresh_expenses);
+    connect_guarded(filters.clear, &QPushButton::clicked, &MainWindow::clear_expense_filters);
+
+    ledger_tab::Buttons buttons;
+    layout->addLayout(ledger_tab::make_buttons(QStringLiteral("➕ Добавить расход"),
+                                               QStringLiteral("Горячая клавиша: Ctrl+E"), buttons));
+    connect_guarded(buttons.add, &QPushButton::clicked, &MainWindow::add_expense);
+    connect_guarded(buttons.edit, &QPushButton::clicked, &MainWindow::edit_expense);
+    connect_guarded(buttons.remove, &QPushButton::clicked, &MainWindow::delete_expense);
+    connect_guarded(buttons.refresh, &QPushButton::clicked, &MainWindow::refresh_expenses);
+
+    expenses_table = record_tab::make_table({QStringLiteral("ID"), QStringLiteral("Дата"), QStringLiteral("Категория"),
+                                             QStringLiteral("ТС"), QStringLiteral("Сумма"), QStringLiteral("Описание")},
+                                            QStringLiteral("expenses_table"));
+    layout->addWidget(expenses_table);
+
+    refresh_expenses();
+    tab_widget->addTab(page, QStringLiteral("💸 Расходы"));
+}
+
+void MainWindow::refresh_expenses()
+{
+    const ledger_tab::Filters filters {expense_start_date, expense_end_date, expense_category_filter,
+                                       expense_vehicle_filter};
+    const QList<Record> expenses = db->get_expenses(filters.start_text(), filters.end_text(), filters.vehicle_id(),
+                                                    filters.category_text(), 100);
+    QList<QStringList> rows;
+    for (const Record& expense : expenses) {
+        rows << ledger_tab::entry_cells(
+            expense, {expense.text(QStringLiteral("category")), expense.text(QStringLiteral("license_plate"))});
+    }
+    ledger_tab::fill_table(expenses_table, rows);
+}
+
+void MainWindow::clear_expense_filters()
+{
+    ledger_tab::Filters {expense_start_date, expense_end_date, expense_category_filter, expense_vehicle_filter}.reset();
+    refresh_expenses();
+}
+
+namespace {
+ledger_tab::Actions expense_actions(MainWindow* window, QTableWidget* table)
+{
+    ledger_tab::Actions a;
+    a.window = window;
+    a.table = table;
+    DatabaseManager* db = window->db;
+    a.make_dialog = [db, window](std::optional<qint64> id) {
+        return std::unique_ptr<QDialog>(new ExpenseDialog(db, window, id));
+    };
+    a.reload = [window] { window->refresh_expenses(); };
+    a.remove_entry = [db](qint64 id) { db->delete_expense(id); };
+    a.delete_question
+        = ledger_tab::amount_question(table, 4, QStringLiteral("Вы уверены, что хотите удалить расход на сумму"));
+    a.pick_for_edit = QStringLiteral("Выберите расход для редактирования");
+    a.pick_for_delete = QStringLiteral("Выберите расход для удаления");
+    a.added = QStringLiteral("Расход добавлен");
+    a.updated = QStringLiteral("Расход обновлен");
+    a.removed = QStringLiteral("Расход удален");
+    return a;
+}
+} // namespace
+
+void MainWindow::add_expense()
+{
+    expense_actions(this, expenses_table).add();
+}
+
+void MainWindow::edit_expense()
+{
+    expense_actions(this, expenses_table).edit();
+}
+
+void MainWindow::delete_expense()
+{
+    expense_actions(this, expenses_table).remove();
+}

@@ -1,0 +1,124 @@
+// The "💰 Доходы" tab: the incomes ledger with its filters, summary line and table.
+#include "app/formatters.h"
+#include "app/main_window.h"
+#include "app/record_tab.h"
+#include "finance/income_dialog.h"
+#include "finance/ledger_tab.h"
+#include "store/database_manager.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+void MainWindow::setup_incomes_tab()
+{
+    auto* page = new QWidget(tab_widget);
+    auto* layout = new QVBoxLayout(page);
+
+    ledger_tab::Filters filters;
+    layout->addWidget(ledger_tab::make_filter_box(QStringLiteral("income"), db->get_income_categories_with_all(),
+                                                  db->get_all_vehicles(), filters));
+    income_start_date = filters.start;
+    income_end_date = filters.end;
+    income_category_filter = filters.category;
+    income_vehicle_filter = filters.vehicle;
+    connect_guarded(filters.apply, &QPushButton::clicked, &MainWindow::refresh_incomes);
+    connect_guarded(filters.clear, &QPushButton::clicked, &MainWindow::clear_income_filters);
+
+    auto* summary_box = new QGroupBox(QStringLiteral("Итоги по доходам"));
+    auto* summary_layout = new QVBoxLayout(summary_box);
+    income_summary_label = new QLabel(QStringLiteral("Загрузка..."));
+    income_summary_label->setObjectName(QStringLiteral("income_summary_label"));
+    income_summary_label->setStyleSheet(QStringLiteral("background-color: #E8F5E9; padding: 5px; border-radius: 3px;"));
+    summary_layout->addWidget(income_summary_label);
+    layout->addWidget(summary_box);
+
+    ledger_tab::Buttons buttons;
+    layout->addLayout(ledger_tab::make_buttons(QStringLiteral("➕ Добавить доход"),
+                                               QStringLiteral("Горячая клавиша: Ctrl+I"), buttons));
+    connect_guarded(buttons.add, &QPushButton::clicked, &MainWindow::add_income);
+    connect_guarded(buttons.edit, &QPushButton::clicked, &MainWindow::edit_income);
+    connect_guarded(buttons.remove, &QPushButton::clicked, &MainWindow::delete_income);
+    connect_guarded(buttons.refresh, &QPushButton::clicked, &MainWindow::refresh_incomes);
+
+    incomes_table = record_tab::make_table({QStringLiteral("ID"), QStringLiteral("Дата"), QStringLiteral("Тип дохода"),
+                                            QStringLiteral("ТС"), QStringLiteral("Сумма"), QStringLiteral("Описание")},
+                                           QStringLiteral("incomes_table"));
+    layout->addWidget(incomes_table);
+
+    refresh_incomes();
+    tab_widget->addTab(page, QStringLiteral("💰 Доходы"));
+}
+
+void MainWindow::refresh_incomes()
+{
+    const ledger_tab::Filters filters {income_start_date, income_end_date, income_category_filter,
+                                       income_vehicle_filter};
+    const QList<Record> incomes
+        = db->get_incomes(filters.start_text(), filters.end_text(), filters.vehicle_id(), filters.category_text(), 100);
+    QList<QStringList> rows;
+    double shown_total = 0.0;
+    for (const Record& income : incomes) {
+        rows << ledger_tab::entry_cells(
+            income, {income.text(QStringLiteral("income_type")), income.text(QStringLiteral("license_plate"))});
+        shown_total += income.number(QStringLiteral("amount"));
+    }
+    ledger_tab::fill_table(incomes_table, rows);
+
+    // "Всего" is the sum of the rows shown; the categories cover the whole period, whatever the other filters.
+    QString summary = QStringLiteral("Всего: %1 | ").arg(format_currency(shown_total));
+    for (const Record& group : db->get_incomes_summary(filters.start_text(), filters.end_text())) {
+        summary += QStringLiteral("%1: %2 (%3 шт.) ")
+                       .arg(group.text(QStringLiteral("category")),
+                            format_currency(group.value(QStringLiteral("total"))), group.text(QStringLiteral("count")));
+    }
+    income_summary_label->setText(summary);
+}
+
+void MainWindow::clear_income_filters()
+{
+    ledger_tab::Filters {income_start_date, income_end_date, income_category_filter, income_vehicle_filter}.reset();
+    refresh_incomes();
+}
+
+namespace {
+ledger_tab::Actions income_actions(MainWindow* window, QTableWidget* table)
+{
+    ledger_tab::Actions a;
+    a.window = window;
+    a.table = table;
+    DatabaseManager* db = window->db;
+    a.make_dialog
+        = [db, window](std::optional<qint64> id) { return std::unique_ptr<QDialog>(new IncomeDialog(db, window, id)); };
+    a.reload = [window] { window->refresh_incomes(); };
+    a.remove_entry = [db](qint64 id) { db->delete_income(id); };
+    a.delete_question
+        = ledger_tab::amount_question(table, 4, QStringLiteral("Вы уверены, что хотите удалить доход на сумму"));
+    a.pick_for_edit = QStringLiteral("Выберите доход для редактирования");
+    a.pick_for_delete = QStringLiteral("Выберите доход для удаления");
+    a.added = QStringLiteral("Доход добавлен");
+    a.updated = QStringLiteral("Доход обновлен");
+    a.removed = QStringLiteral("Доход удален");
+    return a;
+}
+} // namespace
+
+void MainWindow::add_income()
+{
+    income_actions(this, incomes_table).add();
+}
+
+void MainWindow::edit_income()
+{
+    income_actions(this, incomes_table).edit();
+}
+
+void MainWindow::delete_income()
+{
+    income_actions(this, incomes_table).remove();
+}

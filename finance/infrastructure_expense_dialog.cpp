@@ -1,0 +1,110 @@
+// InfrastructureExpenseDialog: one infrastructure expense.
+#include "finance/infrastructure_expense_dialog.h"
+
+#include "app/record_tab.h"
+#include "app/ui_seams.h"
+#include "finance/ledger_entry_dialog.h"
+#include "store/clock.h"
+#include "store/database_manager.h"
+#include "store/infra_category_type.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+InfrastructureExpenseDialog::InfrastructureExpenseDialog(DatabaseManager* db, QWidget* parent,
+                                                         std::optional<qint64> expense_id)
+    : BaseDialog(parent)
+    , db_(db)
+    , expense_id_(expense_id)
+{
+    setWindowTitle(expense_id_ ? QStringLiteral("Редактировать расход") : QStringLiteral("Добавить расход"));
+    setModal(true);
+    setFixedSize(500, 300);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+
+    date_edit = record_tab::make_date_edit(clock_seam::today(), QStringLiteral("date_edit"));
+    form->addRow(QStringLiteral("Дата:"), date_edit);
+
+    type_combo = new QComboBox;
+    type_combo->setObjectName(QStringLiteral("type_combo"));
+    for (const InfraCategoryType& type : InfraCategoryType::members())
+        type_combo->addItem(type.display_name(), type.code());
+    form->addRow(QStringLiteral("Вид затрат:"), type_combo);
+
+    article_combo = new QComboBox;
+    article_combo->setObjectName(QStringLiteral("article_combo"));
+    form->addRow(QStringLiteral("Статья расходов:"), article_combo);
+    fill_articles();
+    // Read afresh at each change of type, so an article added a moment ago is offered at once.
+    connect(type_combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
+        try {
+            fill_articles();
+        } catch (const std::exception& e) {
+            ui::warning(this, QStringLiteral("Ошибка"), error_text(e));
+        }
+    });
+
+    amount_spin = ledger_form::make_amount_field();
+    form->addRow(QStringLiteral("Сумма:"), amount_spin);
+    description_edit = ledger_form::make_description_field();
+    form->addRow(QStringLiteral("Описание:"), description_edit);
+
+    layout->addLayout(form);
+    layout->addWidget(ledger_form::make_ok_cancel(this));
+
+    if (expense_id_) {
+        if (const std::optional<Record> expense = db_->get_infrastructure_expense_by_id(*expense_id_))
+            load_expense(*expense);
+    }
+}
+
+void InfrastructureExpenseDialog::fill_articles()
+{
+    const QList<Record> articles = db_->get_infrastructure_categories_by_type(type_combo->currentData().toString());
+    article_combo->clear();
+    for (const Record& article : articles)
+        article_combo->addItem(article.text(QStringLiteral("name")), article.value(QStringLiteral("id")));
+}
+
+void InfrastructureExpenseDialog::load_expense(const Record& expense)
+{
+    const QString date = expense.text(QStringLiteral("date"));
+    if (!date.isEmpty())
+        date_edit->setDate(QDate::fromString(date, QStringLiteral("yyyy-MM-dd")));
+    // Choosing another type refills the articles; an unknown type leaves the first one chosen.
+    record_tab::select_by_data(type_combo, expense.value(QStringLiteral("category_type")));
+    record_tab::select_by_data(article_combo, expense.value(QStringLiteral("category_id")));
+    amount_spin->setValue(expense.number(QStringLiteral("amount")));
+    description_edit->setPlainText(expense.text(QStringLiteral("description")));
+}
+
+FieldMap InfrastructureExpenseDialog::field_map() const
+{
+    return FieldMap {{QStringLiteral("date"), date_edit->date().toString(QStringLiteral("yyyy-MM-dd"))},
+                     {QStringLiteral("category_id"), record_tab::current_data(article_combo)},
+                     {QStringLiteral("amount"), amount_spin->value()},
+                     {QStringLiteral("description"), description_edit->toPlainText().trimmed()}};
+}
+
+void InfrastructureExpenseDialog::accept()
+{
+    const FieldMap fields = field_map();
+    try {
+        if (expense_id_)
+            db_->update_infrastructure_expense(*expense_id_, fields);
+        else
+            db_->add_infrastructure_expense(fields);
+    } catch (const std::exception& e) {
+        ui::warning(this, QStringLiteral("Ошибка"),
+                    QStringLiteral("Не удалось сохранить расход: %1").arg(error_text(e)));
+        return;
+    }
+    BaseDialog::accept();
+}

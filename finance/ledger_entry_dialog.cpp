@@ -1,0 +1,140 @@
+// The record dialog of the incomes, expenses and taxes ledgers.
+#include "finance/ledger_entry_dialog.h"
+
+#include "app/record_tab.h"
+#include "app/ui_seams.h"
+#include "store/clock.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace ledger_form {
+
+QDoubleSpinBox* make_amount_field()
+{
+    auto* spin = new QDoubleSpinBox;
+    spin->setObjectName(QStringLiteral("amount_spin"));
+    spin->setDecimals(2);
+    spin->setRange(0.01, 10000000.00);
+    spin->setPrefix(QStringLiteral("₽ "));
+    spin->setValue(spin->minimum());
+    return spin;
+}
+
+QTextEdit* make_description_field()
+{
+    auto* edit = new QTextEdit;
+    edit->setObjectName(QStringLiteral("description_edit"));
+    edit->setMaximumHeight(80);
+    return edit;
+}
+
+QDialogButtonBox* make_ok_cancel(QDialog* dialog)
+{
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return box;
+}
+
+} // namespace ledger_form
+
+LedgerEntryDialog::LedgerEntryDialog(QWidget* parent, std::optional<qint64> entry_id, Kind kind)
+    : BaseDialog(parent)
+    , entry_id_(entry_id)
+    , kind_(std::move(kind))
+{
+    setWindowTitle(entry_id_ ? kind_.edit_title : kind_.add_title);
+    setModal(true);
+    setFixedSize(500, 300);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+
+    date_edit = record_tab::make_date_edit(clock_seam::today(), QStringLiteral("date_edit"));
+    form->addRow(kind_.date_label, date_edit);
+
+    // The list is read at every opening, so a changed setting reaches the dialog at once.
+    category_combo = new QComboBox;
+    category_combo->setObjectName(QStringLiteral("category_combo"));
+    category_combo->setEditable(true);
+    category_combo->addItems(kind_.categories());
+    form->addRow(kind_.category_label, category_combo);
+
+    if (kind_.with_vehicle) {
+        vehicle_combo = new QComboBox;
+        vehicle_combo->setObjectName(QStringLiteral("vehicle_combo"));
+        record_tab::fill_vehicle_picker(vehicle_combo, kind_.vehicles(), QStringLiteral("Не указано"));
+        form->addRow(QStringLiteral("ТС:"), vehicle_combo);
+    }
+
+    amount_spin = ledger_form::make_amount_field();
+    form->addRow(QStringLiteral("Сумма:"), amount_spin);
+    description_edit = ledger_form::make_description_field();
+    form->addRow(QStringLiteral("Описание:"), description_edit);
+
+    layout->addLayout(form);
+    layout->addWidget(ledger_form::make_ok_cancel(this));
+
+    if (entry_id_) {
+        if (const std::optional<Record> entry = kind_.load(*entry_id_))
+            load_entry(*entry);
+    }
+}
+
+void LedgerEntryDialog::load_entry(const Record& entry)
+{
+    const QString date = entry.text(QStringLiteral("date"));
+    if (!date.isEmpty())
+        date_edit->setDate(QDate::fromString(date, QStringLiteral("yyyy-MM-dd")));
+
+    // A category no longer in the list is kept as typed text, so saving leaves it unchanged.
+    const QString category = entry.text(kind_.category_column);
+    if (!category.isEmpty() && !record_tab::select_by_text(category_combo, category))
+        category_combo->setEditText(category);
+
+    // A deactivated vehicle is not in the picker: it stays on "Не указано" and the stored one is kept.
+    if (vehicle_combo)
+        record_tab::select_by_data(vehicle_combo, entry.value(QStringLiteral("vehicle_id")));
+
+    amount_spin->setValue(entry.number(QStringLiteral("amount")));
+    description_edit->setPlainText(entry.text(QStringLiteral("description")));
+}
+
+FieldMap LedgerEntryDialog::field_map() const
+{
+    FieldMap fields {{QStringLiteral("date"), date_edit->date().toString(QStringLiteral("yyyy-MM-dd"))},
+                     {kind_.category_column, category_combo->currentText().trimmed()},
+                     {QStringLiteral("amount"), amount_spin->value()},
+                     {QStringLiteral("description"), description_edit->toPlainText().trimmed()}};
+    if (vehicle_combo) {
+        const QVariant vehicle = record_tab::current_data(vehicle_combo);
+        if (!is_no_value(vehicle))
+            fields.set(QStringLiteral("vehicle_id"), vehicle);
+    }
+    return fields;
+}
+
+void LedgerEntryDialog::accept()
+{
+    if (category_combo->currentText().trimmed().isEmpty()) {
+        ui::warning(this, QStringLiteral("Ошибка"), kind_.missing_category);
+        return;
+    }
+    const FieldMap fields = field_map();
+    try {
+        if (entry_id_)
+            kind_.update(*entry_id_, fields);
+        else
+            kind_.add(fields);
+    } catch (const std::exception& e) {
+        ui::warning(this, QStringLiteral("Ошибка"), kind_.save_failure.arg(error_text(e)));
+        return;
+    }
+    BaseDialog::accept();
+}

@@ -1,0 +1,102 @@
+// What the ledger tabs share (incomes, expenses, taxes, infrastructure expenses): the filter box with its
+// date range and "Все" lists, the button row, the rows of the table, and the add / edit / delete actions
+// with their reload, overview update and status line.
+#pragma once
+
+#include "store/record.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class MainWindow;
+class QComboBox;
+class QDateEdit;
+class QDialog;
+class QGroupBox;
+class QHBoxLayout;
+class QPushButton;
+class QTableWidget;
+
+namespace ledger_tab {
+
+// The filter widgets of one ledger tab; the lists are absent where the ledger has none.
+struct Filters
+{
+    QDateEdit* start = nullptr;
+    QDateEdit* end = nullptr;
+    QComboBox* category = nullptr;
+    QComboBox* vehicle = nullptr;
+    QPushButton* apply = nullptr;
+    QPushButton* clear = nullptr;
+
+    QString start_text() const;
+    QString end_text() const;
+    // The category list's text; "Все" (or an empty name) asks for no condition in the store.
+    QString category_text() const;
+    // The chosen vehicle's id, or no value for "Все".
+    QVariant vehicle_id() const;
+    // Today minus one month to today, and every list back on its first item.
+    void reset() const;
+};
+
+// Group box "Фильтры": "С:" / "По:" in the first row; "Категория:", "ТС:", "Применить", "Очистить" in the second.
+// The widgets are named {prefix}_start_date, {prefix}_end_date, {prefix}_category_filter, {prefix}_vehicle_filter.
+QGroupBox* make_filter_box(const QString& prefix, const QStringList& categories_with_all, const QList<Record>& vehicles,
+                           Filters& out);
+// Group box "Фильтры по дате": the two dates with "Применить" and "Очистить" in one row.
+QGroupBox* make_date_filter_box(const QString& prefix, Filters& out);
+
+struct Buttons
+{
+    QPushButton* add = nullptr;
+    QPushButton* edit = nullptr;
+    QPushButton* remove = nullptr;
+    QPushButton* refresh = nullptr;
+};
+// The row "{add_text}", "✏️ Редактировать", "🗑️ Удалить", "🔄 Обновить", then a
+// stretch.
+QHBoxLayout* make_buttons(const QString& add_text, const QString& tooltip, Buttons& out);
+
+// The cells of one ledger row: ID, the stored date text, the ledger's own columns, the amount as money,
+// the description.
+QStringList entry_cells(const Record& entry, const QStringList& own_columns);
+// Puts the rows into the table (the count set first), then fits the columns and hides "ID".
+void fill_table(QTableWidget* table, const QList<QStringList>& rows);
+
+// The add / edit / delete actions of one ledger tab.
+struct Actions
+{
+    using DialogFactory = std::function<std::unique_ptr<QDialog>(std::optional<qint64>)>;
+
+    MainWindow* window = nullptr;
+    QTableWidget* table = nullptr;
+    DialogFactory make_dialog;
+    std::function<void()> reload;
+    std::function<void(qint64)> remove_entry;
+    // The confirmation question for the current row.
+    std::function<QString()> delete_question;
+    QString pick_for_edit;
+    QString pick_for_delete;
+    QString added;
+    QString updated;
+    QString removed;
+
+    // Each successful change reloads the tab, recomputes the overview and confirms in the status bar.
+    void add() const;
+    void edit() const;
+    void remove() const;
+
+private:
+    void after_change(const QString& status) const;
+};
+
+// "{question_start} {amount}?" with the amount exactly as the current row's "Сумма" cell shows it.
+std::function<QString()> amount_question(QTableWidget* table, int amount_column, const QString& question_start);
+
+} // namespace ledger_tab

@@ -1,0 +1,103 @@
+// The "💼 Налоги" tab: the taxes ledger, filtered by date only, with its table (no totals line).
+#include "app/main_window.h"
+#include "app/record_tab.h"
+#include "finance/ledger_tab.h"
+#include "finance/tax_dialog.h"
+#include "store/database_manager.h"
+
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+void MainWindow::setup_taxes_tab()
+{
+    auto* page = new QWidget(tab_widget);
+    auto* layout = new QVBoxLayout(page);
+
+    ledger_tab::Filters filters;
+    layout->addWidget(ledger_tab::make_date_filter_box(QStringLiteral("tax"), filters));
+    tax_start_date = filters.start;
+    tax_end_date = filters.end;
+    connect_guarded(filters.apply, &QPushButton::clicked, &MainWindow::refresh_taxes);
+    connect_guarded(filters.clear, &QPushButton::clicked, &MainWindow::clear_tax_filters);
+
+    auto* info = new QLabel(QStringLiteral("💡 Налоги автоматически учитываются в расходах и влияют на рентабельность"));
+    info->setObjectName(QStringLiteral("tax_info_label"));
+    info->setAlignment(Qt::AlignCenter);
+    info->setStyleSheet(
+        QStringLiteral("background-color: #FFF3CD; border: 1px solid #FFECB5; border-radius: 5px; padding: 10px;"));
+    layout->addWidget(info);
+
+    ledger_tab::Buttons buttons;
+    layout->addLayout(ledger_tab::make_buttons(QStringLiteral("➕ Добавить налог"),
+                                               QStringLiteral("Горячая клавиша: Ctrl+T"), buttons));
+    connect_guarded(buttons.add, &QPushButton::clicked, &MainWindow::add_tax);
+    connect_guarded(buttons.edit, &QPushButton::clicked, &MainWindow::edit_tax);
+    connect_guarded(buttons.remove, &QPushButton::clicked, &MainWindow::delete_tax);
+    connect_guarded(buttons.refresh, &QPushButton::clicked, &MainWindow::refresh_taxes);
+
+    taxes_table
+        = record_tab::make_table({QStringLiteral("ID"), QStringLiteral("Дата уплаты"), QStringLiteral("Вид налога"),
+                                  QStringLiteral("Сумма"), QStringLiteral("Описание")},
+                                 QStringLiteral("taxes_table"));
+    layout->addWidget(taxes_table);
+
+    refresh_taxes();
+    tab_widget->addTab(page, QStringLiteral("💼 Налоги"));
+}
+
+void MainWindow::refresh_taxes()
+{
+    const ledger_tab::Filters filters {tax_start_date, tax_end_date};
+    QList<QStringList> rows;
+    for (const Record& tax : db->get_taxes(filters.start_text(), filters.end_text(), 100))
+        rows << ledger_tab::entry_cells(tax, {tax.text(QStringLiteral("tax_type"))});
+    ledger_tab::fill_table(taxes_table, rows);
+}
+
+void MainWindow::clear_tax_filters()
+{
+    ledger_tab::Filters {tax_start_date, tax_end_date}.reset();
+    refresh_taxes();
+}
+
+namespace {
+ledger_tab::Actions tax_actions(MainWindow* window, QTableWidget* table)
+{
+    ledger_tab::Actions a;
+    a.window = window;
+    a.table = table;
+    DatabaseManager* db = window->db;
+    a.make_dialog
+        = [db, window](std::optional<qint64> id) { return std::unique_ptr<QDialog>(new TaxDialog(db, window, id)); };
+    a.reload = [window] { window->refresh_taxes(); };
+    a.remove_entry = [db](qint64 id) { db->delete_tax(id); };
+    a.delete_question
+        = ledger_tab::amount_question(table, 3, QStringLiteral("Вы уверены, что хотите удалить налог на сумму"));
+    a.pick_for_edit = QStringLiteral("Выберите налог для редактирования");
+    a.pick_for_delete = QStringLiteral("Выберите налог для удаления");
+    a.added = QStringLiteral("Налог добавлен");
+    a.updated = QStringLiteral("Налог обновлен");
+    a.removed = QStringLiteral("Налог удален");
+    return a;
+}
+} // namespace
+
+void MainWindow::add_tax()
+{
+    tax_actions(this, taxes_table).add();
+}
+
+void MainWindow::edit_tax()
+{
+    tax_actions(this, taxes_table).edit();
+}
+
+void MainWindow::delete_tax()
+{
+    tax_actions(this, taxes_table).remove();
+}

@@ -1,0 +1,69 @@
+// What the ledger listings share. Table and column names come from the store's own code; values are bound.
+#include "store/ledger_query.h"
+
+#include "store/categories.h"
+#include "store/record.h"
+
+bool means_no_condition(const QVariant& value)
+{
+    if (is_no_value(value))
+        return true;
+    if (value.userType() == QMetaType::QString) {
+        const QString text = value.toString();
+        return text.isEmpty() || text == categories::all_text();
+    }
+    return false;
+}
+
+void LedgerConditions::not_before(const QString& column, const QString& start_date)
+{
+    if (!start_date.isEmpty())
+        add(QStringLiteral("%1 >= ?").arg(column), start_date);
+}
+
+void LedgerConditions::not_after(const QString& column, const QString& end_date)
+{
+    if (!end_date.isEmpty())
+        add(QStringLiteral("%1 <= ?").arg(column), end_date);
+}
+
+void LedgerConditions::equals(const QString& column, const QVariant& value)
+{
+    if (!means_no_condition(value))
+        add(QStringLiteral("%1 = ?").arg(column), value);
+}
+
+void LedgerConditions::require(const QString& condition)
+{
+    conditions_ << condition;
+}
+
+QString LedgerConditions::where() const
+{
+    if (conditions_.isEmpty())
+        return QString();
+    return QStringLiteral(" WHERE ") + conditions_.join(QStringLiteral(" AND "));
+}
+
+void LedgerConditions::add(const QString& condition, const QVariant& value)
+{
+    conditions_ << condition;
+    params_ << value;
+}
+
+QList<Record> list_vehicle_ledger(Connection& c, const char* table, const char* category_column,
+                                  const QString& start_date, const QString& end_date, const QVariant& vehicle_id,
+                                  const QString& category, int limit)
+{
+    LedgerConditions where;
+    where.not_before(QStringLiteral("l.date"), start_date);
+    where.not_after(QStringLiteral("l.date"), end_date);
+    where.equals(QStringLiteral("l.vehicle_id"), vehicle_id);
+    where.equals(QStringLiteral("l.") + QLatin1String(category_column), category);
+    QVariantList params = where.params();
+    params << limit;
+    return c.query(QStringLiteral("SELECT l.*, v.license_plate FROM %1 l LEFT JOIN vehicles v ON v.id = l.vehicle_id"
+                                  "%2 ORDER BY l.date DESC LIMIT ?")
+                       .arg(QLatin1String(table), where.where()),
+                   params);
+}

@@ -1,0 +1,43 @@
+// What the ledger listings share: the WHERE part built from optional filters (every value bound) and the
+// listing of a ledger whose rows may name a vehicle (incomes, expenses).
+#pragma once
+
+#include "store/connection.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+// True when a filter argument asks for no condition: no value, empty text or "Все".
+bool means_no_condition(const QVariant& value);
+
+class LedgerConditions
+{
+public:
+    // date >= start, left out when the start is empty (Date texts compare as text).
+    void not_before(const QString& column, const QString& start_date);
+    // date <= end, left out when the end is empty.
+    void not_after(const QString& column, const QString& end_date);
+    // column = value, left out when the value means no condition.
+    void equals(const QString& column, const QVariant& value);
+    // A fixed condition without a value, e.g. "is_active = 1".
+    void require(const QString& condition);
+
+    // "" or " WHERE a AND b ..."
+    QString where() const;
+    const QVariantList& params() const { return params_; }
+
+private:
+    void add(const QString& condition, const QVariant& value);
+
+    QStringList conditions_;
+    QVariantList params_;
+};
+
+// Every column of the ledger's rows plus the linked vehicle's license_plate (left join: rows without a
+// vehicle, or with a deactivated one, stay), filtered by date range, vehicle and category, latest first.
+QList<Record> list_vehicle_ledger(Connection& c, const char* table, const char* category_column,
+                                  const QString& start_date, const QString& end_date, const QVariant& vehicle_id,
+                                  const QString& category, int limit);
