@@ -32,6 +32,7 @@ MainWindow::MainWindow()
     module_manager->modules_menu = modules_menu;
     setup_shortcuts();
     apply_theme();
+    show_important_events();
 }
 
 MainWindow::~MainWindow() = default;
@@ -45,7 +46,7 @@ void MainWindow::setup_ui()
     layout->addWidget(tab_widget);
     setCentralWidget(central);
 
-    add_plain_tab(QStringLiteral("📊 Обзор"));
+    setup_overview_tab();
     setup_vehicles_tab();
     setup_drivers_tab();
     setup_assignments_tab();
@@ -95,7 +96,8 @@ void MainWindow::setup_menu()
     service_menu->addAction(QStringLiteral("📅 Календарь"));
     service_menu->addAction(QStringLiteral("🖩 Калькулятор"));
     service_menu->addSeparator();
-    service_menu->addAction(QStringLiteral("💰 Расчет зарплаты всех водителей"));
+    connect_guarded(service_menu->addAction(QStringLiteral("💰 Расчет зарплаты всех водителей")), &QAction::triggered,
+                    &MainWindow::calculate_all_salary);
 
     modules_menu = bar->addMenu(QStringLiteral("Подключаемые модули"));
     modules_menu->setObjectName(QStringLiteral("modules_menu"));
@@ -187,11 +189,7 @@ void MainWindow::refresh_all_tabs()
     refresh_oil_changes();
     refresh_equipment();
     refresh_infrastructure();
-}
-
-void MainWindow::update_overview_stats()
-{
-    // The overview tab is not built yet; its statistics will be redrawn here.
+    update_overview_stats();
 }
 
 void MainWindow::show_manual()

@@ -5,12 +5,19 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMap>
 #include <QString>
 
 #include <exception>
 #include <functional>
 
 class DatabaseManager;
+class EventsModel;
+class OperationsModel;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QTableView;
 class ModuleManager;
 class QComboBox;
 class QMenu;
@@ -56,8 +63,6 @@ public slots:
     void refresh_all_tabs();
     void refresh_all_comboboxes();
     void show_manual();
-    // Recomputes the overview tab; every change of vehicles, ledgers and maintenance calls it.
-    void update_overview_stats();
 
     // ---- fleet registry (registry/) ----
     void add_vehicle();
@@ -98,6 +103,14 @@ public slots:
     void delete_infrastructure_expense();
 
     // ---- dashboard and events (dashboard/) ----
+    // Recomputes the overview tab; every change of vehicles, ledgers and maintenance calls it.
+    void update_overview_stats();
+    // The notice of urgent and soon oil changes and the week's deadlines, shown at start-up.
+    void show_important_events();
+
+    // ---- driver salary (finance/) ----
+    void calculate_driver_salary();
+    void calculate_all_salary();
 
     // ---- vehicle service (service/) ----
     void refresh_maintenance();
@@ -131,6 +144,20 @@ private:
     void add_plain_tab(const QString& title);
 
     // ---- tab set-up and private helpers of the subsystems ----
+
+public:
+    // The overview tab's widgets.
+    QDateEdit* overview_start_date = nullptr;
+    QDateEdit* overview_end_date = nullptr;
+    QMap<QString, QLabel*> stat_cards;
+    QTableView* events_table = nullptr;
+    QTableView* operations_table = nullptr;
+    QGroupBox* operations_group = nullptr;
+    EventsModel* events_model = nullptr;
+    OperationsModel* operations_model = nullptr;
+
+private:
+    void setup_overview_tab();
     // Fleet registry (registry/).
     void setup_vehicles_tab();
     void setup_drivers_tab();
@@ -140,7 +167,7 @@ private:
     class QTableWidget* vehicles_table = nullptr;
     class QTableWidget* drivers_table = nullptr;
     class QTableWidget* assignments_table = nullptr;
-    // "💰 Расчет зарплаты" of the drivers tab; the salary calculation connects it.
+    // "💰 Расчет зарплаты" of the drivers tab.
     class QPushButton* driver_salary_button = nullptr;
     // vehicle service (service/)
     void setup_maintenance_tab();

@@ -41,7 +41,7 @@ void MainWindow::setup_expenses_tab()
                                             QStringLiteral("expenses_table"));
     layout->addWidget(expenses_table);
 
-    guarded([this] { refresh_expenses(); });
+    refresh_expenses();
     tab_widget->addTab(page, QStringLiteral("💸 Расходы"));
 }
 

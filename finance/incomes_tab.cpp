@@ -51,7 +51,7 @@ void MainWindow::setup_incomes_tab()
                                            QStringLiteral("incomes_table"));
     layout->addWidget(incomes_table);
 
-    guarded([this] { refresh_incomes(); });
+    refresh_incomes();
     tab_widget->addTab(page, QStringLiteral("💰 Доходы"));
 }
 

@@ -124,7 +124,7 @@ void MainWindow::setup_infrastructure_tab()
     layout->addWidget(infrastructure_table);
 
     tab_widget->addTab(page, QStringLiteral("🏗️ Инфраструктура"));
-    guarded([this] { refresh_infrastructure(); });
+    refresh_infrastructure();
 }
 
 void MainWindow::refresh_infrastructure()

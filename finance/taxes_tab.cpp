@@ -46,7 +46,7 @@ void MainWindow::setup_taxes_tab()
                                  QStringLiteral("taxes_table"));
     layout->addWidget(taxes_table);
 
-    guarded([this] { refresh_taxes(); });
+    refresh_taxes();
     tab_widget->addTab(page, QStringLiteral("💼 Налоги"));
 }
 

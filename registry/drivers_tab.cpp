@@ -26,6 +26,7 @@ void MainWindow::setup_drivers_tab()
                     &MainWindow::delete_driver);
     driver_salary_button = record_tab::add_button(buttons, QStringLiteral("💰 Расчет зарплаты"));
     driver_salary_button->setObjectName(QStringLiteral("driver_salary_button"));
+    connect_guarded(driver_salary_button, &QPushButton::clicked, &MainWindow::calculate_driver_salary);
     connect_guarded(record_tab::add_button(buttons, QStringLiteral("🔄 Обновить")), &QPushButton::clicked,
                     &MainWindow::refresh_drivers);
     buttons->addStretch();

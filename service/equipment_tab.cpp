@@ -72,11 +72,9 @@ void MainWindow::setup_equipment_tab()
         QStringLiteral("equipment_table"), page);
     layout->addWidget(equipment_table);
 
-    guarded([this] {
-        record_tab::fill_vehicle_filter(equipment_vehicle_filter, db->get_all_vehicles(), QStringLiteral("Все ТС"));
-    });
-    guarded([this] { refresh_equipment_categories(); });
-    guarded([this] { refresh_equipment(); });
+    record_tab::fill_vehicle_filter(equipment_vehicle_filter, db->get_all_vehicles(), QStringLiteral("Все ТС"));
+    refresh_equipment_categories();
+    refresh_equipment();
 
     tab_widget->addTab(page, QStringLiteral("📦 Требуется"));
 }

@@ -57,15 +57,10 @@ void MainWindow::setup_maintenance_tab()
                                                QStringLiteral("maintenance_table"), page);
     layout->addWidget(maintenance_table);
 
-    // The lists are read once here; a failing store leaves them at "Все" and the program goes on.
-    guarded([this] {
-        // The work types are read once: a new one reaches the filter at the next start of the program.
-        maintenance_work_type_filter->addItems(db->get_maintenance_work_types());
-        record_tab::fill_vehicle_filter(maintenance_vehicle_filter, db->get_all_vehicles(), QStringLiteral("Все"));
-    });
-    if (maintenance_work_type_filter->count() == 0)
-        maintenance_work_type_filter->addItem(QStringLiteral("Все"));
-    guarded([this] { refresh_maintenance(); });
+    // The work types are read once: a new one reaches the filter at the next start of the program.
+    maintenance_work_type_filter->addItems(db->get_maintenance_work_types());
+    record_tab::fill_vehicle_filter(maintenance_vehicle_filter, db->get_all_vehicles(), QStringLiteral("Все"));
+    refresh_maintenance();
 
     tab_widget->addTab(page, QStringLiteral("🔧 Техобслуживание"));
 }

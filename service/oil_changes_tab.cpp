@@ -70,10 +70,8 @@ void MainWindow::setup_oil_changes_tab()
         QStringLiteral("oil_changes_table"), page);
     layout->addWidget(oil_changes_table);
 
-    guarded([this] {
-        record_tab::fill_vehicle_filter(oil_changes_vehicle_filter, db->get_all_vehicles(), QStringLiteral("Все"));
-    });
-    guarded([this] { refresh_oil_changes(); });
+    record_tab::fill_vehicle_filter(oil_changes_vehicle_filter, db->get_all_vehicles(), QStringLiteral("Все"));
+    refresh_oil_changes();
 
     tab_widget->addTab(page, QStringLiteral("🛢️ Замена моторного масла"));
 }

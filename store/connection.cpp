@@ -155,6 +155,14 @@ QVariant Connection::scalar(const QString& sql, const QVariantList& params)
     return column_value(st.getColumn(0));
 }
 
+void Connection::each_row(const QString& sql, const QVariantList& params,
+                          const std::function<void(const SQLite::Statement&)>& row)
+{
+    SQLite::Statement st = prepare(db_, sql, params);
+    while (st.executeStep())
+        row(st);
+}
+
 qint64 Connection::last_insert_id() const
 {
     return db_.getLastInsertRowid();

@@ -5,12 +5,14 @@
 #include "store/record.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <QList>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -42,6 +44,11 @@ public:
     std::optional<Record> query_one(const QString& sql, const QVariantList& params = {});
     // The first column of the first row, or no value.
     QVariant scalar(const QString& sql, const QVariantList& params = {});
+
+    // Streams the rows of a query to the callback without building Records, for lists that may
+    // hold hundreds of thousands of rows. The statement is positioned on the current row.
+    void each_row(const QString& sql, const QVariantList& params,
+                  const std::function<void(const SQLite::Statement&)>& row);
 
     qint64 last_insert_id() const;
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "store/connection.h"
+#include "store/operation_list.h"
 #include "store/record.h"
 
 #include <QList>
@@ -154,6 +155,25 @@ public:
     double get_infrastructure_total(const QString& start_date = QString(), const QString& end_date = QString()) const;
 
     // ---- dashboard and events ----
+    // The period's figures (both bounds included): total_income, total_expense, total_taxes,
+    // total_infrastructure, diesel_expense, total_profit, rentability, active_vehicles, events_today.
+    Record get_dashboard_stats(const QString& start_date, const QString& end_date) const;
+    // Document deadlines from today to today + days (vehicles, then drivers, each by date), then one
+    // oil-change event per active vehicle with a change on record (due, soon, in order).
+    QList<Record> get_upcoming_events(int days = 7) const;
+    // Every money movement of the period from the five ledgers, newest first; limit 0 means all.
+    QList<Record> get_recent_operations(const QString& start_date = QString(), const QString& end_date = QString(),
+                                        int limit = 0) const;
+    // The same movements, all of them, in compact form for the overview's list.
+    OperationList get_recent_operation_list(const QString& start_date, const QString& end_date) const;
+
+    // ---- driver salary ----
+    // One driver's salary for the period with the counted incomes as details (amount, date, license_plate).
+    Record calculate_driver_salary(qint64 driver_id, const QString& start_date, const QString& end_date) const;
+    // Every active driver's salary by name ("drivers") with the totals ("summary").
+    Record calculate_all_drivers_salary(const QString& start_date, const QString& end_date) const;
+    // The salary_percentage setting as a number (15 when the row is missing); refuses a text that is no number.
+    double salary_percentage() const;
 
     // ---- vehicle service ----
     // The maintenance log. Reads join vehicles (inner join) and add license_plate; records of

@@ -48,6 +48,9 @@ private:
 // The map a dialog builds for add_* and update_* operations: same shape, different role.
 using FieldMap = Record;
 
+Q_DECLARE_METATYPE(Record)
+Q_DECLARE_METATYPE(QList<Record>)
+
 // True for "no value": an invalid QVariant or an explicit null pointer value.
 // Note that an empty or null QString is a value (empty text), never NULL.
 bool is_no_value(const QVariant& value);

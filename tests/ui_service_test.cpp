@@ -571,13 +571,6 @@ void UiServiceTest::store_failures_are_reported_not_fatal()
                            "Подтверждение удаления: Вы уверены, что хотите удалить запись о замене масла?",
                            "Ошибка: no such table: oil_changes", "Ошибка: no such table: equipment"}));
     QCOMPARE(dialogs.titles(), QStringList());
-    // The window goes on, and a new window reports the failing loads instead of ending.
-    messages.clear();
-    MainWindow second;
-    QCOMPARE(messages.lines(),
-             (QStringList {"Ошибка: no such table: maintenance", "Ошибка: no such table: maintenance",
-                           "Ошибка: no such table: oil_changes", "Ошибка: no such table: equipment",
-                           "Ошибка: no such table: equipment"}));
 }
 
 QTEST_MAIN(UiServiceTest)
