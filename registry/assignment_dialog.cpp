@@ -18,6 +18,9 @@
 
 namespace {
 
+// Characters a driver or vehicle list asks room for.
+constexpr int kPickerContentsLength = 20;
+
 // The calendar date of a stored start or end: Date text, or a stamp whose first ten characters are one.
 QDate date_of(const QString& stored)
 {
@@ -37,6 +40,9 @@ AssignmentDialog::AssignmentDialog(DatabaseManager* db, QWidget* parent, std::op
 
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
+    // The dialog's width is fixed: a row whose field does not fit beside the labels (the end date with its
+    // check box) goes onto its own line under its label instead of being cut off.
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     layout->addLayout(form);
 
     driver_ = new QComboBox;
@@ -47,6 +53,11 @@ AssignmentDialog::AssignmentDialog(DatabaseManager* db, QWidget* parent, std::op
     vehicle_ = new QComboBox;
     vehicle_->setObjectName(QStringLiteral("vehicle"));
     record_tab::fill_vehicle_picker(vehicle_, db_->get_all_vehicles(), QStringLiteral("Выберите ТС"));
+    // A long name or vehicle label must not push its row past the fixed width; it is cut at the edge instead.
+    for (QComboBox* combo : {driver_, vehicle_}) {
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(kPickerContentsLength);
+    }
 
     const QDate today = clock_seam::today();
     assignment_date_ = record_tab::make_date_edit(today, QStringLiteral("assignment_date"));
@@ -60,6 +71,7 @@ AssignmentDialog::AssignmentDialog(DatabaseManager* db, QWidget* parent, std::op
     auto* end_row = new QHBoxLayout;
     end_row->addWidget(has_end_);
     end_row->addWidget(unassignment_date_);
+    end_row->addStretch();
     notes_ = new QTextEdit;
     notes_->setObjectName(QStringLiteral("notes"));
     notes_->setMaximumHeight(80);
@@ -69,6 +81,7 @@ AssignmentDialog::AssignmentDialog(DatabaseManager* db, QWidget* parent, std::op
     form->addRow(QStringLiteral("Дата назначения *:"), assignment_date_);
     form->addRow(QStringLiteral("Дата снятия:"), end_row);
     form->addRow(QStringLiteral("Примечания:"), notes_);
+    layout->addStretch(); // the rows stay together; spare height goes below them
 
     QDialogButtonBox* buttons = registry_form::add_buttons(layout, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &AssignmentDialog::save);

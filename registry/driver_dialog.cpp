@@ -18,14 +18,6 @@
 
 namespace {
 
-QLineEdit* line_edit(const QString& name, const QString& placeholder)
-{
-    auto* edit = new QLineEdit;
-    edit->setObjectName(name);
-    edit->setPlaceholderText(placeholder);
-    return edit;
-}
-
 QTextEdit* text_edit(const QString& name, int max_height)
 {
     auto* edit = new QTextEdit;
@@ -59,10 +51,10 @@ DriverDialog::DriverDialog(DatabaseManager* db, QWidget* parent, std::optional<q
     auto* layout = new QVBoxLayout(this);
     QFormLayout* form = registry_form::add_scrolled_form(layout);
 
-    full_name_ = line_edit(QStringLiteral("full_name"), QStringLiteral("Иванов Иван Иванович"));
-    phone_ = line_edit(QStringLiteral("phone"), QStringLiteral("+7 (999) 123-45-67"));
+    full_name_ = registry_form::line_edit(QStringLiteral("full_name"), QStringLiteral("Иванов Иван Иванович"));
+    phone_ = registry_form::line_edit(QStringLiteral("phone"), QStringLiteral("+7 (999) 123-45-67"));
     phone_->setValidator(new PhoneValidator(phone_));
-    driver_license_ = line_edit(QStringLiteral("driver_license"), QStringLiteral("99 00 123456"));
+    driver_license_ = registry_form::line_edit(QStringLiteral("driver_license"), QStringLiteral("99 00 123456"));
     license_category_ = new QComboBox;
     license_category_->setObjectName(QStringLiteral("license_category"));
     license_category_->addItems({"B", "C", "C1", "C1E", "D", "D1", "D1E"});
@@ -85,7 +77,6 @@ DriverDialog::DriverDialog(DatabaseManager* db, QWidget* parent, std::optional<q
     form->addRow(QStringLiteral("Дата рождения:"), birth_date_);
     form->addRow(QStringLiteral("Адрес:"), address_);
     form->addRow(QStringLiteral("Примечания:"), notes_);
-    registry_form::fit_scrolled_form(form);
 
     QDialogButtonBox* buttons = registry_form::add_buttons(layout, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &DriverDialog::save);
@@ -93,6 +84,7 @@ DriverDialog::DriverDialog(DatabaseManager* db, QWidget* parent, std::optional<q
 
     if (driver_id_)
         load_driver();
+    registry_form::fit_scrolled_form(this, form);
 }
 
 void DriverDialog::load_driver()

@@ -6,6 +6,8 @@ class QDialog;
 class QDialogButtonBox;
 class QFormLayout;
 class QLabel;
+class QLineEdit;
+class QString;
 class QVBoxLayout;
 class QWidget;
 
@@ -13,8 +15,11 @@ namespace registry_form {
 
 // A form inside a scroll area (its widget resizes with it) with free space below the form.
 QFormLayout* add_scrolled_form(QVBoxLayout* layout);
-// Lets the scroll area of that form show the whole form, up to a height that fits a small screen.
-void fit_scrolled_form(QFormLayout* form);
+// Opens the dialog tall enough to show the whole form of its scroll area, as far as the screen allows;
+// the user can still make it smaller, and the form then scrolls.
+void fit_scrolled_form(QDialog* dialog, QFormLayout* form);
+// A line edit with this object name and placeholder, wide enough to show the whole placeholder.
+QLineEdit* line_edit(const QString& name, const QString& placeholder);
 // The standard OK and Cancel buttons; Cancel rejects the dialog, OK is left to the caller.
 QDialogButtonBox* add_buttons(QVBoxLayout* layout, QDialog* dialog);
 // "* - обязательные поля" in small grey type.

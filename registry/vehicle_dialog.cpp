@@ -22,14 +22,6 @@
 
 namespace {
 
-QLineEdit* line_edit(const QString& name, const QString& placeholder)
-{
-    auto* edit = new QLineEdit;
-    edit->setObjectName(name);
-    edit->setPlaceholderText(placeholder);
-    return edit;
-}
-
 QSpinBox* spin_box(const QString& name, int minimum, int maximum, int value, const QString& suffix = QString())
 {
     auto* spin = new QSpinBox;
@@ -73,14 +65,14 @@ VehicleDialog::VehicleDialog(DatabaseManager* db, QWidget* parent, std::optional
     auto* layout = new QVBoxLayout(this);
     QFormLayout* form = registry_form::add_scrolled_form(layout);
 
-    license_plate_ = line_edit(QStringLiteral("license_plate"), QStringLiteral("Например: А123ВВ777"));
+    license_plate_ = registry_form::line_edit(QStringLiteral("license_plate"), QStringLiteral("Например: А123ВВ777"));
     license_plate_->setValidator(new LicensePlateValidator(license_plate_));
     license_plate_->setMaxLength(9);
-    vin_ = line_edit(QStringLiteral("vin"), QStringLiteral("17 символов (буквы и цифры)"));
+    vin_ = registry_form::line_edit(QStringLiteral("vin"), QStringLiteral("17 символов (буквы и цифры)"));
     vin_->setValidator(new VinValidator(vin_));
     vin_->setMaxLength(17);
-    brand_ = line_edit(QStringLiteral("brand"), QStringLiteral("Например: KAMAZ"));
-    model_ = line_edit(QStringLiteral("model"), QStringLiteral("Например: 5490"));
+    brand_ = registry_form::line_edit(QStringLiteral("brand"), QStringLiteral("Например: KAMAZ"));
+    model_ = registry_form::line_edit(QStringLiteral("model"), QStringLiteral("Например: 5490"));
     year_ = spin_box(QStringLiteral("year"), 1990, 2030, 2020);
     const QStringList categories {"B", "C", "C1", "C1E", "D", "D1", "D1E"};
     category_ = combo_box(QStringLiteral("category"), categories);
@@ -94,8 +86,8 @@ VehicleDialog::VehicleDialog(DatabaseManager* db, QWidget* parent, std::optional
     engine_power_ = spin_box(QStringLiteral("engine_power"), 0, 9999, 0, QStringLiteral(" л.с."));
     max_weight_ = spin_box(QStringLiteral("max_weight"), 0, 100000, 0, QStringLiteral(" кг"));
     empty_weight_ = spin_box(QStringLiteral("empty_weight"), 0, 50000, 0, QStringLiteral(" кг"));
-    color_ = line_edit(QStringLiteral("color"), QStringLiteral("Например: Белый"));
-    country_ = line_edit(QStringLiteral("country"), QStringLiteral("Например: Россия"));
+    color_ = registry_form::line_edit(QStringLiteral("color"), QStringLiteral("Например: Белый"));
+    country_ = registry_form::line_edit(QStringLiteral("country"), QStringLiteral("Например: Россия"));
     const QDate in_a_year = clock_seam::today().addYears(1);
     tachograph_date_ = record_tab::make_date_edit(in_a_year, QStringLiteral("tachograph_date"));
     osago_date_ = record_tab::make_date_edit(in_a_year, QStringLiteral("osago_date"));
@@ -129,7 +121,6 @@ VehicleDialog::VehicleDialog(DatabaseManager* db, QWidget* parent, std::optional
     form->addRow(QStringLiteral("Водитель:"), driver_);
     form->addRow(QStringLiteral("Текущий пробег:"), current_mileage_);
     form->addRow(QStringLiteral("Примечания:"), notes_);
-    registry_form::fit_scrolled_form(form);
 
     QDialogButtonBox* buttons = registry_form::add_buttons(layout, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &VehicleDialog::save);
@@ -137,6 +128,7 @@ VehicleDialog::VehicleDialog(DatabaseManager* db, QWidget* parent, std::optional
 
     if (vehicle_id_)
         load_vehicle();
+    registry_form::fit_scrolled_form(this, form);
 }
 
 void VehicleDialog::load_vehicle()

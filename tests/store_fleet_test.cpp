@@ -81,7 +81,8 @@ private slots:
 void StoreFleetTest::driver_follows_assignments_data()
 {
     // setup: "drivers" (A and B, no vehicle), "none" (vehicle V without driver), "A" (V added with
-    // driver A), "A+closed B" (V with A, plus a closed assignment of B on V).
+    // driver A), "A+closed B" (V with A, plus a closed assignment of B on V), "A+open B at S1" (V with A,
+    // plus a current assignment of B on V that starts at the event stamp).
     // rows: V's assignments afterwards with placeholders S0 (setup stamp), S1 (event stamp),
     // UTC (today's UTC date), TODAY (the event's local date) and the automatic notes.
     // stamp: V's updated_at afterwards: "S1" (the local event stamp), "utc" or "unchanged".
@@ -100,6 +101,10 @@ void StoreFleetTest::driver_follows_assignments_data()
     QTest::newRow("vehicle edited, A to B")
         << "A"
         << "edit vehicle to B" << QStringList {"A|S0|S1|created|S0", "B|S1|-|edited|S1"} << "B"
+        << "S1" << true;
+    QTest::newRow("vehicle edited, A to B, B's row at the update stamp exists")
+        << "A+open B at S1"
+        << "edit vehicle to B" << QStringList {"A|S0|S1|created|S0", "B|S1|-|заранее|S0"} << "B"
         << "S1" << true;
     QTest::newRow("vehicle edited, A to none") << "A"
                                                << "edit vehicle to none" << QStringList {"A|S0|S1|created|S0"} << ""
@@ -178,6 +183,14 @@ void StoreFleetTest::driver_follows_assignments()
                            {"assignment_date", "2025-02-01"},
                            {"notes", "подмена"},
                            {"unassignment_date", "2025-02-20"}});
+    if (setup == "A+open B at S1") {
+        // B's row with the very stamp of the coming edit, made behind the vehicle's back.
+        Connection c(path);
+        c.exec("INSERT INTO driver_vehicle_assignment (driver_id, vehicle_id, assignment_date, notes, created_at, "
+               "updated_at) VALUES (?, ?, ?, 'заранее', ?, ?)",
+               {b, v, kEventTime.toString("yyyy-MM-dd HH:mm:ss"), kSetupTime.toString("yyyy-MM-dd HH:mm:ss"),
+                kSetupTime.toString("yyyy-MM-dd HH:mm:ss")});
+    }
     const auto assignment_of = [&](qint64 driver_id) {
         Connection c(path);
         return c.scalar("SELECT id FROM driver_vehicle_assignment WHERE driver_id = ? ORDER BY id", {driver_id})

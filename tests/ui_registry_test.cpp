@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -129,6 +130,7 @@ private slots:
     void driver_add_round_trip_and_failures();
     void assignment_dialog_flow();
     void assignment_with_times_keeps_its_dates();
+    void dialogs_show_their_texts_whole();
     void no_selection_messages_data();
     void no_selection_messages();
     void delete_actions_confirm_and_report();
@@ -610,6 +612,51 @@ void UiRegistryTest::assignment_with_times_keeps_its_dates()
         QCOMPARE(press_ok(dialog), int(QDialog::Rejected));
     }
     QCOMPARE(messages.lines(), QStringList {"Ошибка: Выберите водителя"});
+}
+
+void UiRegistryTest::dialogs_show_their_texts_whole()
+{
+    Home home;
+    DatabaseManager& db = home.db();
+    add_driver(db, "Константинопольский Константин Константинович");
+    db.add_vehicle({{"license_plate", "А123ВВ777"}, {"brand", "MERCEDES-BENZ"}, {"model", "ACTROS 1845 LS 4x2"}});
+
+    // Each widget gets at least the width it asks for and lies inside the dialog.
+    const auto shown_whole = [](QWidget& dialog, QWidget* w) {
+        const QRect area = QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size());
+        return w->width() >= w->sizeHint().width() && dialog.rect().contains(area);
+    };
+
+    AssignmentDialog assignment(&db);
+    assignment.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&assignment));
+    QCOMPARE(assignment.size(), QSize(500, 350)); // the fixed size holds
+    auto* has_end = child<QCheckBox>(assignment, "has_unassignment_date");
+    auto* end = child<QDateEdit>(assignment, "unassignment_date");
+    QVERIFY(shown_whole(assignment, has_end));
+    QVERIFY(shown_whole(assignment, end));
+    QCOMPARE(has_end->text(), QString("Указать дату снятия"));
+    // The check box and the date still share one line.
+    QVERIFY(qAbs(has_end->geometry().center().y() - end->geometry().center().y()) < end->height());
+    auto* notes = child<QTextEdit>(assignment, "notes");
+    auto* ok = assignment.findChild<QDialogButtonBox*>();
+    QVERIFY(shown_whole(assignment, notes));
+    QVERIFY(notes->mapTo(&assignment, QPoint(0, notes->height())).y() <= ok->mapTo(&assignment, QPoint(0, 0)).y());
+    QVERIFY(shown_whole(assignment, child<QLabel>(assignment, "required_hint")));
+
+    // Placeholders are shown in full, not cut at the field's edge.
+    VehicleDialog vehicle(&db);
+    DriverDialog driver(&db);
+    for (QDialog* dialog : {static_cast<QDialog*>(&vehicle), static_cast<QDialog*>(&driver)}) {
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        for (auto* edit : dialog->findChildren<QLineEdit*>()) {
+            if (edit->placeholderText().isEmpty())
+                continue;
+            QVERIFY2(edit->width() > edit->fontMetrics().horizontalAdvance(edit->placeholderText()),
+                     qPrintable(edit->placeholderText()));
+        }
+    }
 }
 
 void UiRegistryTest::no_selection_messages_data()
