@@ -35,6 +35,8 @@ void MainWindow::setup_incomes_tab()
     income_summary_label = new QLabel(QStringLiteral("Загрузка..."));
     income_summary_label->setObjectName(QStringLiteral("income_summary_label"));
     income_summary_label->setStyleSheet(QStringLiteral("background-color: #E8F5E9; padding: 5px; border-radius: 3px;"));
+    // One figure per income type: a long list of types wraps instead of running past the window's edge.
+    income_summary_label->setWordWrap(true);
     summary_layout->addWidget(income_summary_label);
     layout->addWidget(summary_box);
 

@@ -27,6 +27,28 @@ namespace {
 const int kAmountColumn = 4;
 const int kDescriptionColumn = 5;
 
+// A money cell that shows the formatted amount but sorts by the amount itself, so that a click on
+// "Сумма" puts 50,00 ₽ before 1 500,00 ₽ rather than ordering the texts digit by digit.
+class AmountItem : public QTableWidgetItem
+{
+public:
+    AmountItem(const QString& text, double amount)
+        : QTableWidgetItem(text)
+        , amount_(amount)
+    {
+    }
+
+    bool operator<(const QTableWidgetItem& other) const override
+    {
+        if (const auto* amount = dynamic_cast<const AmountItem*>(&other))
+            return amount_ < amount->amount_;
+        return QTableWidgetItem::operator<(other);
+    }
+
+private:
+    double amount_;
+};
+
 QColor type_colour(const QString& code)
 {
     if (code == InfraCategoryType::PURCHASE.code())
@@ -133,17 +155,26 @@ void MainWindow::refresh_infrastructure()
     const QList<Record> expenses = db->get_infrastructure_expenses(
         filters.start_text(), filters.end_text(), infrastructure_type_filter->currentData().toString());
 
-    QList<QStringList> rows;
-    QList<QString> codes;
+    // Sorting is suspended while filling, so that each row holds the cells of one expense; turning it
+    // back on sorts again by the column and direction the user chose last.
+    infrastructure_table->setSortingEnabled(false);
+    infrastructure_table->setRowCount(expenses.size());
     double total = 0.0;
     // Per type display name, in the order in which each type first appears in the rows.
     QList<QPair<QString, double>> per_type;
-    for (const Record& expense : expenses) {
+    for (int r = 0; r < expenses.size(); ++r) {
+        const Record& expense = expenses[r];
         const QString code = expense.text(QStringLiteral("category_type"));
         const QString type_name = InfraCategoryType::get_display_name(code);
-        rows << ledger_tab::entry_cells(expense, {type_name, expense.text(QStringLiteral("category_name"))});
-        codes << code;
         const double amount = expense.number(QStringLiteral("amount"));
+        const QStringList cells
+            = ledger_tab::entry_cells(expense, {type_name, expense.text(QStringLiteral("category_name"))});
+        const QColor colour = type_colour(code);
+        for (int col = 0; col < cells.size(); ++col) {
+            auto* item = col == kAmountColumn ? new AmountItem(cells[col], amount) : new QTableWidgetItem(cells[col]);
+            item->setForeground(colour);
+            infrastructure_table->setItem(r, col, item);
+        }
         total += amount;
         auto it = std::find_if(per_type.begin(), per_type.end(), [&](const auto& p) { return p.first == type_name; });
         if (it == per_type.end())
@@ -151,16 +182,7 @@ void MainWindow::refresh_infrastructure()
         else
             it->second += amount;
     }
-
-    // Sorting is suspended while filling, so that each row holds the cells of one expense; turning it
-    // back on sorts again by the column and direction the user chose last.
-    infrastructure_table->setSortingEnabled(false);
-    ledger_tab::fill_table(infrastructure_table, rows);
-    for (int r = 0; r < rows.size(); ++r) {
-        const QColor colour = type_colour(codes[r]);
-        for (int col = 0; col < infrastructure_table->columnCount(); ++col)
-            infrastructure_table->item(r, col)->setForeground(colour);
-    }
+    record_tab::finish_fill(infrastructure_table);
     infrastructure_table->setSortingEnabled(true);
 
     infrastructure_total_label->setText(QStringLiteral("ИТОГО: ") + format_currency(total));

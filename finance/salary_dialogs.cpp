@@ -90,6 +90,8 @@ SalaryResultDialog::SalaryResultDialog(const Record& result, const QString& driv
         auto* blocks_layout = new QVBoxLayout(blocks);
         for (const Record& driver : result.value(QStringLiteral("drivers")).value<QList<Record>>())
             blocks_layout->addWidget(driver_block(driver));
+        // A few drivers keep their blocks compact at the top instead of spreading over the whole height.
+        blocks_layout->addStretch();
         scroll->setWidget(blocks);
         layout->addWidget(scroll, 1);
     } else {

@@ -9,12 +9,14 @@ namespace {
 // An income counts once for every assignment row of the driver on the income's vehicle that covers
 // its date. Dates compare as text, so a start that carries a time sorts after its bare day (the income
 // of that day does not count) and an end with a time sorts after it (the income of that day counts).
+// An assignment still running (no end, or an end left as empty text, which the registry also treats
+// as running) covers every later day.
 const char* const kIncomesOfAssignments = "FROM incomes i "
                                           "JOIN driver_vehicle_assignment a ON a.vehicle_id = i.vehicle_id ";
 const char* const kCountedIncomes = "WHERE i.income_type = 'Наработка ТС' "
                                     "AND i.date >= ? AND i.date <= ? "
                                     "AND i.date >= a.assignment_date "
-                                    "AND i.date <= COALESCE(a.unassignment_date, '9999-12-31') ";
+                                    "AND i.date <= COALESCE(NULLIF(a.unassignment_date, ''), '9999-12-31') ";
 
 } // namespace
 

@@ -290,7 +290,8 @@ void StoreDashboardTest::compact_operations_match_records()
 
 void StoreDashboardTest::salary_counting_rule_data()
 {
-    // Assignments "driver:start..end" (end "-" = open); incomes "date:amount:type"; expected totals per driver.
+    // Assignments "driver:start..end" (end "-" = open, nothing after ".." = empty text); incomes "date:amount:type";
+    // expected totals per driver.
     QTest::addColumn<QStringList>("assignments");
     QTest::addColumn<QStringList>("incomes");
     QTest::addColumn<double>("first_total");
@@ -317,6 +318,8 @@ void StoreDashboardTest::salary_counting_rule_data()
     QTest::newRow("an end with a time: that day counts")
         << QStringList{"1:2025-03-01..2025-03-15 18:00:00"}
         << QStringList{"2025-03-15:100:Наработка ТС", "2025-03-16:5:Наработка ТС"} << 100.0 << 0.0;
+    QTest::newRow("an end left as empty text: still running")
+        << QStringList {"1:2025-03-01.."} << QStringList {"2025-03-20:100:Наработка ТС"} << 100.0 << 0.0;
     QTest::newRow("outside the period")
         << QStringList{"1:2025-01-01..-"} << QStringList{"2025-02-28:100:Наработка ТС", "2025-04-01:5:Наработка ТС"}
         << 0.0 << 0.0;

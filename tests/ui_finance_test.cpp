@@ -139,6 +139,7 @@ private slots:
     void save_failure_keeps_the_dialog_open();
     void diesel_typed_with_blanks_counts();
     void incomes_summary_line();
+    void long_incomes_summary_stays_within_the_window();
     void ledger_actions_data();
     void ledger_actions();
     void shortcuts_open_the_dialogs();
@@ -435,6 +436,26 @@ void UiFinanceTest::incomes_summary_line()
     QCOMPARE(summary->text(), QString("Всего: 20,00 ₽ | Наработка ТС: 20,00 ₽ (20 шт.) "));
 }
 
+void UiFinanceTest::long_incomes_summary_stays_within_the_window()
+{
+    TestHome home;
+    fix_clock();
+    auto& db = home.db();
+    for (int i = 0; i < 12; ++i) {
+        db.add_income({{"date", "2025-03-10"},
+                       {"income_type", QString("Перевозка сборных грузов по договору %1").arg(i)},
+                       {"amount", 1234567.0},
+                       {"description", ""}});
+    }
+    MainWindow window;
+    auto* summary = window.findChild<QLabel*>("income_summary_label");
+    QVERIFY(summary->text().contains("договору 11: 1 234 567,00 ₽ (1 шт.) "));
+    // Every figure stays readable in a window of its minimum width: the line wraps, it is not cut off.
+    QVERIFY(summary->fontMetrics().horizontalAdvance(summary->text()) > 1200);
+    QVERIFY2(summary->minimumSizeHint().width() < 1200,
+             qPrintable(QString::number(summary->minimumSizeHint().width())));
+}
+
 void UiFinanceTest::ledger_actions_data()
 {
     QTest::addColumn<int>("tab");
@@ -640,8 +661,8 @@ void UiFinanceTest::infrastructure_sorting_survives_reloads()
             QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2));
     };
     click_header(4);
-    // By the cells' texts, ascending.
-    QCOMPARE(column_texts(table, 4), (QStringList {"1 500,00 ₽", "50,00 ₽", "900,00 ₽"}));
+    // By the amounts, ascending, not by the texts (where "1 500,00 ₽" would come before "50,00 ₽").
+    QCOMPARE(column_texts(table, 4), (QStringList {"50,00 ₽", "900,00 ₽", "1 500,00 ₽"}));
 
     MessageRecorder messages;
     DialogDriver dialogs;
@@ -651,8 +672,8 @@ void UiFinanceTest::infrastructure_sorting_survives_reloads()
         return press_ok(d);
     });
     button_in(page, "➕ Добавить расход")->click();
-    QCOMPARE(column_texts(table, 4), (QStringList {"1 500,00 ₽", "200,00 ₽", "50,00 ₽", "900,00 ₽"}));
-    QCOMPARE(column_texts(table, 5), (QStringList {"полторы тысячи", "двести", "пятьдесят", "девятьсот"}));
+    QCOMPARE(column_texts(table, 4), (QStringList {"50,00 ₽", "200,00 ₽", "900,00 ₽", "1 500,00 ₽"}));
+    QCOMPARE(column_texts(table, 5), (QStringList {"пятьдесят", "двести", "девятьсот", "полторы тысячи"}));
 
     // Edit opens the row's own expense.
     table->setCurrentCell(2, 1);
@@ -662,23 +683,29 @@ void UiFinanceTest::infrastructure_sorting_survives_reloads()
         return int(QDialog::Rejected);
     });
     button_in(page, "✏️ Редактировать")->click();
-    QCOMPARE(opened, 50.0);
+    QCOMPARE(opened, 900.0);
 
     // Delete removes exactly the confirmed expense.
     button_in(page, "🗑️ Удалить")->click();
     QCOMPARE(messages.last().text,
-             QString("Вы уверены, что хотите удалить расход на сумму 50,00 ₽\n(пятьдесят...) "
+             QString("Вы уверены, что хотите удалить расход на сумму 900,00 "
+                     "₽\n(девятьсот...) "
                      "?"));
     QStringList left;
     for (const Record& r : db.get_infrastructure_expenses())
         left << r.text("description");
-    QCOMPARE(left, (QStringList {"двести", "девятьсот", "полторы тысячи"}));
-    QCOMPARE(column_texts(table, 4), (QStringList {"1 500,00 ₽", "200,00 ₽", "900,00 ₽"}));
+    QCOMPARE(left, (QStringList {"двести", "полторы тысячи", "пятьдесят"}));
+    QCOMPARE(column_texts(table, 4), (QStringList {"50,00 ₽", "200,00 ₽", "1 500,00 ₽"}));
 
     click_header(4);
-    QCOMPARE(column_texts(table, 4), (QStringList {"900,00 ₽", "200,00 ₽", "1 500,00 ₽"}));
+    QCOMPARE(column_texts(table, 4), (QStringList {"1 500,00 ₽", "200,00 ₽", "50,00 ₽"}));
     button_in(page, "🔄 Обновить")->click();
-    QCOMPARE(column_texts(table, 4), (QStringList {"900,00 ₽", "200,00 ₽", "1 500,00 ₽"}));
+    QCOMPARE(column_texts(table, 4), (QStringList {"1 500,00 ₽", "200,00 ₽", "50,00 ₽"}));
+
+    // Dates sort by the day, earliest first on the first click.
+    click_header(1);
+    QCOMPARE(column_texts(table, 1), (QStringList {"2025-03-10", "2025-03-11", "2025-03-20"}));
+    QCOMPARE(column_texts(table, 5), (QStringList {"пятьдесят", "полторы тысячи", "двести"}));
 }
 
 void UiFinanceTest::infrastructure_articles_from_the_tab()
