@@ -365,6 +365,7 @@ void UiServiceTest::equipment_tab_filters_and_actions()
     for (const char* name : {"Шина 315/70 R22.5", "Шина 385/65 R22.5", "Аккумулятор 190 Ач"})
         db.add_equipment({{"item_name", QString::fromUtf8(name)}, {"priority", 2}, {"price", 12500.5}});
     db.add_equipment({{"item_name", "Фильтр"}, {"priority", 7}});
+    db.add_equipment({{"item_name", "Ремень"}, {"priority", 2.5}});
 
     MainWindow window;
     MessageRecorder messages;
@@ -374,10 +375,11 @@ void UiServiceTest::equipment_tab_filters_and_actions()
     QStringList categories;
     for (int i = 0; i < category->count(); ++i)
         categories << category->itemText(i);
-    QCOMPARE(categories, (QStringList {"Все категории", "Аккумулятор", "Фильтр", "Шина"}));
+    QCOMPARE(categories, (QStringList {"Все категории", "Аккумулятор", "Ремень", "Фильтр", "Шина"}));
     // A priority outside 1 to 3 shows as low; no price shows as zero roubles.
     const int odd = row_with(table, 1, "Фильтр");
     QCOMPARE(row_texts(table, odd), (QStringList {"Фильтр", "", "Требуется", "Низкий", "0,00 ₽", ""}));
+    QCOMPARE(table->item(row_with(table, 1, "Ремень"), 4)->text(), QString("Низкий"));
     QCOMPARE(table->item(row_with(table, 1, "Аккумулятор 190 Ач"), 5)->text(), QString("12 500,50 ₽"));
 
     category->setCurrentText("Шина");
@@ -403,23 +405,25 @@ void UiServiceTest::equipment_tab_filters_and_actions()
     QCOMPARE(row_texts(table, 0),
              (QStringList {"Шина 295/80 R22.5", "А111АА77", "Требуется", "Высокий", "0,00 ₽", ""}));
 
-    // The stored odd priority is not in the list: the dialog opens on "Высокий".
+    // A stored priority that is none of the three (7, or 2.5 between two of them) opens on "Высокий".
     press(window, kEquipmentTab, "Очистить фильтры");
     QCOMPARE(category->currentText(), QString("Все категории"));
-    table->setCurrentCell(row_with(table, 1, "Фильтр"), 1);
-    dialogs.then([&](QDialog& d) -> int {
-        DCOMPARE(d.windowTitle(), QString("Редактировать оборудование"));
-        DCOMPARE(field<QComboBox>(d, "equipment_priority")->currentText(), QString("Высокий"));
-        return int(QDialog::Rejected);
-    });
-    press(window, kEquipmentTab, "✏️ Редактировать");
+    for (const QString& name : {QString("Фильтр"), QString("Ремень")}) {
+        table->setCurrentCell(row_with(table, 1, name), 1);
+        dialogs.then([&](QDialog& d) -> int {
+            DCOMPARE(d.windowTitle(), QString("Редактировать оборудование"));
+            DCOMPARE(field<QComboBox>(d, "equipment_priority")->currentText(), QString("Высокий"));
+            return int(QDialog::Rejected);
+        });
+        press(window, kEquipmentTab, "✏️ Редактировать");
+    }
 
     // Deleting names the item in single quotes; No keeps it.
     messages.clear();
     table->setCurrentCell(row_with(table, 1, "Аккумулятор 190 Ач"), 1);
     messages.answer_next(QMessageBox::No);
     press(window, kEquipmentTab, "🗑️ Удалить");
-    QCOMPARE(table->rowCount(), 5);
+    QCOMPARE(table->rowCount(), 6);
     category->setCurrentText("Аккумулятор");
     press(window, kEquipmentTab, "🗑️ Удалить");
     QCOMPARE(messages.lines(), twice("Подтверждение удаления: Вы уверены, что хотите удалить 'Аккумулятор 190 Ач'?"));
