@@ -1,6 +1,7 @@
 // The vehicle-service screens: the maintenance, oil-change and equipment tabs and their dialogs,
 // driven through the main window with recorded message boxes and prepared dialog handlers.
 #include "app/main_window.h"
+#include "dashboard/overview_models.h"
 #include "store/clock.h"
 #include "store/connection.h"
 #include "store/database_manager.h"
@@ -76,6 +77,19 @@ int row_with(QTableWidget* table, int column, const QString& text)
             return row;
     }
     return -1;
+}
+
+// The maintenance rows of the overview's recent operations, as "date | category | plate | amount".
+QStringList overview_maintenance(MainWindow& window)
+{
+    const QAbstractItemModel* ops = window.operations_model;
+    QStringList out;
+    for (int row = 0; row < ops->rowCount(); ++row) {
+        const auto text = [&](int column) { return ops->data(ops->index(row, column)).toString(); };
+        if (text(1) == "Техобслуживание")
+            out << QStringList {text(0), text(2), text(3), text(4)}.join(" | ");
+    }
+    return out;
 }
 
 QStringList twice(const QString& line)
@@ -163,6 +177,8 @@ void UiServiceTest::maintenance_add_edit_delete()
     const Record stored = db.get_maintenance().first();
     QVERIFY(stored.is_null("mileage"));
     QVERIFY(!stored.is_null("executor") && !stored.is_null("notes"));
+    // The overview picks the record up at once, as work plus parts.
+    QCOMPARE(overview_maintenance(window), QStringList {"2025-03-10 | Замена масла | А111АА77 | 1 000,00 ₽"});
 
     table->setCurrentCell(0, 1);
     dialogs.then([&](QDialog& d) -> int {
@@ -172,11 +188,13 @@ void UiServiceTest::maintenance_add_edit_delete()
         DCOMPARE(field<QLineEdit>(d, "maintenance_work_type")->text(), QString("Замена масла"));
         DCOMPARE(field<QDoubleSpinBox>(d, "maintenance_parts_cost")->value(), 400.0);
         field<QSpinBox>(d, "maintenance_mileage")->setValue(123456);
+        field<QDoubleSpinBox>(d, "maintenance_work_cost")->setValue(700);
         return press_ok(d);
     });
     press(window, kMaintenanceTab, "✏️ Редактировать");
     QCOMPARE(window.status_bar->currentMessage(), QString("ТО обновлено"));
     QCOMPARE(table->item(0, 3)->text(), QString("123 456"));
+    QCOMPARE(overview_maintenance(window), QStringList {"2025-03-10 | Замена масла | А111АА77 | 1 100,00 ₽"});
 
     table->setCurrentCell(0, 1);
     messages.clear();
@@ -191,6 +209,7 @@ void UiServiceTest::maintenance_add_edit_delete()
     QCOMPARE(table->rowCount(), 0);
     QVERIFY(db.get_maintenance().isEmpty());
     QCOMPARE(window.status_bar->currentMessage(), QString("ТО удалено"));
+    QCOMPARE(overview_maintenance(window), QStringList());
     QCOMPARE(dialogs.unexpected(), 0);
 }
 
