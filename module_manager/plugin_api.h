@@ -21,7 +21,8 @@
 //
 // The store and the main window: the plug-in may call any public operation of DatabaseManager
 // (store/database_manager.h) and MainWindow (app/main_window.h), and the program's shared helpers
-// (app/ui_seams.h, app/record_tab.h, app/base_dialog.h, store/clock.h). Those symbols come from the
+// (app/ui_seams.h, app/record_tab.h, app/base_dialog.h, app/formatters.h, store/clock.h,
+// store/oil_change_state.h). Those symbols come from the
 // program itself at load time: build the module as a MODULE library that links Qt but not the
 // program's libraries (the helper add_korvella_plugin() of the build does this). Keep the module's
 // own classes in a namespace of its own, so its names cannot meet the program's.

@@ -14,6 +14,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 EquipmentDialog::EquipmentDialog(DatabaseManager* db, QWidget* parent, std::optional<qint64> equipment_id)
     : BaseDialog(parent)
     , db_(db)
@@ -71,8 +73,10 @@ void EquipmentDialog::load_item()
     // A vehicle no longer active stays unshown ("Не указано"); saving then leaves the stored vehicle alone.
     record_tab::select_by_data(vehicle_combo_, item->value(QStringLiteral("vehicle_id")));
     record_tab::select_by_text(status_combo_, item->text(QStringLiteral("status")));
-    if (!item->is_null(QStringLiteral("priority")))
-        record_tab::select_by_data(priority_combo_, item->integer(QStringLiteral("priority")));
+    // Only a stored number equal to one of the priorities selects it; any other value leaves "Высокий".
+    const double priority = item->number(QStringLiteral("priority"));
+    if (!item->is_null(QStringLiteral("priority")) && priority == std::floor(priority))
+        record_tab::select_by_data(priority_combo_, static_cast<qint64>(priority));
     price_spin_->setValue(item->number(QStringLiteral("price")));
     notes_edit_->setPlainText(item->text(QStringLiteral("notes")));
 }

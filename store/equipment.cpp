@@ -59,7 +59,8 @@ QStringList DatabaseManager::get_equipment_categories() const
 {
     const QList<Record> rows = with_connection(
         [](Connection& c) { return c.query(QStringLiteral("SELECT DISTINCT item_name FROM equipment")); });
-    static const QRegularExpression white_space(QStringLiteral("\\s+"));
+    // Any white space ends the first word, the no-break space of pasted names included.
+    static const QRegularExpression white_space(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     QSet<QString> seen;
     QStringList categories;
     for (const Record& row : rows) {

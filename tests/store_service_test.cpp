@@ -179,10 +179,12 @@ void StoreServiceTest::equipment_categories()
     for (const char* name : {"Шина 315/70 R22.5", "Шина 385/65 R22.5", "Аккумулятор 190 Ач"})
         db.add_equipment({{"item_name", QString::fromUtf8(name)}});
     QCOMPARE(db.get_equipment_categories(), (QStringList {"Все категории", "Аккумулятор", "Шина"}));
-    // The first word ends at any white space; a name of blanks gives no category.
+    // The first word ends at any white space (a no-break space too); a name of blanks gives no category.
     db.add_equipment({{"item_name", "Домкрат\tгидравлический"}});
+    db.add_equipment({{"item_name", QString::fromUtf8("Ремень\u00a0ГРМ")}});
     db.add_equipment({{"item_name", "   "}});
-    QCOMPARE(db.get_equipment_categories(), (QStringList {"Все категории", "Аккумулятор", "Домкрат", "Шина"}));
+    QCOMPARE(db.get_equipment_categories(),
+             (QStringList {"Все категории", "Аккумулятор", "Домкрат", "Ремень", "Шина"}));
 }
 
 void StoreServiceTest::equipment_category_filter_data()

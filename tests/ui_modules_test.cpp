@@ -90,7 +90,7 @@ private slots:
     void window_without_plugin_menu_gets_a_menu_of_its_own();
     void failing_run_is_a_warning_and_the_program_goes_on();
     void program_prints_load_failures_on_standard_output();
-    void document_check_lists_expired_and_soon_documents();
+    void document_check_lists_due_documents_and_oil_changes();
 
 private:
     QStringList console_;
@@ -255,7 +255,7 @@ void UiModulesTest::program_prints_load_failures_on_standard_output()
     QCOMPARE(lines, QStringList {"Ошибка загрузки модуля " + broken + ": нет связи с сервером путевых листов"});
 }
 
-void UiModulesTest::document_check_lists_expired_and_soon_documents()
+void UiModulesTest::document_check_lists_due_documents_and_oil_changes()
 {
     TestHome home;
     clock_seam::set_fixed_now(QDateTime(QDate(2025, 3, 10), QTime(12, 0)));
@@ -300,45 +300,100 @@ void UiModulesTest::document_check_lists_expired_and_soon_documents()
     const Shown empty = run_check();
     QCOMPARE(empty.title, QString("Проверка сроков документов"));
     QCOMPARE(empty.summary,
-             QString("✅ На 2025-03-10 все документы в порядке: просроченных нет, "
-                     "в ближайшие 30 дней ни один срок не истекает."));
+             QString("✅ На 2025-03-10 всё в порядке: просроченных документов нет, "
+                     "в ближайшие 30 дней ни один срок не истекает, замена масла не требуется."));
     QVERIFY(empty.rows.isEmpty());
     QVERIFY(!empty.table_visible);
 
     DatabaseManager& db = home.db();
     const auto add_vehicle = [&](const QString& plate, const QString& osago, const QString& inspection,
-                                 const QString& platon, const QString& tachograph, int active) {
-        db.add_record("vehicles",
-                      FieldMap {{"license_plate", plate},
-                                {"brand", "КАМАЗ"},
-                                {"model", "5490"},
-                                {"osago_date", osago},
-                                {"inspection_date", inspection},
-                                {"platon_device_date", platon},
-                                {"tachograph_date", tachograph},
-                                {"is_active", active}});
+                                 const QString& platon, const QString& tachograph, int active, int mileage = 0) {
+        return db.add_record("vehicles",
+                             FieldMap {{"license_plate", plate},
+                                       {"brand", "КАМАЗ"},
+                                       {"model", "5490"},
+                                       {"osago_date", osago},
+                                       {"inspection_date", inspection},
+                                       {"platon_device_date", platon},
+                                       {"tachograph_date", tachograph},
+                                       {"current_mileage", mileage},
+                                       {"is_active", active}});
+    };
+    const auto add_oil_change = [&](qint64 vehicle, const QString& date, int mileage, int interval) {
+        db.add_oil_change(
+            {{"vehicle_id", vehicle}, {"date", date}, {"mileage", mileage}, {"next_change_km", interval}});
     };
     // 31 days ahead, an empty date and next year are not due; a deactivated vehicle is not checked.
-    add_vehicle("А111АА77", "2025-03-01", "2025-04-09", "2025-04-10", "", 1);
-    add_vehicle("В222ВВ77", "2025-03-10", "2025-03-17", "2025-03-18", "2026-01-01", 1);
-    add_vehicle("Е444ЕЕ77", "2025-12-01", "2025-12-01", "2025-03-17", "2025-02-28", 1);
-    add_vehicle("С333СС77", "2025-01-01", "2025-01-01", "2025-01-01", "2025-01-01", 0);
+    const qint64 a = add_vehicle("А111АА77", "2025-03-01", "2025-04-09", "2025-04-10", "", 1, 150000);
+    const qint64 b = add_vehicle("В222ВВ77", "2025-03-10", "2025-03-17", "2025-03-18", "2026-01-01", 1, 133000);
+    const qint64 e = add_vehicle("Е444ЕЕ77", "2025-12-01", "2025-12-01", "2025-03-17", "2025-02-28", 1, 90000);
+    const qint64 c = add_vehicle("С333СС77", "2025-01-01", "2025-01-01", "2025-01-01", "2025-01-01", 0, 999999);
+    add_vehicle("К555КК77", "", "", "", "", 1, 500000); // no oil change on record: nothing to judge
+    // Only the latest change of a vehicle counts (of two on one day, the one recorded last):
+    // А111АА77 has overrun its latest change by 2 000 km; В222ВВ77 has 3 000 km left; Е444ЕЕ77 passed an
+    // old change long ago but its latest one has 28 000 km left; the deactivated С333СС77 is not judged.
+    add_oil_change(a, "2024-06-01", 100000, 38000);
+    add_oil_change(a, "2025-01-10", 138000, 10000);
+    add_oil_change(b, "2024-09-01", 100000, 38000);
+    add_oil_change(b, "2024-09-01", 100000, 36000);
+    add_oil_change(e, "2024-01-01", 10000, 38000);
+    add_oil_change(e, "2024-12-01", 80000, 38000);
+    add_oil_change(c, "2024-01-01", 1000, 1000);
+    // Driver documents by the same dates; a deactivated driver is not checked.
+    db.add_record("drivers",
+                  FieldMap {{"full_name", "Петров Пётр"},
+                            {"license_expiry_date", "2025-03-17"},
+                            {"medical_certificate_expiry", "2025-02-01"}});
+    db.add_record("drivers",
+                  FieldMap {{"full_name", "Сидоров Олег"},
+                            {"license_expiry_date", "2027-05-01"},
+                            {"medical_certificate_expiry", ""}});
+    db.add_record("drivers",
+                  FieldMap {{"full_name", "Уволенный Иван"},
+                            {"license_expiry_date", "2025-01-01"},
+                            {"medical_certificate_expiry", "2025-01-01"},
+                            {"is_active", 0}});
 
     const Shown due = run_check();
-    QCOMPARE(due.summary, QString("На 2025-03-10 просрочено документов: 2; истекает в ближайшие 30 дней: 5."));
+    QCOMPARE(due.summary,
+             QString("На 2025-03-10 просрочено документов: 3; истекает в ближайшие 30 дней: 6.\n"
+                     "Требуется замена масла: 1; скоро замена масла: 1."));
     QVERIFY(due.table_visible);
     const QList<QStringList> expected = {
-        {"Е444ЕЕ77", "Калибровка тахографа", "2025-02-28", "-10", "Просрочен"},
-        {"А111АА77", "ОСАГО", "2025-03-01", "-9", "Просрочен"},
-        {"В222ВВ77", "ОСАГО", "2025-03-10", "0", "Истекает сегодня"},
-        {"В222ВВ77", "Техосмотр", "2025-03-17", "7", "Скоро истекает"},
-        {"Е444ЕЕ77", "Платон", "2025-03-17", "7", "Скоро истекает"},
-        {"В222ВВ77", "Платон", "2025-03-18", "8", "Скоро истекает"},
-        {"А111АА77", "Техосмотр", "2025-04-09", "30", "Скоро истекает"},
+        {"Петров Пётр", "Медсправка", "2025-02-01", "просрочен на 37 дн.", "Просрочен"},
+        {"Е444ЕЕ77", "Калибровка тахографа", "2025-02-28", "просрочен на 10 дн.", "Просрочен"},
+        {"А111АА77", "ОСАГО", "2025-03-01", "просрочен на 9 дн.", "Просрочен"},
+        {"В222ВВ77", "ОСАГО", "2025-03-10", "сегодня", "Истекает сегодня"},
+        {"В222ВВ77", "Техосмотр", "2025-03-17", "7 дн.", "Скоро истекает"},
+        {"Е444ЕЕ77", "Платон", "2025-03-17", "7 дн.", "Скоро истекает"},
+        {"Петров Пётр", "ВУ", "2025-03-17", "7 дн.", "Скоро истекает"},
+        {"В222ВВ77", "Платон", "2025-03-18", "8 дн.", "Скоро истекает"},
+        {"А111АА77", "Техосмотр", "2025-04-09", "30 дн.", "Скоро истекает"},
+        {"А111АА77", "Замена масла", "148 000 км", "перепробег 2 000 км", "Требуется замена"},
+        {"В222ВВ77", "Замена масла", "136 000 км", "3 000 км", "Скоро замена"},
     };
     QCOMPARE(due.rows, expected);
-    // Red for expired and last-day documents, orange within a week, plain beyond.
-    QCOMPARE(due.backgrounds, (QStringList {"#FFE5E5", "#FFE5E5", "#FFE5E5", "#FFF3E0", "#FFF3E0", "-", "-"}));
+    // Red for expired and last-day documents and for a due oil change, orange within a week and for an
+    // oil change soon, plain beyond.
+    QCOMPARE(due.backgrounds,
+             (QStringList {"#FFE5E5", "#FFE5E5", "#FFE5E5", "#FFE5E5", "#FFF3E0", "#FFF3E0", "#FFF3E0", "-", "-",
+                           "#FFE5E5", "#FFF3E0"}));
+
+    // Reaching the planned mileage exactly is already due; exactly 5 000 km left is soon, 5 001 is not.
+    const QList<QPair<int, QStringList>> boundaries = {
+        {118000, {"Е444ЕЕ77", "Замена масла", "118 000 км", "перепробег 0 км", "Требуется замена"}},
+        {113000, {"Е444ЕЕ77", "Замена масла", "118 000 км", "5 000 км", "Скоро замена"}},
+        {112999, {}},
+    };
+    for (const auto& boundary : boundaries) {
+        db.update_vehicle(e, {{"current_mileage", boundary.first}});
+        QList<QStringList> oil;
+        for (const QStringList& row : run_check().rows) {
+            if (row.at(0) == "Е444ЕЕ77" && row.at(1) == "Замена масла")
+                oil << row;
+        }
+        QCOMPARE(oil, boundary.second.isEmpty() ? QList<QStringList>() : QList<QStringList> {boundary.second});
+    }
     QCOMPARE(messages.count(), 0);
 }
 

@@ -1,6 +1,7 @@
 // The vehicle-service screens: the maintenance, oil-change and equipment tabs and their dialogs,
 // driven through the main window with recorded message boxes and prepared dialog handlers.
 #include "app/main_window.h"
+#include "dashboard/overview_models.h"
 #include "store/clock.h"
 #include "store/connection.h"
 #include "store/database_manager.h"
@@ -76,6 +77,19 @@ int row_with(QTableWidget* table, int column, const QString& text)
             return row;
     }
     return -1;
+}
+
+// The maintenance rows of the overview's recent operations, as "date | category | plate | amount".
+QStringList overview_maintenance(MainWindow& window)
+{
+    const QAbstractItemModel* ops = window.operations_model;
+    QStringList out;
+    for (int row = 0; row < ops->rowCount(); ++row) {
+        const auto text = [&](int column) { return ops->data(ops->index(row, column)).toString(); };
+        if (text(1) == "Техобслуживание")
+            out << QStringList {text(0), text(2), text(3), text(4)}.join(" | ");
+    }
+    return out;
 }
 
 QStringList twice(const QString& line)
@@ -163,6 +177,8 @@ void UiServiceTest::maintenance_add_edit_delete()
     const Record stored = db.get_maintenance().first();
     QVERIFY(stored.is_null("mileage"));
     QVERIFY(!stored.is_null("executor") && !stored.is_null("notes"));
+    // The overview picks the record up at once, as work plus parts.
+    QCOMPARE(overview_maintenance(window), QStringList {"2025-03-10 | Замена масла | А111АА77 | 1 000,00 ₽"});
 
     table->setCurrentCell(0, 1);
     dialogs.then([&](QDialog& d) -> int {
@@ -172,11 +188,13 @@ void UiServiceTest::maintenance_add_edit_delete()
         DCOMPARE(field<QLineEdit>(d, "maintenance_work_type")->text(), QString("Замена масла"));
         DCOMPARE(field<QDoubleSpinBox>(d, "maintenance_parts_cost")->value(), 400.0);
         field<QSpinBox>(d, "maintenance_mileage")->setValue(123456);
+        field<QDoubleSpinBox>(d, "maintenance_work_cost")->setValue(700);
         return press_ok(d);
     });
     press(window, kMaintenanceTab, "✏️ Редактировать");
     QCOMPARE(window.status_bar->currentMessage(), QString("ТО обновлено"));
     QCOMPARE(table->item(0, 3)->text(), QString("123 456"));
+    QCOMPARE(overview_maintenance(window), QStringList {"2025-03-10 | Замена масла | А111АА77 | 1 100,00 ₽"});
 
     table->setCurrentCell(0, 1);
     messages.clear();
@@ -191,6 +209,7 @@ void UiServiceTest::maintenance_add_edit_delete()
     QCOMPARE(table->rowCount(), 0);
     QVERIFY(db.get_maintenance().isEmpty());
     QCOMPARE(window.status_bar->currentMessage(), QString("ТО удалено"));
+    QCOMPARE(overview_maintenance(window), QStringList());
     QCOMPARE(dialogs.unexpected(), 0);
 }
 
@@ -365,6 +384,7 @@ void UiServiceTest::equipment_tab_filters_and_actions()
     for (const char* name : {"Шина 315/70 R22.5", "Шина 385/65 R22.5", "Аккумулятор 190 Ач"})
         db.add_equipment({{"item_name", QString::fromUtf8(name)}, {"priority", 2}, {"price", 12500.5}});
     db.add_equipment({{"item_name", "Фильтр"}, {"priority", 7}});
+    db.add_equipment({{"item_name", "Ремень"}, {"priority", 2.5}});
 
     MainWindow window;
     MessageRecorder messages;
@@ -374,10 +394,11 @@ void UiServiceTest::equipment_tab_filters_and_actions()
     QStringList categories;
     for (int i = 0; i < category->count(); ++i)
         categories << category->itemText(i);
-    QCOMPARE(categories, (QStringList {"Все категории", "Аккумулятор", "Фильтр", "Шина"}));
+    QCOMPARE(categories, (QStringList {"Все категории", "Аккумулятор", "Ремень", "Фильтр", "Шина"}));
     // A priority outside 1 to 3 shows as low; no price shows as zero roubles.
     const int odd = row_with(table, 1, "Фильтр");
     QCOMPARE(row_texts(table, odd), (QStringList {"Фильтр", "", "Требуется", "Низкий", "0,00 ₽", ""}));
+    QCOMPARE(table->item(row_with(table, 1, "Ремень"), 4)->text(), QString("Низкий"));
     QCOMPARE(table->item(row_with(table, 1, "Аккумулятор 190 Ач"), 5)->text(), QString("12 500,50 ₽"));
 
     category->setCurrentText("Шина");
@@ -403,23 +424,25 @@ void UiServiceTest::equipment_tab_filters_and_actions()
     QCOMPARE(row_texts(table, 0),
              (QStringList {"Шина 295/80 R22.5", "А111АА77", "Требуется", "Высокий", "0,00 ₽", ""}));
 
-    // The stored odd priority is not in the list: the dialog opens on "Высокий".
+    // A stored priority that is none of the three (7, or 2.5 between two of them) opens on "Высокий".
     press(window, kEquipmentTab, "Очистить фильтры");
     QCOMPARE(category->currentText(), QString("Все категории"));
-    table->setCurrentCell(row_with(table, 1, "Фильтр"), 1);
-    dialogs.then([&](QDialog& d) -> int {
-        DCOMPARE(d.windowTitle(), QString("Редактировать оборудование"));
-        DCOMPARE(field<QComboBox>(d, "equipment_priority")->currentText(), QString("Высокий"));
-        return int(QDialog::Rejected);
-    });
-    press(window, kEquipmentTab, "✏️ Редактировать");
+    for (const QString& name : {QString("Фильтр"), QString("Ремень")}) {
+        table->setCurrentCell(row_with(table, 1, name), 1);
+        dialogs.then([&](QDialog& d) -> int {
+            DCOMPARE(d.windowTitle(), QString("Редактировать оборудование"));
+            DCOMPARE(field<QComboBox>(d, "equipment_priority")->currentText(), QString("Высокий"));
+            return int(QDialog::Rejected);
+        });
+        press(window, kEquipmentTab, "✏️ Редактировать");
+    }
 
     // Deleting names the item in single quotes; No keeps it.
     messages.clear();
     table->setCurrentCell(row_with(table, 1, "Аккумулятор 190 Ач"), 1);
     messages.answer_next(QMessageBox::No);
     press(window, kEquipmentTab, "🗑️ Удалить");
-    QCOMPARE(table->rowCount(), 5);
+    QCOMPARE(table->rowCount(), 6);
     category->setCurrentText("Аккумулятор");
     press(window, kEquipmentTab, "🗑️ Удалить");
     QCOMPARE(messages.lines(), twice("Подтверждение удаления: Вы уверены, что хотите удалить 'Аккумулятор 190 Ач'?"));

@@ -1,6 +1,7 @@
-// The fleet document check plug-in: one menu entry that lists every vehicle document that is expired
-// or falls due within the next 30 days. A worked example of a plug-in: it reads the store through the
-// operations the screens use and shows its dialog through the program's dialog seam.
+// The fleet document check plug-in: one menu entry that lists every vehicle and driver document that
+// is expired or falls due within the next 30 days, and every vehicle whose oil change is due or soon by
+// mileage. A worked example of a plug-in: it reads the store through the operations the screens use
+// and shows its dialog through the program's dialog seam.
 #include "app/main_window.h"
 #include "app/ui_seams.h"
 #include "module_manager/plugin_api.h"

@@ -1,4 +1,5 @@
-// The dialog of the fleet document check: one table of every expired or soon-due document.
+// The dialog of the fleet document check: one table of every expired or soon-due document and of every
+// oil change that is due or soon.
 #pragma once
 
 #include "app/base_dialog.h"

@@ -1,5 +1,5 @@
-// The fleet document check: which documents are expired or fall due soon, gathered from the store
-// through the same operations the screens use.
+// The fleet document check: which documents are expired or fall due soon, and which vehicles need an
+// oil change now or soon, gathered from the store through the same operations the screens use.
 #pragma once
 
 #include <QDate>
@@ -19,20 +19,24 @@ constexpr int urgent_days = 7;
 
 enum class Urgency { Expired, Urgent, Soon };
 
-// One document (or, later, one service item) that needs the office's attention.
+// One document or one oil change that needs the office's attention.
 struct DueItem
 {
-    QString holder; // the vehicle's plate (a driver's full name for driver documents)
-    QString document; // what falls due, e.g. "ОСАГО"
-    QString due; // the date as stored, "yyyy-MM-dd"
-    std::optional<int> days_left; // negative: expired that many days ago; none for items not due by date
-    QString state; // "Просрочен", "Истекает сегодня", "Скоро истекает"
+    QString holder; // the vehicle's plate, or the driver's full name for driver documents
+    QString document; // what falls due, e.g. "ОСАГО", "ВУ", "Замена масла"
+    QString due; // a document's date as stored, "yyyy-MM-dd"; empty for an oil change
+    std::optional<int> days_left; // documents: negative when expired that many days ago
+    std::optional<qint64> planned_km; // oil changes: the odometer reading at which the change is due
+    std::optional<qint64> km_left; // oil changes: planned minus current mileage, negative when overrun
+    QString state; // "Просрочен", "Истекает сегодня", "Скоро истекает", "Требуется замена", "Скоро замена"
     Urgency urgency = Urgency::Soon;
-    QDate sort_date; // the list is ordered by this date
+    QDate sort_date; // documents are ordered by this date
 };
 
-// Every item that is expired or falls due within horizon_days of today, ordered by date; items of one
-// date by holder, then in the order of their documents. Documents without a date are not checked.
+// Every document that is expired or falls due within horizon_days of today, ordered by date (items of
+// one date by holder, then in the order of their documents); then every active vehicle whose latest oil
+// change is due or soon by mileage, the largest overrun first, then the least distance left.
+// Documents without a date are not checked.
 QList<DueItem> collect_due_items(const DatabaseManager& db, const QDate& today);
 
 } // namespace document_check
