@@ -1,8 +1,8 @@
 // InfrastructureCategoryDialog: a new article of one infrastructure cost type.
 #include "finance/infrastructure_category_dialog.h"
 
+#include "app/dialog_form.h"
 #include "app/ui_seams.h"
-#include "finance/ledger_entry_dialog.h"
 #include "store/database_manager.h"
 #include "store/infra_category_type.h"
 
@@ -35,7 +35,7 @@ InfrastructureCategoryDialog::InfrastructureCategoryDialog(DatabaseManager* db, 
     name_edit->setPlaceholderText(QStringLiteral("Введите наименование"));
     form->addRow(QStringLiteral("Наименование:"), name_edit);
     layout->addLayout(form);
-    layout->addWidget(ledger_form::make_ok_cancel(this));
+    dialog_form::add_ok_cancel(layout, this);
 }
 
 void InfrastructureCategoryDialog::accept()

@@ -1,9 +1,9 @@
 // InfrastructureExpenseDialog: one infrastructure expense.
 #include "finance/infrastructure_expense_dialog.h"
 
+#include "app/dialog_form.h"
 #include "app/record_tab.h"
 #include "app/ui_seams.h"
-#include "finance/ledger_entry_dialog.h"
 #include "store/clock.h"
 #include "store/database_manager.h"
 #include "store/infra_category_type.h"
@@ -51,13 +51,13 @@ InfrastructureExpenseDialog::InfrastructureExpenseDialog(DatabaseManager* db, QW
         }
     });
 
-    amount_spin = ledger_form::make_amount_field();
+    amount_spin = dialog_form::make_money_spin(0.01, 10000000.00, QStringLiteral("amount_spin"));
     form->addRow(QStringLiteral("Сумма:"), amount_spin);
-    description_edit = ledger_form::make_description_field();
+    description_edit = dialog_form::make_text_box(80, QStringLiteral("description_edit"));
     form->addRow(QStringLiteral("Описание:"), description_edit);
 
     layout->addLayout(form);
-    layout->addWidget(ledger_form::make_ok_cancel(this));
+    dialog_form::add_ok_cancel(layout, this);
 
     if (expense_id_) {
         if (const std::optional<Record> expense = db_->get_infrastructure_expense_by_id(*expense_id_))
@@ -75,9 +75,7 @@ void InfrastructureExpenseDialog::fill_articles()
 
 void InfrastructureExpenseDialog::load_expense(const Record& expense)
 {
-    const QString date = expense.text(QStringLiteral("date"));
-    if (!date.isEmpty())
-        date_edit->setDate(QDate::fromString(date, QStringLiteral("yyyy-MM-dd")));
+    dialog_form::set_date_from_text(date_edit, expense.text(QStringLiteral("date")));
     // Choosing another type refills the articles; an unknown type leaves the first one chosen.
     record_tab::select_by_data(type_combo, expense.value(QStringLiteral("category_type")));
     record_tab::select_by_data(article_combo, expense.value(QStringLiteral("category_id")));

@@ -1,6 +1,7 @@
 // The record dialog of the incomes, expenses and taxes ledgers.
 #include "finance/ledger_entry_dialog.h"
 
+#include "app/dialog_form.h"
 #include "app/record_tab.h"
 #include "app/ui_seams.h"
 #include "store/clock.h"
@@ -12,37 +13,6 @@
 #include <QFormLayout>
 #include <QTextEdit>
 #include <QVBoxLayout>
-
-namespace ledger_form {
-
-QDoubleSpinBox* make_amount_field()
-{
-    auto* spin = new QDoubleSpinBox;
-    spin->setObjectName(QStringLiteral("amount_spin"));
-    spin->setDecimals(2);
-    spin->setRange(0.01, 10000000.00);
-    spin->setPrefix(QStringLiteral("₽ "));
-    spin->setValue(spin->minimum());
-    return spin;
-}
-
-QTextEdit* make_description_field()
-{
-    auto* edit = new QTextEdit;
-    edit->setObjectName(QStringLiteral("description_edit"));
-    edit->setMaximumHeight(80);
-    return edit;
-}
-
-QDialogButtonBox* make_ok_cancel(QDialog* dialog)
-{
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return box;
-}
-
-} // namespace ledger_form
 
 LedgerEntryDialog::LedgerEntryDialog(QWidget* parent, std::optional<qint64> entry_id, Kind kind)
     : BaseDialog(parent)
@@ -73,13 +43,13 @@ LedgerEntryDialog::LedgerEntryDialog(QWidget* parent, std::optional<qint64> entr
         form->addRow(QStringLiteral("ТС:"), vehicle_combo);
     }
 
-    amount_spin = ledger_form::make_amount_field();
+    amount_spin = dialog_form::make_money_spin(0.01, 10000000.00, QStringLiteral("amount_spin"));
     form->addRow(QStringLiteral("Сумма:"), amount_spin);
-    description_edit = ledger_form::make_description_field();
+    description_edit = dialog_form::make_text_box(80, QStringLiteral("description_edit"));
     form->addRow(QStringLiteral("Описание:"), description_edit);
 
     layout->addLayout(form);
-    layout->addWidget(ledger_form::make_ok_cancel(this));
+    dialog_form::add_ok_cancel(layout, this);
 
     if (entry_id_) {
         if (const std::optional<Record> entry = kind_.load(*entry_id_))
@@ -89,9 +59,7 @@ LedgerEntryDialog::LedgerEntryDialog(QWidget* parent, std::optional<qint64> entr
 
 void LedgerEntryDialog::load_entry(const Record& entry)
 {
-    const QString date = entry.text(QStringLiteral("date"));
-    if (!date.isEmpty())
-        date_edit->setDate(QDate::fromString(date, QStringLiteral("yyyy-MM-dd")));
+    dialog_form::set_date_from_text(date_edit, entry.text(QStringLiteral("date")));
 
     // A category no longer in the list is kept as typed text, so saving leaves it unchanged.
     const QString category = entry.text(kind_.category_column);

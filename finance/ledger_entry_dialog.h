@@ -14,18 +14,8 @@
 
 class QComboBox;
 class QDateEdit;
-class QDialogButtonBox;
 class QDoubleSpinBox;
 class QTextEdit;
-
-namespace ledger_form {
-// The amount field: 0.01 to 10 000 000.00 roubles, two decimals, prefix "₽ ", opening at 0.01.
-QDoubleSpinBox* make_amount_field();
-// The description field, at most 80 pixels high.
-QTextEdit* make_description_field();
-// OK and Cancel wired to the dialog's accept and reject.
-QDialogButtonBox* make_ok_cancel(QDialog* dialog);
-} // namespace ledger_form
 
 class LedgerEntryDialog : public BaseDialog
 {

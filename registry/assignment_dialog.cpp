@@ -1,6 +1,7 @@
 // AssignmentDialog: the assignment form, its end-date toggle, validation and save.
 #include "registry/assignment_dialog.h"
 
+#include "app/dialog_form.h"
 #include "app/record_tab.h"
 #include "app/ui_seams.h"
 #include "registry/form_parts.h"
@@ -83,9 +84,8 @@ AssignmentDialog::AssignmentDialog(DatabaseManager* db, QWidget* parent, std::op
     form->addRow(QStringLiteral("Примечания:"), notes_);
     layout->addStretch(); // the rows stay together; spare height goes below them
 
-    QDialogButtonBox* buttons = registry_form::add_buttons(layout, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &AssignmentDialog::save);
-    registry_form::add_required_hint(layout);
+    dialog_form::add_ok_cancel(layout, this);
+    dialog_form::add_required_hint(layout);
 
     if (assignment_id_)
         load_assignment();
@@ -160,7 +160,7 @@ FieldMap AssignmentDialog::field_map() const
     return f;
 }
 
-void AssignmentDialog::save()
+void AssignmentDialog::accept()
 {
     if (!validate())
         return;
@@ -174,5 +174,5 @@ void AssignmentDialog::save()
                     QStringLiteral("Не удалось сохранить назначение: %1").arg(error_text(e)));
         return;
     }
-    accept();
+    QDialog::accept();
 }

@@ -38,7 +38,7 @@ private:
     void load_assignment();
     void end_toggled(bool checked);
     bool validate();
-    void save();
+    void accept() override;
     static QString written_date(const QDateEdit* edit, const std::optional<LoadedDate>& loaded);
 
     DatabaseManager* db_;

@@ -1,6 +1,7 @@
 // DriverDialog: the driver form, its validation and its save.
 #include "registry/driver_dialog.h"
 
+#include "app/dialog_form.h"
 #include "app/record_tab.h"
 #include "app/ui_seams.h"
 #include "app/validators.h"
@@ -15,29 +16,6 @@
 #include <QLineEdit>
 #include <QTextEdit>
 #include <QVBoxLayout>
-
-namespace {
-
-QTextEdit* text_edit(const QString& name, int max_height)
-{
-    auto* edit = new QTextEdit;
-    edit->setObjectName(name);
-    edit->setMaximumHeight(max_height);
-    return edit;
-}
-
-void load_date(QDateEdit* edit, const QString& stored)
-{
-    if (!stored.isEmpty())
-        edit->setDate(QDate::fromString(stored, QStringLiteral("yyyy-MM-dd")));
-}
-
-QString date_text(const QDateEdit* edit)
-{
-    return edit->date().toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-} // namespace
 
 DriverDialog::DriverDialog(DatabaseManager* db, QWidget* parent, std::optional<qint64> driver_id)
     : BaseDialog(parent)
@@ -64,8 +42,8 @@ DriverDialog::DriverDialog(DatabaseManager* db, QWidget* parent, std::optional<q
         = record_tab::make_date_edit(today.addYears(1), QStringLiteral("medical_certificate_expiry"));
     employment_date_ = record_tab::make_date_edit(today, QStringLiteral("employment_date"));
     birth_date_ = record_tab::make_date_edit(QDate(1980, 1, 1), QStringLiteral("birth_date"));
-    address_ = text_edit(QStringLiteral("address"), 60);
-    notes_ = text_edit(QStringLiteral("notes"), 100);
+    address_ = dialog_form::make_text_box(60, QStringLiteral("address"));
+    notes_ = dialog_form::make_text_box(100, QStringLiteral("notes"));
 
     form->addRow(QStringLiteral("ФИО *:"), full_name_);
     form->addRow(QStringLiteral("Телефон:"), phone_);
@@ -78,9 +56,8 @@ DriverDialog::DriverDialog(DatabaseManager* db, QWidget* parent, std::optional<q
     form->addRow(QStringLiteral("Адрес:"), address_);
     form->addRow(QStringLiteral("Примечания:"), notes_);
 
-    QDialogButtonBox* buttons = registry_form::add_buttons(layout, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &DriverDialog::save);
-    registry_form::add_required_hint(layout);
+    dialog_form::add_ok_cancel(layout, this);
+    dialog_form::add_required_hint(layout);
 
     if (driver_id_)
         load_driver();
@@ -97,10 +74,10 @@ void DriverDialog::load_driver()
     phone_->setText(d.text(QStringLiteral("phone")));
     driver_license_->setText(d.text(QStringLiteral("driver_license")));
     record_tab::select_by_text(license_category_, d.text(QStringLiteral("license_category")));
-    load_date(license_expiry_date_, d.text(QStringLiteral("license_expiry_date")));
-    load_date(medical_certificate_expiry_, d.text(QStringLiteral("medical_certificate_expiry")));
-    load_date(employment_date_, d.text(QStringLiteral("employment_date")));
-    load_date(birth_date_, d.text(QStringLiteral("birth_date")));
+    dialog_form::set_date_from_text(license_expiry_date_, d.text(QStringLiteral("license_expiry_date")));
+    dialog_form::set_date_from_text(medical_certificate_expiry_, d.text(QStringLiteral("medical_certificate_expiry")));
+    dialog_form::set_date_from_text(employment_date_, d.text(QStringLiteral("employment_date")));
+    dialog_form::set_date_from_text(birth_date_, d.text(QStringLiteral("birth_date")));
     address_->setPlainText(d.text(QStringLiteral("address")));
     notes_->setPlainText(d.text(QStringLiteral("notes")));
 }
@@ -125,16 +102,16 @@ FieldMap DriverDialog::field_map() const
     f.set(QStringLiteral("phone"), phone_->text().trimmed());
     f.set(QStringLiteral("driver_license"), driver_license_->text().trimmed());
     f.set(QStringLiteral("license_category"), license_category_->currentText());
-    f.set(QStringLiteral("license_expiry_date"), date_text(license_expiry_date_));
-    f.set(QStringLiteral("medical_certificate_expiry"), date_text(medical_certificate_expiry_));
-    f.set(QStringLiteral("employment_date"), date_text(employment_date_));
-    f.set(QStringLiteral("birth_date"), date_text(birth_date_));
+    f.set(QStringLiteral("license_expiry_date"), dialog_form::date_text(license_expiry_date_));
+    f.set(QStringLiteral("medical_certificate_expiry"), dialog_form::date_text(medical_certificate_expiry_));
+    f.set(QStringLiteral("employment_date"), dialog_form::date_text(employment_date_));
+    f.set(QStringLiteral("birth_date"), dialog_form::date_text(birth_date_));
     f.set(QStringLiteral("address"), address_->toPlainText().trimmed());
     f.set(QStringLiteral("notes"), notes_->toPlainText().trimmed());
     return f;
 }
 
-void DriverDialog::save()
+void DriverDialog::accept()
 {
     if (!validate())
         return;
@@ -148,5 +125,5 @@ void DriverDialog::save()
                     QStringLiteral("Не удалось сохранить водителя: %1").arg(error_text(e)));
         return;
     }
-    accept();
+    QDialog::accept();
 }

@@ -25,7 +25,7 @@ public:
 private:
     void load_driver();
     bool validate();
-    void save();
+    void accept() override;
 
     DatabaseManager* db_;
     std::optional<qint64> driver_id_;

@@ -60,21 +60,4 @@ QLineEdit* line_edit(const QString& name, const QString& placeholder)
     return edit;
 }
 
-QDialogButtonBox* add_buttons(QVBoxLayout* layout, QDialog* dialog)
-{
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    return buttons;
-}
-
-QLabel* add_required_hint(QVBoxLayout* layout)
-{
-    auto* hint = new QLabel(QStringLiteral("* - обязательные поля"));
-    hint->setObjectName(QStringLiteral("required_hint"));
-    hint->setStyleSheet(QStringLiteral("color: #666; font-size: 10px;"));
-    layout->addWidget(hint);
-    return hint;
-}
-
 } // namespace registry_form

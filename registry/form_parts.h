@@ -1,5 +1,5 @@
-// Pieces the fleet record dialogs share: the form inside a scroll area, the OK/Cancel row and
-// the grey hint about required fields.
+// Pieces the fleet record dialogs share: the form inside a scroll area sized to show it whole, and
+// line edits wide enough for their placeholders.
 #pragma once
 
 class QDialog;
@@ -20,9 +20,5 @@ QFormLayout* add_scrolled_form(QVBoxLayout* layout);
 void fit_scrolled_form(QDialog* dialog, QFormLayout* form);
 // A line edit with this object name and placeholder, wide enough to show the whole placeholder.
 QLineEdit* line_edit(const QString& name, const QString& placeholder);
-// The standard OK and Cancel buttons; Cancel rejects the dialog, OK is left to the caller.
-QDialogButtonBox* add_buttons(QVBoxLayout* layout, QDialog* dialog);
-// "* - обязательные поля" in small grey type.
-QLabel* add_required_hint(QVBoxLayout* layout);
 
 } // namespace registry_form

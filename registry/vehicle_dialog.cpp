@@ -1,6 +1,7 @@
 // VehicleDialog: the vehicle form, its validation and its save.
 #include "registry/vehicle_dialog.h"
 
+#include "app/dialog_form.h"
 #include "app/record_tab.h"
 #include "app/ui_seams.h"
 #include "app/validators.h"
@@ -38,17 +39,6 @@ QComboBox* combo_box(const QString& name, const QStringList& items)
     combo->setObjectName(name);
     combo->addItems(items);
     return combo;
-}
-
-void load_date(QDateEdit* edit, const QString& stored)
-{
-    if (!stored.isEmpty())
-        edit->setDate(QDate::fromString(stored, QStringLiteral("yyyy-MM-dd")));
-}
-
-QString date_text(const QDateEdit* edit)
-{
-    return edit->date().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 } // namespace
@@ -97,9 +87,7 @@ VehicleDialog::VehicleDialog(DatabaseManager* db, QWidget* parent, std::optional
     for (const Record& d : db_->get_all_drivers())
         driver_->addItem(d.text(QStringLiteral("full_name")), d.value(QStringLiteral("id")));
     current_mileage_ = spin_box(QStringLiteral("current_mileage"), 0, 9999999, 0, QStringLiteral(" км"));
-    notes_ = new QTextEdit;
-    notes_->setObjectName(QStringLiteral("notes"));
-    notes_->setMaximumHeight(100);
+    notes_ = dialog_form::make_text_box(100, QStringLiteral("notes"));
 
     form->addRow(QStringLiteral("Госномер *:"), license_plate_);
     form->addRow(QStringLiteral("VIN:"), vin_);
@@ -122,9 +110,8 @@ VehicleDialog::VehicleDialog(DatabaseManager* db, QWidget* parent, std::optional
     form->addRow(QStringLiteral("Текущий пробег:"), current_mileage_);
     form->addRow(QStringLiteral("Примечания:"), notes_);
 
-    QDialogButtonBox* buttons = registry_form::add_buttons(layout, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &VehicleDialog::save);
-    registry_form::add_required_hint(layout);
+    dialog_form::add_ok_cancel(layout, this);
+    dialog_form::add_required_hint(layout);
 
     if (vehicle_id_)
         load_vehicle();
@@ -150,10 +137,10 @@ void VehicleDialog::load_vehicle()
     empty_weight_->setValue(static_cast<int>(v.integer(QStringLiteral("empty_weight"))));
     color_->setText(v.text(QStringLiteral("color")));
     country_->setText(v.text(QStringLiteral("country")));
-    load_date(tachograph_date_, v.text(QStringLiteral("tachograph_date")));
-    load_date(osago_date_, v.text(QStringLiteral("osago_date")));
-    load_date(inspection_date_, v.text(QStringLiteral("inspection_date")));
-    load_date(platon_device_date_, v.text(QStringLiteral("platon_device_date")));
+    dialog_form::set_date_from_text(tachograph_date_, v.text(QStringLiteral("tachograph_date")));
+    dialog_form::set_date_from_text(osago_date_, v.text(QStringLiteral("osago_date")));
+    dialog_form::set_date_from_text(inspection_date_, v.text(QStringLiteral("inspection_date")));
+    dialog_form::set_date_from_text(platon_device_date_, v.text(QStringLiteral("platon_device_date")));
     // A driver who has left (inactive) is not in the list: the vehicle shows "Не назначен".
     record_tab::select_by_data(driver_, v.value(QStringLiteral("driver_id")));
     current_mileage_->setValue(static_cast<int>(v.integer(QStringLiteral("current_mileage"))));
@@ -199,17 +186,17 @@ FieldMap VehicleDialog::field_map() const
     f.set(QStringLiteral("empty_weight"), empty_weight_->value());
     f.set(QStringLiteral("color"), color_->text().trimmed());
     f.set(QStringLiteral("country"), country_->text().trimmed());
-    f.set(QStringLiteral("tachograph_date"), date_text(tachograph_date_));
-    f.set(QStringLiteral("osago_date"), date_text(osago_date_));
-    f.set(QStringLiteral("inspection_date"), date_text(inspection_date_));
-    f.set(QStringLiteral("platon_device_date"), date_text(platon_device_date_));
+    f.set(QStringLiteral("tachograph_date"), dialog_form::date_text(tachograph_date_));
+    f.set(QStringLiteral("osago_date"), dialog_form::date_text(osago_date_));
+    f.set(QStringLiteral("inspection_date"), dialog_form::date_text(inspection_date_));
+    f.set(QStringLiteral("platon_device_date"), dialog_form::date_text(platon_device_date_));
     f.set(QStringLiteral("current_mileage"), current_mileage_->value());
     f.set(QStringLiteral("notes"), notes_->toPlainText().trimmed());
     f.set(QStringLiteral("driver_id"), record_tab::current_data(driver_));
     return f;
 }
 
-void VehicleDialog::save()
+void VehicleDialog::accept()
 {
     QString success;
     try {
@@ -228,5 +215,5 @@ void VehicleDialog::save()
         return;
     }
     ui::information(this, QStringLiteral("Успех"), success);
-    accept();
+    QDialog::accept();
 }

@@ -28,7 +28,7 @@ private:
     void load_vehicle();
     // Shows the first failing rule in a warning box; true when every rule holds.
     bool validate();
-    void save();
+    void accept() override;
 
     DatabaseManager* db_;
     std::optional<qint64> vehicle_id_;

@@ -3,7 +3,7 @@
 
 #include "app/record_tab.h"
 #include "app/ui_seams.h"
-#include "service/service_form.h"
+#include "app/dialog_form.h"
 #include "store/database_manager.h"
 #include "store/equipment_types.h"
 
@@ -51,14 +51,15 @@ EquipmentDialog::EquipmentDialog(DatabaseManager* db, QWidget* parent, std::opti
         priority_combo_->addItem(priority.second, priority.first);
     form->addRow(QStringLiteral("Приоритет:"), priority_combo_);
 
-    price_spin_ = service_form::make_money_spin(10000000.0, QStringLiteral("equipment_price"), this);
+    price_spin_ = dialog_form::make_money_spin(0.0, 10000000.0, QStringLiteral("equipment_price"), this);
     form->addRow(QStringLiteral("Цена:"), price_spin_);
 
-    notes_edit_ = service_form::make_notes_edit(QStringLiteral("equipment_notes"), this);
+    notes_edit_ = dialog_form::make_text_box(80, QStringLiteral("equipment_notes"), this);
     form->addRow(QStringLiteral("Примечания:"), notes_edit_);
 
     layout->addLayout(form);
-    service_form::add_buttons_and_hint(this, layout);
+    dialog_form::add_ok_cancel(layout, this);
+    dialog_form::add_required_hint(layout);
 
     if (equipment_id_)
         load_item();

@@ -3,7 +3,7 @@
 
 #include "app/record_tab.h"
 #include "app/ui_seams.h"
-#include "service/service_form.h"
+#include "app/dialog_form.h"
 #include "store/clock.h"
 #include "store/database_manager.h"
 
@@ -54,16 +54,17 @@ MaintenanceDialog::MaintenanceDialog(DatabaseManager* db, QWidget* parent, std::
     executor_edit_->setPlaceholderText(QStringLiteral("Например: ИП Иванов"));
     form->addRow(QStringLiteral("Исполнитель:"), executor_edit_);
 
-    work_cost_spin_ = service_form::make_money_spin(1000000.0, QStringLiteral("maintenance_work_cost"), this);
+    work_cost_spin_ = dialog_form::make_money_spin(0.0, 1000000.0, QStringLiteral("maintenance_work_cost"), this);
     form->addRow(QStringLiteral("Стоимость работ:"), work_cost_spin_);
-    parts_cost_spin_ = service_form::make_money_spin(1000000.0, QStringLiteral("maintenance_parts_cost"), this);
+    parts_cost_spin_ = dialog_form::make_money_spin(0.0, 1000000.0, QStringLiteral("maintenance_parts_cost"), this);
     form->addRow(QStringLiteral("Стоимость запчастей:"), parts_cost_spin_);
 
-    notes_edit_ = service_form::make_notes_edit(QStringLiteral("maintenance_notes"), this);
+    notes_edit_ = dialog_form::make_text_box(80, QStringLiteral("maintenance_notes"), this);
     form->addRow(QStringLiteral("Примечания:"), notes_edit_);
 
     layout->addLayout(form);
-    service_form::add_buttons_and_hint(this, layout);
+    dialog_form::add_ok_cancel(layout, this);
+    dialog_form::add_required_hint(layout);
 
     if (maintenance_id_)
         load_record();
@@ -76,7 +77,7 @@ void MaintenanceDialog::load_record()
         return;
     // A vehicle that is no longer active is not in the list: the picker stays on "Выберите ТС *".
     record_tab::select_by_data(vehicle_combo_, record->value(QStringLiteral("vehicle_id")));
-    service_form::set_date_from_text(date_edit_, record->text(QStringLiteral("date")));
+    dialog_form::set_date_from_text(date_edit_, record->text(QStringLiteral("date")));
     mileage_spin_->setValue(
         record->is_null(QStringLiteral("mileage")) ? 0 : static_cast<int>(record->integer(QStringLiteral("mileage"))));
     work_type_edit_->setText(record->text(QStringLiteral("work_type")));

@@ -3,7 +3,7 @@
 
 #include "app/record_tab.h"
 #include "app/ui_seams.h"
-#include "service/service_form.h"
+#include "app/dialog_form.h"
 #include "store/clock.h"
 #include "store/database_manager.h"
 
@@ -67,11 +67,12 @@ OilChangeDialog::OilChangeDialog(DatabaseManager* db, QWidget* parent, std::opti
     executor_edit_->setPlaceholderText(QStringLiteral("Например: Сервис-центр"));
     form->addRow(QStringLiteral("Исполнитель:"), executor_edit_);
 
-    notes_edit_ = service_form::make_notes_edit(QStringLiteral("oil_change_notes"), this);
+    notes_edit_ = dialog_form::make_text_box(80, QStringLiteral("oil_change_notes"), this);
     form->addRow(QStringLiteral("Примечания:"), notes_edit_);
 
     layout->addLayout(form);
-    service_form::add_buttons_and_hint(this, layout);
+    dialog_form::add_ok_cancel(layout, this);
+    dialog_form::add_required_hint(layout);
 
     if (oil_change_id_)
         load_record();
@@ -92,7 +93,7 @@ void OilChangeDialog::load_record()
     if (!record)
         return;
     record_tab::select_by_data(vehicle_combo_, record->value(QStringLiteral("vehicle_id")));
-    service_form::set_date_from_text(date_edit_, record->text(QStringLiteral("date")));
+    dialog_form::set_date_from_text(date_edit_, record->text(QStringLiteral("date")));
     // A stored record keeps its own interval, whatever the default is now.
     mileage_spin_->setValue(clamp_to_int(record->integer(QStringLiteral("mileage")), 1, 9999999));
     interval_spin_->setValue(

@@ -1,7 +1,7 @@
 // Store operations on the equipment purchase list.
 #include "store/database_manager.h"
 
-#include "store/service_filters.h"
+#include "store/filters.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -21,15 +21,15 @@ QList<Record> DatabaseManager::get_equipment(const QVariant& status, const QVari
     QString sql = QStringLiteral("SELECT e.*, v.license_plate FROM equipment e "
                                  "LEFT JOIN vehicles v ON v.id = e.vehicle_id WHERE 1 = 1");
     QVariantList params;
-    if (service_filters::sets_condition(status, QStringLiteral("Все"))) {
+    if (!means_no_condition(status, QStringLiteral("Все"))) {
         sql += QStringLiteral(" AND e.status = ?");
         params << status.toString();
     }
-    if (service_filters::sets_condition(vehicle_id, QStringLiteral("Все ТС"))) {
+    if (!means_no_condition(vehicle_id, QStringLiteral("Все ТС"))) {
         sql += QStringLiteral(" AND e.vehicle_id = ?");
         params << vehicle_id;
     }
-    if (service_filters::sets_condition(category, QStringLiteral("Все категории"))) {
+    if (!means_no_condition(category, QStringLiteral("Все категории"))) {
         // A category is the first word of a name: the item name begins with it. The pattern is a
         // bound value, so "%" and "_" typed into a name only widen the match.
         sql += QStringLiteral(" AND e.item_name LIKE ?");
@@ -72,7 +72,7 @@ QStringList DatabaseManager::get_equipment_categories() const
             categories << words.first();
         }
     }
-    service_filters::sort_by_code_points(categories);
+    sort_by_code_points(categories);
     categories.prepend(QStringLiteral("Все категории"));
     return categories;
 }

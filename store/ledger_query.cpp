@@ -1,19 +1,8 @@
 // What the ledger listings share. Table and column names come from the store's own code; values are bound.
 #include "store/ledger_query.h"
 
-#include "store/categories.h"
+#include "store/filters.h"
 #include "store/record.h"
-
-bool means_no_condition(const QVariant& value)
-{
-    if (is_no_value(value))
-        return true;
-    if (value.userType() == QMetaType::QString) {
-        const QString text = value.toString();
-        return text.isEmpty() || text == categories::all_text();
-    }
-    return false;
-}
 
 void LedgerConditions::not_before(const QString& column, const QString& start_date)
 {

@@ -3,15 +3,13 @@
 #pragma once
 
 #include "store/connection.h"
+#include "store/filters.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
-
-// True when a filter argument asks for no condition: no value, empty text or "Все".
-bool means_no_condition(const QVariant& value);
 
 class LedgerConditions
 {

@@ -1,7 +1,7 @@
 // Store operations on the maintenance log.
 #include "store/database_manager.h"
 
-#include "store/service_filters.h"
+#include "store/filters.h"
 
 namespace {
 const QString kTable = QStringLiteral("maintenance");
@@ -18,11 +18,11 @@ QList<Record> DatabaseManager::get_maintenance(const QVariant& vehicle_id, const
                                  "JOIN vehicles v ON v.id = m.vehicle_id WHERE 1 = 1");
     QVariantList params;
     const QString all = QStringLiteral("Все");
-    if (service_filters::sets_condition(vehicle_id, all)) {
+    if (!means_no_condition(vehicle_id, all)) {
         sql += QStringLiteral(" AND m.vehicle_id = ?");
         params << vehicle_id;
     }
-    if (service_filters::sets_condition(work_type, all)) {
+    if (!means_no_condition(work_type, all)) {
         // Exact and case-sensitive: "Замена масла" and "замена масла" are two work types.
         sql += QStringLiteral(" AND m.work_type = ?");
         params << work_type.toString();
@@ -55,7 +55,7 @@ QStringList DatabaseManager::get_maintenance_work_types() const
     QStringList types;
     for (const Record& row : rows)
         types << row.text(QStringLiteral("work_type"));
-    service_filters::sort_by_code_points(types);
+    sort_by_code_points(types);
     types.prepend(QStringLiteral("Все"));
     return types;
 }

@@ -1,7 +1,7 @@
 // Store operations on the oil-change log.
 #include "store/database_manager.h"
 
-#include "store/service_filters.h"
+#include "store/filters.h"
 
 namespace {
 const QString kTable = QStringLiteral("oil_changes");
@@ -17,7 +17,7 @@ QList<Record> DatabaseManager::get_oil_changes(const QVariant& vehicle_id, int l
     QString sql = QStringLiteral("SELECT o.*, v.license_plate FROM oil_changes o "
                                  "JOIN vehicles v ON v.id = o.vehicle_id WHERE 1 = 1");
     QVariantList params;
-    if (service_filters::sets_condition(vehicle_id, QStringLiteral("Все"))) {
+    if (!means_no_condition(vehicle_id, QStringLiteral("Все"))) {
         sql += QStringLiteral(" AND o.vehicle_id = ?");
         params << vehicle_id;
     }

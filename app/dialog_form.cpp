@@ -1,0 +1,66 @@
+// Pieces every record dialog builds its form from.
+#include "app/dialog_form.h"
+
+#include <QBoxLayout>
+#include <QDate>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QTextEdit>
+
+namespace dialog_form {
+
+QDialogButtonBox* add_ok_cancel(QBoxLayout* layout, QDialog* dialog)
+{
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    return buttons;
+}
+
+QLabel* add_required_hint(QBoxLayout* layout)
+{
+    auto* hint = new QLabel(QStringLiteral("* - обязательные поля"));
+    hint->setObjectName(QStringLiteral("required_hint"));
+    hint->setStyleSheet(QStringLiteral("color: #666; font-size: 10px;"));
+    layout->addWidget(hint);
+    return hint;
+}
+
+QDoubleSpinBox* make_money_spin(double minimum, double maximum, const QString& object_name, QWidget* parent)
+{
+    auto* spin = new QDoubleSpinBox(parent);
+    spin->setObjectName(object_name);
+    spin->setDecimals(2);
+    spin->setRange(minimum, maximum);
+    spin->setPrefix(QStringLiteral("₽ "));
+    spin->setValue(minimum);
+    return spin;
+}
+
+QTextEdit* make_text_box(int max_height, const QString& object_name, QWidget* parent)
+{
+    auto* edit = new QTextEdit(parent);
+    edit->setObjectName(object_name);
+    edit->setMaximumHeight(max_height);
+    return edit;
+}
+
+void set_date_from_text(QDateEdit* edit, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (date.isValid())
+        edit->setDate(date);
+}
+
+QString date_text(const QDateEdit* edit)
+{
+    return edit->date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+} // namespace dialog_form

@@ -1,0 +1,35 @@
+// Pieces every record dialog builds its form from: the OK/Cancel row, the required-fields hint,
+// money fields, text boxes and the Date text of date fields.
+#pragma once
+
+#include <QString>
+
+class QBoxLayout;
+class QDateEdit;
+class QDialog;
+class QDialogButtonBox;
+class QDoubleSpinBox;
+class QLabel;
+class QTextEdit;
+class QWidget;
+
+namespace dialog_form {
+
+// The standard OK and Cancel buttons: OK runs the dialog's accept step (its validation and save),
+// Cancel closes it with nothing stored.
+QDialogButtonBox* add_ok_cancel(QBoxLayout* layout, QDialog* dialog);
+// "* - обязательные поля" in small grey type.
+QLabel* add_required_hint(QBoxLayout* layout);
+
+// Roubles with two decimals and the prefix "₽ ", opening at its minimum.
+QDoubleSpinBox* make_money_spin(double minimum, double maximum, const QString& object_name,
+                                QWidget* parent = nullptr);
+// A plain-text box of limited height.
+QTextEdit* make_text_box(int max_height, const QString& object_name, QWidget* parent = nullptr);
+
+// Sets the field from stored "yyyy-MM-dd" text; empty or unreadable text keeps the field's default.
+void set_date_from_text(QDateEdit* edit, const QString& text);
+// The field's date as Date text "yyyy-MM-dd".
+QString date_text(const QDateEdit* edit);
+
+} // namespace dialog_form
