@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <cstdio>
 #include <exception>
@@ -19,6 +21,11 @@ int run_application(int& argc, char** argv, const StartupHooks& hooks)
 
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
+    // The whole interface is Russian, so the toolkit's own texts (standard buttons such as OK and
+    // Cancel, the calendar pop-up) are too, whatever the system's language.
+    QTranslator toolkit_texts;
+    if (toolkit_texts.load(QStringLiteral("qtbase_ru"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&toolkit_texts);
     QApplication::setWindowIcon(QIcon(paint_application_icon()));
 
     SplashScreen splash;

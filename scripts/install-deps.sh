@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   # user interface, database
   qtbase5-dev qtbase5-dev-tools libqt5svg5
+  # the toolkit's own texts (standard buttons, calendar) in Russian
+  qttranslations5-l10n
   libsqlite3-dev libsqlitecpp-dev
   # PDF preview (static MuPDF and what it links)
   libmupdf-dev libfreetype-dev libharfbuzz-dev libjpeg-dev zlib1g-dev

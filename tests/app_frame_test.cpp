@@ -97,6 +97,8 @@ void AppFrameTest::first_start_creates_folders_log_and_database()
                                   QRegularExpression::MultilineOption);
     QVERIFY2(line.match(QString::fromUtf8(log1)).hasMatch(), log1.constData());
     QVERIFY(line.match(first.err).hasMatch()); // the same line on the error stream
+    // The toolkit's standard buttons speak Russian.
+    QVERIFY2(log1.contains("startup probe: buttons OK / Отмена"), log1.constData());
     // This build has no PDF report component yet: the one warning line, and start-up goes on.
     QVERIFY(first.out.contains("⚠️ Модуль PDF-отчетов не найден. Функция экспорта в PDF будет недоступна"));
 

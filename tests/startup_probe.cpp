@@ -4,6 +4,8 @@
 #include "app/startup.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QMenu>
 #include <QTimer>
 
@@ -12,6 +14,9 @@ int main(int argc, char** argv)
     StartupHooks hooks;
     hooks.window_ready = [](MainWindow& window) {
         qInfo("startup probe: window ready");
+        QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        qInfo("startup probe: buttons %s / %s", qPrintable(buttons.button(QDialogButtonBox::Ok)->text()),
+              qPrintable(buttons.button(QDialogButtonBox::Cancel)->text()));
         QTimer::singleShot(0, &window, [&window] {
             for (QAction* action : window.findChild<QMenu*>(QStringLiteral("file_menu"))->actions()) {
                 if (action->text() == QStringLiteral("❌ Выход"))
