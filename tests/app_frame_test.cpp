@@ -78,6 +78,7 @@ private slots:
     void theme_palettes_data();
     void theme_palettes();
     void failing_action_is_reported_not_fatal();
+    void vehicle_filters_refilled();
 };
 
 void AppFrameTest::first_start_creates_folders_log_and_database()
@@ -287,6 +288,37 @@ void AppFrameTest::failing_action_is_reported_not_fatal()
     window.guarded([] { throw std::runtime_error("database is locked"); });
     QCOMPARE(messages.lines(), QStringList{"Ошибка: database is locked"});
     QCOMPARE(messages.last().kind, ui::MessageKind::Warning);
+}
+
+void AppFrameTest::vehicle_filters_refilled()
+{
+    TestHome home;
+    MainWindow window;
+    const QStringList names = {"income_vehicle_filter", "expense_vehicle_filter", "maintenance_vehicle_filter",
+                               "oil_changes_vehicle_filter", "equipment_vehicle_filter"};
+    const auto items = [&](const QString& name) {
+        auto* combo = window.findChild<QComboBox*>(name);
+        QStringList out;
+        for (int i = 0; combo && i < combo->count(); ++i)
+            out << combo->itemText(i) + (combo->itemData(i).isValid() ? "=" + combo->itemData(i).toString() : "");
+        return out;
+    };
+    for (const QString& name : names)
+        QCOMPARE(items(name), QStringList{name.startsWith("equipment") ? "Все ТС" : "Все"});
+
+    const qint64 b = home.db().add_record("vehicles", {{"license_plate", "В002ВВ77"}, {"brand", "MAN"}, {"model", "TGX"}});
+    const qint64 a = home.db().add_record("vehicles", {{"license_plate", "А001АА77"}, {"brand", "MAN"}, {"model", "TGS"}});
+    window.findChild<QComboBox*>("income_vehicle_filter")->setCurrentIndex(0);
+    window.refresh_all_comboboxes();
+    for (const QString& name : names) {
+        const QString all = name.startsWith("equipment") ? "Все ТС" : "Все";
+        QCOMPARE(items(name), (QStringList{all, "А001АА77=" + QString::number(a), "В002ВВ77=" + QString::number(b)}));
+    }
+    // A filter that was set goes back to "all".
+    auto* income = window.findChild<QComboBox*>("income_vehicle_filter");
+    income->setCurrentIndex(2);
+    window.refresh_all_comboboxes();
+    QCOMPARE(income->currentIndex(), 0);
 }
 
 QTEST_MAIN(AppFrameTest)
