@@ -162,8 +162,6 @@ private:
     void setup_vehicles_tab();
     void setup_drivers_tab();
     void setup_assignments_tab();
-    // After a vehicle changed: its table, the assignments, the vehicle filters and the overview.
-    void reload_after_vehicle_change();
     class QTableWidget* vehicles_table = nullptr;
     class QTableWidget* drivers_table = nullptr;
     class QTableWidget* assignments_table = nullptr;

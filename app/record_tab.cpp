@@ -1,6 +1,7 @@
 // The shape every record tab shares.
 #include "app/record_tab.h"
 
+#include "app/main_window.h"
 #include "app/ui_seams.h"
 #include "store/clock.h"
 
@@ -8,6 +9,7 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
@@ -142,6 +144,54 @@ bool confirm_delete(QWidget* parent, const QString& question)
     return ui::warning(parent, QStringLiteral("Подтверждение удаления"), question,
                        QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes;
+}
+
+std::function<QString()> cell_question(const QTableWidget* table, int column, const QString& question_start)
+{
+    return [table, column, question_start] {
+        return QStringLiteral("%1 %2?").arg(question_start, current_text(table, column));
+    };
+}
+
+void Actions::add() const
+{
+    run_dialog(std::nullopt, texts.added);
+}
+
+void Actions::edit() const
+{
+    if (const std::optional<qint64> id = picked(texts.pick_for_edit))
+        run_dialog(id, texts.updated);
+}
+
+void Actions::remove() const
+{
+    const std::optional<qint64> id = picked(texts.pick_for_delete);
+    if (!id || !confirm_delete(window, delete_question()))
+        return;
+    remove_record(*id);
+    after_change(texts.removed);
+}
+
+std::optional<qint64> Actions::picked(const QString& pick_text) const
+{
+    const std::optional<qint64> id = current_id(table);
+    if (!id)
+        ui::warning(window, QStringLiteral("Ошибка"), pick_text);
+    return id;
+}
+
+void Actions::run_dialog(std::optional<qint64> id, const QString& status) const
+{
+    std::unique_ptr<QDialog> dialog = make_dialog(id);
+    if (ui::exec_dialog(*dialog) == QDialog::Accepted)
+        after_change(status);
+}
+
+void Actions::after_change(const QString& status) const
+{
+    reload();
+    window->show_status(status);
 }
 
 } // namespace record_tab

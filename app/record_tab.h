@@ -1,5 +1,6 @@
 // The shape every record tab shares, written once: tables with a hidden "ID" column, button rows,
-// the filter date range, vehicle lists, selection and the delete confirmation.
+// the filter date range, vehicle lists, selection, the delete confirmation and the add / edit / delete
+// actions with their reload chain and status line.
 #pragma once
 
 #include "store/record.h"
@@ -10,11 +11,16 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
+class DatabaseManager;
+class MainWindow;
 class QBoxLayout;
 class QComboBox;
 class QDateEdit;
+class QDialog;
 class QHBoxLayout;
 class QPushButton;
 class QTableWidget;
@@ -56,5 +62,53 @@ QVariant current_data(const QComboBox* combo);
 
 // Asks "Подтверждение удаления" with Yes and No; true only for Yes.
 bool confirm_delete(QWidget* parent, const QString& question);
+// "{question_start} {cell}?" with the cell of that column of the current row exactly as the table shows it.
+std::function<QString()> cell_question(const QTableWidget* table, int column, const QString& question_start);
+
+// The add / edit / delete actions of one record tab. Without a current row, edit and delete show "Ошибка"
+// with the tab's "Выберите …" text; a rejected dialog or a No to the confirmation changes nothing; each
+// successful change runs the tab's reload chain, then confirms in the status bar. A failing store call
+// goes on to the window's guard, with nothing reloaded.
+struct Actions
+{
+    using DialogFactory = std::function<std::unique_ptr<QDialog>(std::optional<qint64>)>;
+
+    struct Texts
+    {
+        QString pick_for_edit;
+        QString pick_for_delete;
+        QString added;
+        QString updated;
+        QString removed;
+    };
+
+    MainWindow* window = nullptr;
+    QTableWidget* table = nullptr;
+    // The tab's dialog: no id for a new record, else the record to edit.
+    DialogFactory make_dialog;
+    // Everything a change of this kind of record shows, in order: the tab itself, the other tabs and lists
+    // that show it, and the overview where the kind counts there.
+    std::function<void()> reload;
+    std::function<void(qint64)> remove_record;
+    // The confirmation question for the current row.
+    std::function<QString()> delete_question;
+    Texts texts;
+
+    void add() const;
+    void edit() const;
+    void remove() const;
+
+private:
+    // The current row's id; without one, "Ошибка" with the pick text and no id.
+    std::optional<qint64> picked(const QString& pick_text) const;
+    void run_dialog(std::optional<qint64> id, const QString& status) const;
+    void after_change(const QString& status) const;
+};
+
+// The factory of a record dialog made as Dialog(db, parent, id), the way every record dialog is.
+template<typename Dialog> Actions::DialogFactory dialog_of(DatabaseManager* db, QWidget* parent)
+{
+    return [db, parent](std::optional<qint64> id) { return std::unique_ptr<QDialog>(new Dialog(db, parent, id)); };
+}
 
 } // namespace record_tab

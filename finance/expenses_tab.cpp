@@ -66,25 +66,20 @@ void MainWindow::clear_expense_filters()
 }
 
 namespace {
-ledger_tab::Actions expense_actions(MainWindow* window, QTableWidget* table)
+record_tab::Actions expense_actions(MainWindow* window, QTableWidget* table)
 {
-    ledger_tab::Actions a;
-    a.window = window;
-    a.table = table;
     DatabaseManager* db = window->db;
-    a.make_dialog = [db, window](std::optional<qint64> id) {
-        return std::unique_ptr<QDialog>(new ExpenseDialog(db, window, id));
-    };
-    a.reload = [window] { window->refresh_expenses(); };
-    a.remove_entry = [db](qint64 id) { db->delete_expense(id); };
-    a.delete_question
-        = ledger_tab::amount_question(table, 4, QStringLiteral("Вы уверены, что хотите удалить расход на сумму"));
-    a.pick_for_edit = QStringLiteral("Выберите расход для редактирования");
-    a.pick_for_delete = QStringLiteral("Выберите расход для удаления");
-    a.added = QStringLiteral("Расход добавлен");
-    a.updated = QStringLiteral("Расход обновлен");
-    a.removed = QStringLiteral("Расход удален");
-    return a;
+    return {window,
+            table,
+            record_tab::dialog_of<ExpenseDialog>(db, window),
+            [window] {
+                window->refresh_expenses();
+                window->update_overview_stats();
+            },
+            [db](qint64 id) { db->delete_expense(id); },
+            record_tab::cell_question(table, 4, QStringLiteral("Вы уверены, что хотите удалить расход на сумму")),
+            {QStringLiteral("Выберите расход для редактирования"), QStringLiteral("Выберите расход для удаления"),
+             QStringLiteral("Расход добавлен"), QStringLiteral("Расход обновлен"), QStringLiteral("Расход удален")}};
 }
 } // namespace
 

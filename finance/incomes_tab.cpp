@@ -89,24 +89,20 @@ void MainWindow::clear_income_filters()
 }
 
 namespace {
-ledger_tab::Actions income_actions(MainWindow* window, QTableWidget* table)
+record_tab::Actions income_actions(MainWindow* window, QTableWidget* table)
 {
-    ledger_tab::Actions a;
-    a.window = window;
-    a.table = table;
     DatabaseManager* db = window->db;
-    a.make_dialog
-        = [db, window](std::optional<qint64> id) { return std::unique_ptr<QDialog>(new IncomeDialog(db, window, id)); };
-    a.reload = [window] { window->refresh_incomes(); };
-    a.remove_entry = [db](qint64 id) { db->delete_income(id); };
-    a.delete_question
-        = ledger_tab::amount_question(table, 4, QStringLiteral("Вы уверены, что хотите удалить доход на сумму"));
-    a.pick_for_edit = QStringLiteral("Выберите доход для редактирования");
-    a.pick_for_delete = QStringLiteral("Выберите доход для удаления");
-    a.added = QStringLiteral("Доход добавлен");
-    a.updated = QStringLiteral("Доход обновлен");
-    a.removed = QStringLiteral("Доход удален");
-    return a;
+    return {window,
+            table,
+            record_tab::dialog_of<IncomeDialog>(db, window),
+            [window] {
+                window->refresh_incomes();
+                window->update_overview_stats();
+            },
+            [db](qint64 id) { db->delete_income(id); },
+            record_tab::cell_question(table, 4, QStringLiteral("Вы уверены, что хотите удалить доход на сумму")),
+            {QStringLiteral("Выберите доход для редактирования"), QStringLiteral("Выберите доход для удаления"),
+             QStringLiteral("Доход добавлен"), QStringLiteral("Доход обновлен"), QStringLiteral("Доход удален")}};
 }
 } // namespace
 

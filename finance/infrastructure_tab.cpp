@@ -211,28 +211,24 @@ void MainWindow::add_infrastructure_category(const QString& category_type)
 }
 
 namespace {
-ledger_tab::Actions infrastructure_actions(MainWindow* window, QTableWidget* table)
+record_tab::Actions infrastructure_actions(MainWindow* window, QTableWidget* table)
 {
-    ledger_tab::Actions a;
-    a.window = window;
-    a.table = table;
     DatabaseManager* db = window->db;
-    a.make_dialog = [db, window](std::optional<qint64> id) {
-        return std::unique_ptr<QDialog>(new InfrastructureExpenseDialog(db, window, id));
-    };
-    a.reload = [window] { window->refresh_infrastructure(); };
-    a.remove_entry = [db](qint64 id) { db->delete_infrastructure_expense(id); };
-    a.delete_question = [table] {
-        return QStringLiteral("Вы уверены, что хотите удалить расход на сумму %1\n(%2...) ?")
-            .arg(record_tab::current_text(table, kAmountColumn),
-                 record_tab::current_text(table, kDescriptionColumn).left(30));
-    };
-    a.pick_for_edit = QStringLiteral("Выберите расход для редактирования");
-    a.pick_for_delete = QStringLiteral("Выберите расход для удаления");
-    a.added = QStringLiteral("Расход добавлен");
-    a.updated = QStringLiteral("Расход обновлен");
-    a.removed = QStringLiteral("Расход удален");
-    return a;
+    return {window,
+            table,
+            record_tab::dialog_of<InfrastructureExpenseDialog>(db, window),
+            [window] {
+                window->refresh_infrastructure();
+                window->update_overview_stats();
+            },
+            [db](qint64 id) { db->delete_infrastructure_expense(id); },
+            [table] {
+                return QStringLiteral("Вы уверены, что хотите удалить расход на сумму %1\n(%2...) ?")
+                    .arg(record_tab::current_text(table, kAmountColumn),
+                         record_tab::current_text(table, kDescriptionColumn).left(30));
+            },
+            {QStringLiteral("Выберите расход для редактирования"), QStringLiteral("Выберите расход для удаления"),
+             QStringLiteral("Расход добавлен"), QStringLiteral("Расход обновлен"), QStringLiteral("Расход удален")}};
 }
 } // namespace
 

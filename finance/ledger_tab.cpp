@@ -2,14 +2,11 @@
 #include "finance/ledger_tab.h"
 
 #include "app/formatters.h"
-#include "app/main_window.h"
 #include "app/record_tab.h"
-#include "app/ui_seams.h"
 #include "store/clock.h"
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -134,52 +131,6 @@ void fill_table(QTableWidget* table, const QList<QStringList>& rows)
             record_tab::set_cell(table, r, col, rows[r][col]);
     }
     record_tab::finish_fill(table);
-}
-
-void Actions::add() const
-{
-    std::unique_ptr<QDialog> dialog = make_dialog(std::nullopt);
-    if (ui::exec_dialog(*dialog) == QDialog::Accepted)
-        after_change(added);
-}
-
-void Actions::edit() const
-{
-    const std::optional<qint64> id = record_tab::current_id(table);
-    if (!id) {
-        ui::warning(window, QStringLiteral("Ошибка"), pick_for_edit);
-        return;
-    }
-    std::unique_ptr<QDialog> dialog = make_dialog(id);
-    if (ui::exec_dialog(*dialog) == QDialog::Accepted)
-        after_change(updated);
-}
-
-void Actions::remove() const
-{
-    const std::optional<qint64> id = record_tab::current_id(table);
-    if (!id) {
-        ui::warning(window, QStringLiteral("Ошибка"), pick_for_delete);
-        return;
-    }
-    if (!record_tab::confirm_delete(window, delete_question()))
-        return;
-    remove_entry(*id);
-    after_change(removed);
-}
-
-void Actions::after_change(const QString& status) const
-{
-    reload();
-    window->update_overview_stats();
-    window->show_status(status);
-}
-
-std::function<QString()> amount_question(QTableWidget* table, int amount_column, const QString& question_start)
-{
-    return [table, amount_column, question_start] {
-        return QStringLiteral("%1 %2?").arg(question_start, record_tab::current_text(table, amount_column));
-    };
 }
 
 } // namespace ledger_tab

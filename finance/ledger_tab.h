@@ -1,6 +1,6 @@
 // What the ledger tabs share (incomes, expenses, taxes, infrastructure expenses): the filter box with its
-// date range and "Все" lists, the button row, the rows of the table, and the add / edit / delete actions
-// with their reload, overview update and status line.
+// date range and "Все" lists, the button row and the rows of the table. Their add / edit / delete actions
+// are the record tabs' own (record_tab::Actions).
 #pragma once
 
 #include "store/record.h"
@@ -10,14 +10,8 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <functional>
-#include <memory>
-#include <optional>
-
-class MainWindow;
 class QComboBox;
 class QDateEdit;
-class QDialog;
 class QGroupBox;
 class QHBoxLayout;
 class QPushButton;
@@ -68,35 +62,5 @@ QHBoxLayout* make_buttons(const QString& add_text, const QString& tooltip, Butto
 QStringList entry_cells(const Record& entry, const QStringList& own_columns);
 // Puts the rows into the table (the count set first), then fits the columns and hides "ID".
 void fill_table(QTableWidget* table, const QList<QStringList>& rows);
-
-// The add / edit / delete actions of one ledger tab.
-struct Actions
-{
-    using DialogFactory = std::function<std::unique_ptr<QDialog>(std::optional<qint64>)>;
-
-    MainWindow* window = nullptr;
-    QTableWidget* table = nullptr;
-    DialogFactory make_dialog;
-    std::function<void()> reload;
-    std::function<void(qint64)> remove_entry;
-    // The confirmation question for the current row.
-    std::function<QString()> delete_question;
-    QString pick_for_edit;
-    QString pick_for_delete;
-    QString added;
-    QString updated;
-    QString removed;
-
-    // Each successful change reloads the tab, recomputes the overview and confirms in the status bar.
-    void add() const;
-    void edit() const;
-    void remove() const;
-
-private:
-    void after_change(const QString& status) const;
-};
-
-// "{question_start} {amount}?" with the amount exactly as the current row's "Сумма" cell shows it.
-std::function<QString()> amount_question(QTableWidget* table, int amount_column, const QString& question_start);
 
 } // namespace ledger_tab

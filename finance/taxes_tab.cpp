@@ -66,24 +66,20 @@ void MainWindow::clear_tax_filters()
 }
 
 namespace {
-ledger_tab::Actions tax_actions(MainWindow* window, QTableWidget* table)
+record_tab::Actions tax_actions(MainWindow* window, QTableWidget* table)
 {
-    ledger_tab::Actions a;
-    a.window = window;
-    a.table = table;
     DatabaseManager* db = window->db;
-    a.make_dialog
-        = [db, window](std::optional<qint64> id) { return std::unique_ptr<QDialog>(new TaxDialog(db, window, id)); };
-    a.reload = [window] { window->refresh_taxes(); };
-    a.remove_entry = [db](qint64 id) { db->delete_tax(id); };
-    a.delete_question
-        = ledger_tab::amount_question(table, 3, QStringLiteral("Вы уверены, что хотите удалить налог на сумму"));
-    a.pick_for_edit = QStringLiteral("Выберите налог для редактирования");
-    a.pick_for_delete = QStringLiteral("Выберите налог для удаления");
-    a.added = QStringLiteral("Налог добавлен");
-    a.updated = QStringLiteral("Налог обновлен");
-    a.removed = QStringLiteral("Налог удален");
-    return a;
+    return {window,
+            table,
+            record_tab::dialog_of<TaxDialog>(db, window),
+            [window] {
+                window->refresh_taxes();
+                window->update_overview_stats();
+            },
+            [db](qint64 id) { db->delete_tax(id); },
+            record_tab::cell_question(table, 3, QStringLiteral("Вы уверены, что хотите удалить налог на сумму")),
+            {QStringLiteral("Выберите налог для редактирования"), QStringLiteral("Выберите налог для удаления"),
+             QStringLiteral("Налог добавлен"), QStringLiteral("Налог обновлен"), QStringLiteral("Налог удален")}};
 }
 } // namespace
 

@@ -1,7 +1,6 @@
 // The "📋 Назначения" tab: every assignment of a driver to a vehicle, newest start first.
 #include "app/main_window.h"
 #include "app/record_tab.h"
-#include "app/ui_seams.h"
 #include "registry/assignment_dialog.h"
 #include "store/database_manager.h"
 
@@ -48,45 +47,40 @@ void MainWindow::refresh_assignments()
     record_tab::finish_fill(assignments_table);
 }
 
+namespace {
+record_tab::Actions assignment_actions(MainWindow* window, QTableWidget* table)
+{
+    DatabaseManager* db = window->db;
+    return {window,
+            table,
+            record_tab::dialog_of<AssignmentDialog>(db, window),
+            // The vehicles table shows each vehicle's current driver.
+            [window] {
+                window->refresh_assignments();
+                window->refresh_vehicles();
+            },
+            [db](qint64 id) { db->delete_assignment(id); },
+            [table] {
+                return QStringLiteral("Вы уверены, что хотите удалить назначение водителя %1 на ТС %2?")
+                    .arg(record_tab::current_text(table, 1), record_tab::current_text(table, 2));
+            },
+            {QStringLiteral("Выберите назначение для редактирования"),
+             QStringLiteral("Выберите назначение для удаления"), QStringLiteral("Назначение добавлено"),
+             QStringLiteral("Назначение обновлено"), QStringLiteral("Назначение удалено")}};
+}
+} // namespace
+
 void MainWindow::add_assignment()
 {
-    AssignmentDialog dialog(db, this);
-    if (ui::exec_dialog(dialog) != QDialog::Accepted)
-        return;
-    refresh_assignments();
-    refresh_vehicles();
-    show_status(QStringLiteral("Назначение добавлено"));
+    assignment_actions(this, assignments_table).add();
 }
 
 void MainWindow::edit_assignment()
 {
-    const auto id = record_tab::current_id(assignments_table);
-    if (!id) {
-        ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Выберите назначение для редактирования"));
-        return;
-    }
-    AssignmentDialog dialog(db, this, *id);
-    if (ui::exec_dialog(dialog) != QDialog::Accepted)
-        return;
-    refresh_assignments();
-    refresh_vehicles();
-    show_status(QStringLiteral("Назначение обновлено"));
+    assignment_actions(this, assignments_table).edit();
 }
 
 void MainWindow::delete_assignment()
 {
-    const auto id = record_tab::current_id(assignments_table);
-    if (!id) {
-        ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Выберите назначение для удаления"));
-        return;
-    }
-    const QString driver = record_tab::current_text(assignments_table, 1);
-    const QString plate = record_tab::current_text(assignments_table, 2);
-    if (!record_tab::confirm_delete(
-            this, QStringLiteral("Вы уверены, что хотите удалить назначение водителя %1 на ТС %2?").arg(driver, plate)))
-        return;
-    db->delete_assignment(*id);
-    refresh_assignments();
-    refresh_vehicles();
-    show_status(QStringLiteral("Назначение удалено"));
+    assignment_actions(this, assignments_table).remove();
 }

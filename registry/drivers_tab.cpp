@@ -2,7 +2,6 @@
 #include "app/formatters.h"
 #include "app/main_window.h"
 #include "app/record_tab.h"
-#include "app/ui_seams.h"
 #include "registry/driver_dialog.h"
 #include "store/database_manager.h"
 
@@ -61,43 +60,37 @@ void MainWindow::refresh_drivers()
     record_tab::finish_fill(drivers_table);
 }
 
+namespace {
+record_tab::Actions driver_actions(MainWindow* window, QTableWidget* table)
+{
+    DatabaseManager* db = window->db;
+    return {window,
+            table,
+            record_tab::dialog_of<DriverDialog>(db, window),
+            // Drivers do not count in the overview: the tab and the filter lists are reloaded, nothing more.
+            [window] {
+                window->refresh_drivers();
+                window->refresh_all_comboboxes();
+            },
+            [db](qint64 id) { db->delete_driver(id); },
+            record_tab::cell_question(table, 1, QStringLiteral("Вы уверены, что хотите удалить водителя")),
+            {QStringLiteral("Выберите водителя для редактирования"), QStringLiteral("Выберите водителя для удаления"),
+             QStringLiteral("Водитель добавлен"), QStringLiteral("Водитель обновлен"),
+             QStringLiteral("Водитель удален")}};
+}
+} // namespace
+
 void MainWindow::add_driver()
 {
-    DriverDialog dialog(db, this);
-    if (ui::exec_dialog(dialog) != QDialog::Accepted)
-        return;
-    refresh_drivers();
-    refresh_all_comboboxes();
-    show_status(QStringLiteral("Водитель добавлен"));
+    driver_actions(this, drivers_table).add();
 }
 
 void MainWindow::edit_driver()
 {
-    const auto id = record_tab::current_id(drivers_table);
-    if (!id) {
-        ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Выберите водителя для редактирования"));
-        return;
-    }
-    DriverDialog dialog(db, this, *id);
-    if (ui::exec_dialog(dialog) != QDialog::Accepted)
-        return;
-    refresh_drivers();
-    refresh_all_comboboxes();
-    show_status(QStringLiteral("Водитель обновлен"));
+    driver_actions(this, drivers_table).edit();
 }
 
 void MainWindow::delete_driver()
 {
-    const auto id = record_tab::current_id(drivers_table);
-    if (!id) {
-        ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Выберите водителя для удаления"));
-        return;
-    }
-    const QString name = record_tab::current_text(drivers_table, 1);
-    if (!record_tab::confirm_delete(this, QStringLiteral("Вы уверены, что хотите удалить водителя %1?").arg(name)))
-        return;
-    db->delete_driver(*id);
-    refresh_drivers();
-    refresh_all_comboboxes();
-    show_status(QStringLiteral("Водитель удален"));
+    driver_actions(this, drivers_table).remove();
 }

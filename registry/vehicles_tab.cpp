@@ -2,7 +2,6 @@
 #include "app/formatters.h"
 #include "app/main_window.h"
 #include "app/record_tab.h"
-#include "app/ui_seams.h"
 #include "registry/vehicle_dialog.h"
 #include "store/database_manager.h"
 
@@ -63,48 +62,38 @@ void MainWindow::refresh_vehicles()
     record_tab::finish_fill(vehicles_table);
 }
 
-void MainWindow::reload_after_vehicle_change()
+namespace {
+record_tab::Actions vehicle_actions(MainWindow* window, QTableWidget* table)
 {
-    refresh_vehicles();
-    refresh_assignments();
-    refresh_all_comboboxes();
-    update_overview_stats();
+    DatabaseManager* db = window->db;
+    return {window,
+            table,
+            record_tab::dialog_of<VehicleDialog>(db, window),
+            // A vehicle shows in its table, in the assignments, in every vehicle filter and in the overview.
+            [window] {
+                window->refresh_vehicles();
+                window->refresh_assignments();
+                window->refresh_all_comboboxes();
+                window->update_overview_stats();
+            },
+            [db](qint64 id) { db->delete_vehicle(id); },
+            record_tab::cell_question(table, 1, QStringLiteral("Вы уверены, что хотите удалить ТС")),
+            {QStringLiteral("Выберите ТС для редактирования"), QStringLiteral("Выберите ТС для удаления"),
+             QStringLiteral("ТС добавлено"), QStringLiteral("ТС обновлено"), QStringLiteral("ТС удалено")}};
 }
+} // namespace
 
 void MainWindow::add_vehicle()
 {
-    VehicleDialog dialog(db, this);
-    if (ui::exec_dialog(dialog) != QDialog::Accepted)
-        return;
-    reload_after_vehicle_change();
-    show_status(QStringLiteral("ТС добавлено"));
+    vehicle_actions(this, vehicles_table).add();
 }
 
 void MainWindow::edit_vehicle()
 {
-    const auto id = record_tab::current_id(vehicles_table);
-    if (!id) {
-        ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Выберите ТС для редактирования"));
-        return;
-    }
-    VehicleDialog dialog(db, this, *id);
-    if (ui::exec_dialog(dialog) != QDialog::Accepted)
-        return;
-    reload_after_vehicle_change();
-    show_status(QStringLiteral("ТС обновлено"));
+    vehicle_actions(this, vehicles_table).edit();
 }
 
 void MainWindow::delete_vehicle()
 {
-    const auto id = record_tab::current_id(vehicles_table);
-    if (!id) {
-        ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Выберите ТС для удаления"));
-        return;
-    }
-    const QString plate = record_tab::current_text(vehicles_table, 1);
-    if (!record_tab::confirm_delete(this, QStringLiteral("Вы уверены, что хотите удалить ТС %1?").arg(plate)))
-        return;
-    db->delete_vehicle(*id);
-    reload_after_vehicle_change();
-    show_status(QStringLiteral("ТС удалено"));
+    vehicle_actions(this, vehicles_table).remove();
 }

@@ -2,7 +2,6 @@
 #include "app/formatters.h"
 #include "app/main_window.h"
 #include "app/record_tab.h"
-#include "app/ui_seams.h"
 #include "service/equipment_dialog.h"
 #include "store/database_manager.h"
 #include "store/equipment_types.h"
@@ -118,43 +117,39 @@ void MainWindow::clear_equipment_filters()
     refresh_equipment();
 }
 
+namespace {
+record_tab::Actions equipment_actions(MainWindow* window, QTableWidget* table)
+{
+    DatabaseManager* db = window->db;
+    return {window,
+            table,
+            record_tab::dialog_of<EquipmentDialog>(db, window),
+            // An item's first word is its category: a change may bring a new one or take one away.
+            [window] {
+                window->refresh_equipment();
+                window->refresh_equipment_categories();
+            },
+            [db](qint64 id) { db->delete_equipment(id); },
+            [table] {
+                return QStringLiteral("Вы уверены, что хотите удалить '%1'?").arg(record_tab::current_text(table, 1));
+            },
+            {QStringLiteral("Выберите оборудование для редактирования"),
+             QStringLiteral("Выберите оборудование для удаления"), QStringLiteral("Оборудование добавлено"),
+             QStringLiteral("Оборудование обновлено"), QStringLiteral("Оборудование удалено")}};
+}
+} // namespace
+
 void MainWindow::add_equipment()
 {
-    EquipmentDialog dialog(db, this);
-    if (ui::exec_dialog(dialog) != QDialog::Accepted)
-        return;
-    refresh_equipment();
-    refresh_equipment_categories();
-    show_status(QStringLiteral("Оборудование добавлено"));
+    equipment_actions(this, equipment_table).add();
 }
 
 void MainWindow::edit_equipment()
 {
-    const std::optional<qint64> id = record_tab::current_id(equipment_table);
-    if (!id) {
-        ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Выберите оборудование для редактирования"));
-        return;
-    }
-    EquipmentDialog dialog(db, this, id);
-    if (ui::exec_dialog(dialog) != QDialog::Accepted)
-        return;
-    refresh_equipment();
-    refresh_equipment_categories();
-    show_status(QStringLiteral("Оборудование обновлено"));
+    equipment_actions(this, equipment_table).edit();
 }
 
 void MainWindow::delete_equipment()
 {
-    const std::optional<qint64> id = record_tab::current_id(equipment_table);
-    if (!id) {
-        ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Выберите оборудование для удаления"));
-        return;
-    }
-    const QString name = record_tab::current_text(equipment_table, 1);
-    if (!record_tab::confirm_delete(this, QStringLiteral("Вы уверены, что хотите удалить '%1'?").arg(name)))
-        return;
-    db->delete_equipment(*id);
-    refresh_equipment();
-    refresh_equipment_categories();
-    show_status(QStringLiteral("Оборудование удалено"));
+    equipment_actions(this, equipment_table).remove();
 }

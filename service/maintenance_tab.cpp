@@ -2,7 +2,6 @@
 #include "app/formatters.h"
 #include "app/main_window.h"
 #include "app/record_tab.h"
-#include "app/ui_seams.h"
 #include "service/maintenance_dialog.h"
 #include "store/database_manager.h"
 
@@ -92,43 +91,36 @@ void MainWindow::clear_maintenance_filters()
     refresh_maintenance();
 }
 
+namespace {
+record_tab::Actions maintenance_actions(MainWindow* window, QTableWidget* table)
+{
+    DatabaseManager* db = window->db;
+    return {window,
+            table,
+            record_tab::dialog_of<MaintenanceDialog>(db, window),
+            // The recent operations of the overview list maintenance too.
+            [window] {
+                window->refresh_maintenance();
+                window->update_overview_stats();
+            },
+            [db](qint64 id) { db->delete_maintenance(id); },
+            [] { return QStringLiteral("Вы уверены, что хотите удалить запись о техобслуживании?"); },
+            {QStringLiteral("Выберите ТО для редактирования"), QStringLiteral("Выберите ТО для удаления"),
+             QStringLiteral("ТО добавлено"), QStringLiteral("ТО обновлено"), QStringLiteral("ТО удалено")}};
+}
+} // namespace
+
 void MainWindow::add_maintenance()
 {
-    MaintenanceDialog dialog(db, this);
-    if (ui::exec_dialog(dialog) != QDialog::Accepted)
-        return;
-    refresh_maintenance();
-    // The recent operations of the overview list maintenance too.
-    update_overview_stats();
-    show_status(QStringLiteral("ТО добавлено"));
+    maintenance_actions(this, maintenance_table).add();
 }
 
 void MainWindow::edit_maintenance()
 {
-    const std::optional<qint64> id = record_tab::current_id(maintenance_table);
-    if (!id) {
-        ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Выберите ТО для редактирования"));
-        return;
-    }
-    MaintenanceDialog dialog(db, this, id);
-    if (ui::exec_dialog(dialog) != QDialog::Accepted)
-        return;
-    refresh_maintenance();
-    update_overview_stats();
-    show_status(QStringLiteral("ТО обновлено"));
+    maintenance_actions(this, maintenance_table).edit();
 }
 
 void MainWindow::delete_maintenance()
 {
-    const std::optional<qint64> id = record_tab::current_id(maintenance_table);
-    if (!id) {
-        ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Выберите ТО для удаления"));
-        return;
-    }
-    if (!record_tab::confirm_delete(this, QStringLiteral("Вы уверены, что хотите удалить запись о техобслуживании?")))
-        return;
-    db->delete_maintenance(*id);
-    refresh_maintenance();
-    update_overview_stats();
-    show_status(QStringLiteral("ТО удалено"));
+    maintenance_actions(this, maintenance_table).remove();
 }

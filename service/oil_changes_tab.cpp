@@ -2,7 +2,6 @@
 #include "app/formatters.h"
 #include "app/main_window.h"
 #include "app/record_tab.h"
-#include "app/ui_seams.h"
 #include "service/oil_change_dialog.h"
 #include "store/database_manager.h"
 #include "store/oil_change_state.h"
@@ -120,39 +119,33 @@ void MainWindow::clear_oil_changes_filters()
     refresh_oil_changes();
 }
 
+namespace {
+record_tab::Actions oil_change_actions(MainWindow* window, QTableWidget* table)
+{
+    DatabaseManager* db = window->db;
+    return {window,
+            table,
+            record_tab::dialog_of<OilChangeDialog>(db, window),
+            [window] { window->refresh_oil_changes(); },
+            [db](qint64 id) { db->delete_oil_change(id); },
+            [] { return QStringLiteral("Вы уверены, что хотите удалить запись о замене масла?"); },
+            {QStringLiteral("Выберите замену масла для редактирования"),
+             QStringLiteral("Выберите замену масла для удаления"), QStringLiteral("Замена масла добавлена"),
+             QStringLiteral("Замена масла обновлена"), QStringLiteral("Замена масла удалена")}};
+}
+} // namespace
+
 void MainWindow::add_oil_change()
 {
-    OilChangeDialog dialog(db, this);
-    if (ui::exec_dialog(dialog) != QDialog::Accepted)
-        return;
-    refresh_oil_changes();
-    show_status(QStringLiteral("Замена масла добавлена"));
+    oil_change_actions(this, oil_changes_table).add();
 }
 
 void MainWindow::edit_oil_change()
 {
-    const std::optional<qint64> id = record_tab::current_id(oil_changes_table);
-    if (!id) {
-        ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Выберите замену масла для редактирования"));
-        return;
-    }
-    OilChangeDialog dialog(db, this, id);
-    if (ui::exec_dialog(dialog) != QDialog::Accepted)
-        return;
-    refresh_oil_changes();
-    show_status(QStringLiteral("Замена масла обновлена"));
+    oil_change_actions(this, oil_changes_table).edit();
 }
 
 void MainWindow::delete_oil_change()
 {
-    const std::optional<qint64> id = record_tab::current_id(oil_changes_table);
-    if (!id) {
-        ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Выберите замену масла для удаления"));
-        return;
-    }
-    if (!record_tab::confirm_delete(this, QStringLiteral("Вы уверены, что хотите удалить запись о замене масла?")))
-        return;
-    db->delete_oil_change(*id);
-    refresh_oil_changes();
-    show_status(QStringLiteral("Замена масла удалена"));
+    oil_change_actions(this, oil_changes_table).remove();
 }

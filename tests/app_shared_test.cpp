@@ -1,13 +1,18 @@
 // The shared pieces every screen uses: money, mileage and phone texts, value helpers,
-// the four input validators, the clickable label and the base dialog.
+// the four input validators, the clickable label, the base dialog and the record tabs' actions.
 #include "app/base_dialog.h"
 #include "app/clickable_label.h"
 #include "app/formatters.h"
+#include "app/main_window.h"
+#include "app/record_tab.h"
 #include "app/validators.h"
+#include "support/test_home.h"
 #include "support/ui_driver.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QStatusBar>
+#include <QTableWidget>
 #include <QWhatsThis>
 #include <QtTest>
 
@@ -43,6 +48,7 @@ private slots:
     void typing_into_fields();
     void clickable_label();
     void base_dialog_help();
+    void record_actions_order_and_refusals();
 };
 
 void AppSharedTest::currency_data()
@@ -259,6 +265,75 @@ void AppSharedTest::base_dialog_help()
     QVERIFY(QCoreApplication::sendEvent(&child, &enter));
     QCOMPARE(owner.shown, 1);
     QCOMPARE(messages.count(), 1);
+}
+
+void AppSharedTest::record_actions_order_and_refusals()
+{
+    TestHome home;
+    MainWindow window;
+    QTableWidget table(1, 2);
+    record_tab::set_cell(&table, 0, 0, "7");
+    record_tab::set_cell(&table, 0, 1, "А123ВС77");
+
+    // What the actions did, in order; the reload notes the status line it finds, which must still be the old one.
+    QStringList log;
+    bool removal_fails = false;
+    record_tab::Actions actions {&window,
+                                 &table,
+                                 [&log](std::optional<qint64> id) {
+                                     log << (id ? QString("dialog %1").arg(*id) : QString("dialog new"));
+                                     return std::make_unique<QDialog>();
+                                 },
+                                 [&] { log << "reload, status '" + window.status_bar->currentMessage() + "'"; },
+                                 [&](qint64 id) {
+                                     if (removal_fails)
+                                         throw std::runtime_error("database is locked");
+                                     log << QString("remove %1").arg(id);
+                                 },
+                                 record_tab::cell_question(&table, 1, "Удалить ТС"),
+                                 {"Выберите для правки", "Выберите для удаления", "Добавлено", "Обновлено", "Удалено"}};
+
+    MessageRecorder messages;
+    DialogDriver dialogs;
+
+    // No current row: the "Выберите …" warning, and neither a dialog nor a question.
+    table.setCurrentCell(-1, -1);
+    actions.edit();
+    actions.remove();
+    QCOMPARE(messages.lines(), QStringList({"Ошибка: Выберите для правки", "Ошибка: Выберите для удаления"}));
+    QCOMPARE(log, QStringList());
+
+    // A rejected dialog changes nothing; an accepted one reloads, then confirms.
+    dialogs.then([](QDialog&) { return int(QDialog::Rejected); });
+    actions.add();
+    QCOMPARE(log, QStringList({"dialog new"}));
+    QCOMPARE(window.status_bar->currentMessage(), QString());
+    table.setCurrentCell(0, 1);
+    dialogs.then([](QDialog&) { return int(QDialog::Accepted); });
+    actions.edit();
+    QCOMPARE(log, QStringList({"dialog new", "dialog 7", "reload, status ''"}));
+    QCOMPARE(window.status_bar->currentMessage(), QString("Обновлено"));
+    QCOMPARE(dialogs.unexpected(), 0);
+
+    // No to the question keeps the record; Yes removes it, reloads and confirms.
+    log.clear();
+    window.status_bar->clearMessage();
+    messages.clear();
+    messages.answer_next(QMessageBox::No);
+    actions.remove();
+    QCOMPARE(messages.lines(), QStringList({"Подтверждение удаления: Удалить ТС А123ВС77?"}));
+    QCOMPARE(log, QStringList());
+    actions.remove();
+    QCOMPARE(log, QStringList({"remove 7", "reload, status ''"}));
+    QCOMPARE(window.status_bar->currentMessage(), QString("Удалено"));
+
+    // A failing removal goes on to the window's guard: nothing reloaded, no confirmation.
+    log.clear();
+    window.status_bar->clearMessage();
+    removal_fails = true;
+    QVERIFY_EXCEPTION_THROWN(actions.remove(), std::runtime_error);
+    QCOMPARE(log, QStringList());
+    QCOMPARE(window.status_bar->currentMessage(), QString());
 }
 
 QTEST_MAIN(AppSharedTest)
