@@ -10,7 +10,8 @@ class BaseDialog : public QDialog
 public:
     explicit BaseDialog(QWidget* parent = nullptr);
 
-    // The parent's show_about() when it has one (the main window), else a small about box.
+    // The parent's show_about() when it has one (the main window, where it must be a slot, since it is
+    // found by name), else a small about box.
     void show_about_from_help();
 
 protected:

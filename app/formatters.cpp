@@ -3,17 +3,21 @@
 
 #include "store/record.h"
 
+#include <QVector>
+
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
-// printf's conversion is exact on the binary value and rounds halves to even, as money needs.
+// The conversion is exact on the binary value and rounds halves to even, as money needs. It ignores
+// the process's C locale on purpose: the toolkit switches that to the user's (on a Russian desktop the
+// decimal mark becomes a comma), and the grouping below expects a point.
 QString fixed(double value, int decimals)
 {
     char buffer[512];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    return QString::fromLatin1(buffer);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer));
 }
 
 // Groups the integer part of a fixed-point text; keeps the sign and the fraction (with the given separator).
@@ -95,7 +99,9 @@ QString format_currency_short(const QVariant& amount)
 
 QString format_mileage(double value)
 {
-    return grouped(fixed(value, 0), QLatin1Char('.'));
+    // A reading that rounds to zero is "0", never "-0".
+    const QString whole = fixed(value, 0);
+    return grouped(whole == QLatin1String("-0") ? QStringLiteral("0") : whole, QLatin1Char('.'));
 }
 
 QString format_mileage(const QVariant& value)
@@ -112,17 +118,19 @@ QString format_phone(const QVariant& phone)
     const QString text = phone.toString();
     if (text.isEmpty())
         return QString();
-    QString digits;
-    for (const QChar ch : text) {
-        if (ch.isDigit())
-            digits += ch;
+    // Counted as characters, so that a digit outside the basic plane is one digit.
+    QVector<uint> digits;
+    for (const uint ch : text.toUcs4()) {
+        if (QChar::isDigit(ch))
+            digits << ch;
     }
-    if (digits.size() == 11 && digits.at(0) == QLatin1Char('8'))
-        digits[0] = QLatin1Char('7');
-    if (digits.size() == 11 && digits.at(0) == QLatin1Char('7'))
-        return QStringLiteral("+7 (%1) %2-%3-%4").arg(digits.mid(1, 3), digits.mid(4, 3), digits.mid(7, 2), digits.mid(9, 2));
+    const auto part = [&digits](int from, int count) { return QString::fromUcs4(digits.constData() + from, count); };
+    if (digits.size() == 11 && digits.at(0) == '8')
+        digits[0] = '7';
+    if (digits.size() == 11 && digits.at(0) == '7')
+        return QStringLiteral("+7 (%1) %2-%3-%4").arg(part(1, 3), part(4, 3), part(7, 2), part(9, 2));
     if (digits.size() == 10)
-        return QStringLiteral("+7 (%1) %2-%3-%4").arg(digits.mid(0, 3), digits.mid(3, 3), digits.mid(6, 2), digits.mid(8, 2));
+        return QStringLiteral("+7 (%1) %2-%3-%4").arg(part(0, 3), part(3, 3), part(6, 2), part(8, 2));
     return text;
 }
 

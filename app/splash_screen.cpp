@@ -68,7 +68,7 @@ QPixmap SplashScreen::paint_picture()
     p.setFont(arial(12));
     int y = kFeatureTop;
     for (const char* line : kFeatures) {
-        p.drawText(QRect(150, y, 500, 25), Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(line));
+        p.drawText(QRect(150, y, 500, 25), Qt::AlignLeft, QString::fromUtf8(line));
         y += kFeatureStep;
     }
 

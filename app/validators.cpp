@@ -1,15 +1,28 @@
 // Input validators for line edits.
 #include "app/validators.h"
 
+#include <QVector>
+
+namespace {
+
+// The text as characters, not UTF-16 units: a letter or digit outside the basic plane is one
+// character, as the user sees it, and is judged as such.
+QVector<uint> characters(const QString& text)
+{
+    return text.toUcs4();
+}
+
+} // namespace
+
 QValidator::State PhoneValidator::validate(QString& input, int&) const
 {
     if (input.isEmpty())
         return Acceptable;
     int digits = 0;
-    for (const QChar ch : input) {
-        if (ch.isDigit())
+    for (const uint ch : characters(input)) {
+        if (QChar::isDigit(ch))
             ++digits;
-        else if (!QStringLiteral("+ -()").contains(ch))
+        else if (ch >= 0x80 || !QStringLiteral("+ -()").contains(QChar(ch)))
             return Invalid;
     }
     return digits > 11 ? Invalid : Acceptable;
@@ -19,17 +32,18 @@ QValidator::State InnValidator::validate(QString& input, int&) const
 {
     if (input.isEmpty())
         return Acceptable;
-    for (const QChar ch : input) {
-        if (!ch.isDigit())
+    const QVector<uint> chars = characters(input);
+    for (const uint ch : chars) {
+        if (!QChar::isDigit(ch))
             return Invalid;
     }
-    return input.size() > 12 ? Invalid : Acceptable;
+    return chars.size() > 12 ? Invalid : Acceptable;
 }
 
 QValidator::State LicensePlateValidator::validate(QString& input, int&) const
 {
-    for (const QChar ch : input) {
-        if (!ch.isLetterOrNumber() || (ch.isNumber() && !ch.isDigit()))
+    for (const uint ch : characters(input)) {
+        if (!QChar::isLetter(ch) && !QChar::isDigit(ch))
             return Invalid;
     }
     return Acceptable;
@@ -40,9 +54,9 @@ QValidator::State VinValidator::validate(QString& input, int&) const
     if (input.isEmpty())
         return Acceptable;
     static const QString allowed = QStringLiteral("ABCDEFGHJKLMNPRSTUVWXYZ");
-    for (const QChar ch : input.toUpper()) {
-        if (!ch.isDigit() && !allowed.contains(ch))
+    for (const uint ch : characters(input.toUpper())) {
+        if (!QChar::isDigit(ch) && !(ch < 0x80 && allowed.contains(QChar(ch))))
             return Invalid;
     }
-    return input.size() > 17 ? Invalid : Acceptable;
+    return characters(input).size() > 17 ? Invalid : Acceptable;
 }

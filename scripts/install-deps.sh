@@ -18,8 +18,8 @@ packages=(
   libxlsxwriter-dev
   # fonts: reports, Cyrillic text, emoji on tabs and buttons, Arial-compatible faces
   fonts-dejavu-core fonts-liberation2 fonts-noto-color-emoji fontconfig
-  # tests: workbook and PDF readers, real windows
-  python3 python3-openpyxl poppler-utils xvfb xauth
+  # tests: workbook and PDF readers, real windows, the Russian locale's source for the formatter checks
+  python3 python3-openpyxl poppler-utils xvfb xauth locales
 )
 
 if [ "$(id -u)" -ne 0 ]; then

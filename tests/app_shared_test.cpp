@@ -16,7 +16,13 @@
 #include <QWhatsThis>
 #include <QtTest>
 
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <clocale>
 #include <limits>
+#include <string>
 
 // A stand-in for the main window: it offers show_about().
 class AboutOwner : public QWidget
@@ -37,6 +43,7 @@ private slots:
     void currency();
     void currency_short_data();
     void currency_short();
+    void formatters_ignore_the_desktop_locale();
     void mileage_data();
     void mileage();
     void phone_data();
@@ -96,6 +103,29 @@ void AppSharedTest::currency_short()
     QCOMPARE(format_currency_short(amount), text);
 }
 
+void AppSharedTest::formatters_ignore_the_desktop_locale()
+{
+    // On a Russian desktop the toolkit switches the C library to the user's locale, whose decimal mark
+    // is a comma. Build that locale in a temporary folder and format under it.
+    QTemporaryDir locales;
+    QProcess localedef;
+    localedef.start("localedef", {"-i", "ru_RU", "-f", "UTF-8", locales.filePath("ru_RU.UTF-8")});
+    if (!localedef.waitForFinished(60000) || localedef.exitStatus() != QProcess::NormalExit
+        || !QFileInfo(locales.filePath("ru_RU.UTF-8")).isDir())
+        QSKIP("the Russian locale cannot be built here (package locales)");
+    const QByteArray old_locpath = qgetenv("LOCPATH");
+    qputenv("LOCPATH", locales.path().toLocal8Bit());
+    const std::string old_numeric = std::setlocale(LC_NUMERIC, nullptr);
+    QVERIFY(std::setlocale(LC_NUMERIC, "ru_RU.UTF-8"));
+    const bool comma = std::localeconv()->decimal_point == std::string(",");
+    const QStringList texts = {format_currency(1234567.891), format_currency(0.125), format_currency_short(999.5),
+                               format_currency_short(1234567.89), format_mileage(123456.0)};
+    std::setlocale(LC_NUMERIC, old_numeric.c_str());
+    qputenv("LOCPATH", old_locpath);
+    QVERIFY(comma);
+    QCOMPARE(texts, (QStringList{"1 234 567,89 ₽", "0,12 ₽", "999.50 ₽", "1 234 568 ₽", "123 456"}));
+}
+
 void AppSharedTest::mileage_data()
 {
     QTest::addColumn<QVariant>("value");
@@ -106,6 +136,7 @@ void AppSharedTest::mileage_data()
     QTest::newRow("million") << QVariant(1000000) << "1 000 000";
     QTest::newRow("interval") << QVariant(38000) << "38 000";
     QTest::newRow("half to even") << QVariant(1000.5) << "1 000";
+    QTest::newRow("rounds to zero from below") << QVariant(-0.4) << "0";
 }
 
 void AppSharedTest::mileage()
@@ -128,6 +159,7 @@ void AppSharedTest::phone_data()
     QTest::newRow("short") << QVariant("12345") << "12345";
     QTest::newRow("eleven from 1") << QVariant("19991234567") << "19991234567";
     QTest::newRow("twelve") << QVariant("+7 999 123 45 678") << "+7 999 123 45 678";
+    QTest::newRow("digits outside the basic plane") << QVariant("𝟗𝟗𝟗1234567") << "+7 (𝟗𝟗𝟗) 123-45-67";
 }
 
 void AppSharedTest::phone()
@@ -170,17 +202,21 @@ void AppSharedTest::validators_data()
     QTest::newRow("phone eleven digits") << "phone" << "89991234567" << true;
     QTest::newRow("phone twelve digits") << "phone" << "899912345678" << false;
     QTest::newRow("phone arabic-indic digits") << "phone" << "٨٩٩" << true;
+    QTest::newRow("phone letter outside the basic plane") << "phone" << "8\U00010028" << false;
 
     QTest::newRow("inn empty") << "inn" << "" << true;
     QTest::newRow("inn one digit") << "inn" << "7" << true;
     QTest::newRow("inn twelve") << "inn" << "123456789012" << true;
     QTest::newRow("inn thirteen") << "inn" << "1234567890123" << false;
     QTest::newRow("inn space") << "inn" << "12 34" << false;
+    QTest::newRow("inn twelve digits outside the basic plane") << "inn" << "𝟏𝟐𝟑𝟒𝟓𝟔𝟕𝟖𝟗𝟎𝟏𝟐" << true;
 
     QTest::newRow("plate cyrillic") << "plate" << "А123ВВ777" << true;
     QTest::newRow("plate latin lower") << "plate" << "a123bb" << true;
     QTest::newRow("plate space") << "plate" << "А123 ВВ" << false;
     QTest::newRow("plate hyphen") << "plate" << "А-123" << false;
+    QTest::newRow("plate letter outside the basic plane") << "plate" << "А\U00010400123" << true;
+    QTest::newRow("plate roman numeral") << "plate" << "АⅫ" << false;
 
     QTest::newRow("vin empty") << "vin" << "" << true;
     QTest::newRow("vin lower latin") << "vin" << "wba" << true;

@@ -73,6 +73,7 @@ private slots:
     void changed_setting_survives_and_deleted_theme_returns();
     void get_setting_default_rules();
     void set_setting_replaces_whole_row();
+    void connection_enforces_keys_and_waits_for_locks();
     void failing_operation_leaves_file_unchanged();
     void database_messages_pass_through();
     void unknown_field_key_refused();
@@ -377,6 +378,16 @@ void StoreFoundationTest::set_setting_replaces_whole_row()
     QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$").match(row->text("updated_at")).hasMatch());
     QVERIFY(row->text("updated_at") != "2000-01-01 00:00:00");
     QCOMPARE(count_rows(home.db_path(), "settings"), 8);
+}
+
+void StoreFoundationTest::connection_enforces_keys_and_waits_for_locks()
+{
+    TestHome home;
+    home.db().with_connection([](Connection& c) {
+        QCOMPARE(c.scalar("PRAGMA foreign_keys").toInt(), 1);
+        // A file locked by another connection is waited for 5 seconds before the lock error.
+        QCOMPARE(c.scalar("PRAGMA busy_timeout").toInt(), 5000);
+    });
 }
 
 void StoreFoundationTest::failing_operation_leaves_file_unchanged()
