@@ -22,8 +22,7 @@ QDialogButtonBox* add_ok_cancel(QBoxLayout* layout, QDialog* dialog);
 QLabel* add_required_hint(QBoxLayout* layout);
 
 // Roubles with two decimals and the prefix "₽ ", opening at its minimum.
-QDoubleSpinBox* make_money_spin(double minimum, double maximum, const QString& object_name,
-                                QWidget* parent = nullptr);
+QDoubleSpinBox* make_money_spin(double minimum, double maximum, const QString& object_name, QWidget* parent = nullptr);
 // A plain-text box of limited height.
 QTextEdit* make_text_box(int max_height, const QString& object_name, QWidget* parent = nullptr);
 

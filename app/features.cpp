@@ -17,7 +17,9 @@ void settle_feature_flags()
     PDF_MODULE_AVAILABLE = true;
 #else
     PDF_MODULE_AVAILABLE = false;
-    std::fputs("⚠️ Модуль PDF-отчетов не найден. Функция экспорта в PDF будет недоступна\n", stdout);
+    std::fputs("⚠️ Модуль PDF-отчетов не найден. Функция экспорта в PDF будет "
+               "недоступна\n",
+               stdout);
     std::fflush(stdout);
 #endif
 }

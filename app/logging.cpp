@@ -63,8 +63,9 @@ void setup_logging()
     make_folder(logs);
     auto file = std::make_unique<QFile>(QDir(logs).filePath(QStringLiteral("korvella.log")));
     if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
-        throw std::runtime_error(
-            QStringLiteral("Не удалось открыть журнал %1: %2").arg(file->fileName(), file->errorString()).toStdString());
+        throw std::runtime_error(QStringLiteral("Не удалось открыть журнал %1: %2")
+                                     .arg(file->fileName(), file->errorString())
+                                     .toStdString());
     g_log_file = std::move(file);
     qInstallMessageHandler(handle_message);
 }

@@ -166,8 +166,8 @@ void MainWindow::apply_theme()
 void MainWindow::refresh_all_comboboxes()
 {
     const QList<Record> vehicles = db->get_all_vehicles();
-    for (QComboBox* combo : {income_vehicle_filter, expense_vehicle_filter, maintenance_vehicle_filter,
-                             oil_changes_vehicle_filter}) {
+    for (QComboBox* combo :
+         {income_vehicle_filter, expense_vehicle_filter, maintenance_vehicle_filter, oil_changes_vehicle_filter}) {
         if (combo)
             record_tab::fill_vehicle_filter(combo, vehicles, QStringLiteral("Все"));
     }

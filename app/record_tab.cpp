@@ -141,8 +141,7 @@ QVariant current_data(const QComboBox* combo)
 
 bool confirm_delete(QWidget* parent, const QString& question)
 {
-    return ui::warning(parent, QStringLiteral("Подтверждение удаления"), question,
-                       QMessageBox::Yes | QMessageBox::No)
+    return ui::warning(parent, QStringLiteral("Подтверждение удаления"), question, QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes;
 }
 

@@ -48,8 +48,8 @@ SalaryPeriodDialog::SalaryPeriodDialog(QWidget* parent, const QString& driver_na
 
 FieldMap SalaryPeriodDialog::get_dates() const
 {
-    return FieldMap{{QStringLiteral("start_date"), start_date->date().toString(QStringLiteral("yyyy-MM-dd"))},
-                    {QStringLiteral("end_date"), end_date->date().toString(QStringLiteral("yyyy-MM-dd"))}};
+    return FieldMap {{QStringLiteral("start_date"), start_date->date().toString(QStringLiteral("yyyy-MM-dd"))},
+                     {QStringLiteral("end_date"), end_date->date().toString(QStringLiteral("yyyy-MM-dd"))}};
 }
 
 SalaryResultDialog::SalaryResultDialog(const Record& result, const QString& driver_name, QWidget* parent)
@@ -71,10 +71,12 @@ SalaryResultDialog::SalaryResultDialog(const Record& result, const QString& driv
             label->setTextFormat(Qt::RichText);
             row->addWidget(label);
         };
-        rich(QStringLiteral("<b>Всего водителей:</b> ") + QString::number(summary.integer(QStringLiteral("drivers_count"))));
+        rich(QStringLiteral("<b>Всего водителей:</b> ")
+             + QString::number(summary.integer(QStringLiteral("drivers_count"))));
         rich(QStringLiteral("<b>Общий доход:</b> <span style='color: #4CAF50;'>%1</span>")
                  .arg(format_currency(summary.value(QStringLiteral("total_income_all")))));
-        rich(QStringLiteral("<b>Процент:</b> ") + format_percentage(summary.number(QStringLiteral("salary_percentage"))));
+        rich(QStringLiteral("<b>Процент:</b> ")
+             + format_percentage(summary.number(QStringLiteral("salary_percentage"))));
         rich(QStringLiteral("<b>Общая зарплата:</b> <span style='color: #2196F3; font-size: 14px;'>%1</span>")
                  .arg(format_currency(summary.value(QStringLiteral("total_salary_all")))));
         layout->addWidget(total);
@@ -112,7 +114,8 @@ QWidget* SalaryResultDialog::driver_block(const Record& salary)
     block->setObjectName(QStringLiteral("salary_driver_block"));
     auto* layout = new QVBoxLayout(block);
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Общий доход:"), new QLabel(format_currency(salary.value(QStringLiteral("total_income")))));
+    form->addRow(QStringLiteral("Общий доход:"),
+                 new QLabel(format_currency(salary.value(QStringLiteral("total_income")))));
     form->addRow(QStringLiteral("Процент зарплаты:"),
                  new QLabel(format_percentage(salary.number(QStringLiteral("salary_percentage")))));
     auto* total = new QLabel(QStringLiteral("<b>%1</b>").arg(format_currency(salary.value(QStringLiteral("salary")))));

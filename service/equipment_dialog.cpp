@@ -1,9 +1,9 @@
 // EquipmentDialog: adds or edits one item of the equipment purchase list.
 #include "service/equipment_dialog.h"
 
+#include "app/dialog_form.h"
 #include "app/record_tab.h"
 #include "app/ui_seams.h"
-#include "app/dialog_form.h"
 #include "store/database_manager.h"
 #include "store/equipment_types.h"
 

@@ -1,9 +1,9 @@
 // MaintenanceDialog: adds or edits one record of the maintenance log.
 #include "service/maintenance_dialog.h"
 
+#include "app/dialog_form.h"
 #include "app/record_tab.h"
 #include "app/ui_seams.h"
-#include "app/dialog_form.h"
 #include "store/clock.h"
 #include "store/database_manager.h"
 

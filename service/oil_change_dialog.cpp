@@ -1,9 +1,9 @@
 // OilChangeDialog: adds or edits one record of the oil-change log.
 #include "service/oil_change_dialog.h"
 
+#include "app/dialog_form.h"
 #include "app/record_tab.h"
 #include "app/ui_seams.h"
-#include "app/dialog_form.h"
 #include "store/clock.h"
 #include "store/database_manager.h"
 

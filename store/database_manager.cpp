@@ -99,8 +99,9 @@ QString DatabaseManager::get_setting(const QString& key, const QString& default_
 void DatabaseManager::set_setting(const QString& key, const QString& value)
 {
     with_connection([&](Connection& c) {
-        c.exec(QStringLiteral("INSERT OR REPLACE INTO settings (key, value, updated_at) VALUES (?, ?, CURRENT_TIMESTAMP)"),
-               {key, value});
+        c.exec(
+            QStringLiteral("INSERT OR REPLACE INTO settings (key, value, updated_at) VALUES (?, ?, CURRENT_TIMESTAMP)"),
+            {key, value});
         c.commit();
     });
 }
@@ -118,7 +119,8 @@ qint64 DatabaseManager::insert_fields(Connection& c, const QString& table, const
     }
     const QString sql = columns.isEmpty()
         ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
-        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+              .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     c.exec(sql, values);
     return c.last_insert_id();
 }

@@ -97,8 +97,7 @@ public:
                               const QVariant& vehicle_id = QVariant(), const QString& category = QString(),
                               int limit = 20) const;
     // Per income_type in the date range: category, count, total; largest total first.
-    QList<Record> get_incomes_summary(const QString& start_date = QString(),
-                                      const QString& end_date = QString()) const;
+    QList<Record> get_incomes_summary(const QString& start_date = QString(), const QString& end_date = QString()) const;
     std::optional<Record> get_income_by_id(qint64 income_id) const;
     void update_income(qint64 income_id, FieldMap fields);
     void delete_income(qint64 income_id);
@@ -213,8 +212,7 @@ public:
 
     // Runs body(Connection&) on a new connection with foreign keys on and a transaction begun.
     // The body commits explicitly as its last step; if it throws, nothing of it stays in the file.
-    template<typename Body>
-    auto with_connection(Body&& body) const -> decltype(body(std::declval<Connection&>()))
+    template<typename Body> auto with_connection(Body&& body) const -> decltype(body(std::declval<Connection&>()))
     {
         Connection connection(db_path_);
         connection.begin();

@@ -42,18 +42,17 @@ Record DatabaseManager::calculate_driver_salary(qint64 driver_id, const QString&
         return c.query(QStringLiteral("SELECT i.amount AS amount, i.date AS date, v.license_plate AS license_plate ")
                            + QString::fromUtf8(kIncomesOfAssignments)
                            + QStringLiteral("LEFT JOIN vehicles v ON v.id = i.vehicle_id ")
-                           + QString::fromUtf8(kCountedIncomes)
-                           + QStringLiteral("AND a.driver_id = ? ORDER BY i.date"),
+                           + QString::fromUtf8(kCountedIncomes) + QStringLiteral("AND a.driver_id = ? ORDER BY i.date"),
                        {start_date, end_date, driver_id});
     });
     double total = 0.0;
     for (const Record& d : details)
         total += d.number(QStringLiteral("amount"));
-    return Record{{QStringLiteral("driver_id"), driver_id},
-                  {QStringLiteral("total_income"), total},
-                  {QStringLiteral("salary_percentage"), percentage},
-                  {QStringLiteral("salary"), total * percentage / 100.0},
-                  {QStringLiteral("details"), QVariant::fromValue(details)}};
+    return Record {{QStringLiteral("driver_id"), driver_id},
+                   {QStringLiteral("total_income"), total},
+                   {QStringLiteral("salary_percentage"), percentage},
+                   {QStringLiteral("salary"), total * percentage / 100.0},
+                   {QStringLiteral("details"), QVariant::fromValue(details)}};
 }
 
 Record DatabaseManager::calculate_all_drivers_salary(const QString& start_date, const QString& end_date) const
@@ -75,17 +74,17 @@ Record DatabaseManager::calculate_all_drivers_salary(const QString& start_date, 
         const double salary = income * percentage / 100.0;
         total_income_all += income;
         total_salary_all += salary;
-        records.append(Record{{QStringLiteral("driver_id"), d.value(QStringLiteral("driver_id"))},
-                              {QStringLiteral("driver_name"), d.text(QStringLiteral("driver_name"))},
-                              {QStringLiteral("total_income"), income},
-                              {QStringLiteral("salary_percentage"), percentage},
-                              {QStringLiteral("salary"), salary},
-                              {QStringLiteral("details"), QVariant::fromValue(QList<Record>())}});
+        records.append(Record {{QStringLiteral("driver_id"), d.value(QStringLiteral("driver_id"))},
+                               {QStringLiteral("driver_name"), d.text(QStringLiteral("driver_name"))},
+                               {QStringLiteral("total_income"), income},
+                               {QStringLiteral("salary_percentage"), percentage},
+                               {QStringLiteral("salary"), salary},
+                               {QStringLiteral("details"), QVariant::fromValue(QList<Record>())}});
     }
-    const Record summary{{QStringLiteral("total_income_all"), total_income_all},
-                         {QStringLiteral("total_salary_all"), total_salary_all},
-                         {QStringLiteral("salary_percentage"), percentage},
-                         {QStringLiteral("drivers_count"), static_cast<qlonglong>(records.size())}};
-    return Record{{QStringLiteral("drivers"), QVariant::fromValue(records)},
-                  {QStringLiteral("summary"), QVariant::fromValue(summary)}};
+    const Record summary {{QStringLiteral("total_income_all"), total_income_all},
+                          {QStringLiteral("total_salary_all"), total_salary_all},
+                          {QStringLiteral("salary_percentage"), percentage},
+                          {QStringLiteral("drivers_count"), static_cast<qlonglong>(records.size())}};
+    return Record {{QStringLiteral("drivers"), QVariant::fromValue(records)},
+                   {QStringLiteral("summary"), QVariant::fromValue(summary)}};
 }

@@ -12,7 +12,7 @@ namespace schema {
 struct Column
 {
     const char* name;
-    const char* type;        // declared SQLite type
+    const char* type; // declared SQLite type
     const char* constraints; // NOT NULL, DEFAULT, REFERENCES ...; empty for none
 };
 

@@ -21,7 +21,8 @@ void make_folder(const QString& path)
     if (QFileInfo(path).isDir())
         return;
     if (!QDir().mkpath(path) || !QFileInfo(path).isDir())
-        throw std::runtime_error(QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(path)).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Не удалось создать папку %1").arg(QDir::toNativeSeparators(path)).toStdString());
 }
 
 QStringList ensure_directories()

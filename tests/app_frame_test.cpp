@@ -101,7 +101,8 @@ void AppFrameTest::first_start_creates_folders_log_and_database()
     // The toolkit's standard buttons speak Russian.
     QVERIFY2(log1.contains("startup probe: buttons OK / Отмена"), log1.constData());
     // This build has no PDF report component yet: the one warning line, and start-up goes on.
-    QVERIFY(first.out.contains("⚠️ Модуль PDF-отчетов не найден. Функция экспорта в PDF будет недоступна"));
+    QVERIFY(first.out.contains("⚠️ Модуль PDF-отчетов не найден. Функция экспорта в PDF будет "
+                               "недоступна"));
 
     const Run second = run_program(STARTUP_PROBE, home.path());
     QCOMPARE(second.status, 0);
@@ -127,7 +128,8 @@ void AppFrameTest::log_line_format()
     const QDateTime when(QDate(2025, 3, 1), QTime(14, 5, 9, 123));
     QCOMPARE(format_log_line(when, "root", QtWarningMsg, "диск почти заполнен"),
              QString("2025-03-01 14:05:09,123 - root - WARNING - диск почти заполнен"));
-    QCOMPARE(format_log_line(when, "qt.core", QtCriticalMsg, "x"), QString("2025-03-01 14:05:09,123 - qt.core - ERROR - x"));
+    QCOMPARE(format_log_line(when, "qt.core", QtCriticalMsg, "x"),
+             QString("2025-03-01 14:05:09,123 - qt.core - ERROR - x"));
     QCOMPARE(format_log_line(when, "a", QtInfoMsg, "y"), QString("2025-03-01 14:05:09,123 - a - INFO - y"));
 }
 
@@ -135,11 +137,11 @@ void AppFrameTest::splash_and_icon_pictures()
 {
     const QImage icon = paint_application_icon().toImage();
     QCOMPARE(icon.size(), QSize(64, 64));
-    QCOMPARE(qAlpha(icon.pixel(1, 1)), 0);                         // transparent background
-    QCOMPARE(QColor(icon.pixel(30, 38)), QColor("#1976D2"));         // body
-    QCOMPARE(QColor(icon.pixel(32, 24)), QColor("#1976D2"));         // cab
-    QCOMPARE(QColor(icon.pixel(20, 50)), QColor("#333333"));         // wheel
-    QCOMPARE(QColor(icon.pixel(53, 38)), QColor("#FFC107"));         // light
+    QCOMPARE(qAlpha(icon.pixel(1, 1)), 0); // transparent background
+    QCOMPARE(QColor(icon.pixel(30, 38)), QColor("#1976D2")); // body
+    QCOMPARE(QColor(icon.pixel(32, 24)), QColor("#1976D2")); // cab
+    QCOMPARE(QColor(icon.pixel(20, 50)), QColor("#333333")); // wheel
+    QCOMPARE(QColor(icon.pixel(53, 38)), QColor("#FFC107")); // light
 
     const QImage splash = SplashScreen::paint_picture().toImage();
     QCOMPARE(splash.width(), 800);
@@ -172,9 +174,10 @@ void AppFrameTest::window_title_size_tabs_and_status()
     QStringList titles;
     for (int i = 0; i < window.tab_widget->count(); ++i)
         titles << window.tab_widget->tabText(i);
-    QCOMPARE(titles, (QStringList{"📊 Обзор", "🚚 ТС", "👨 Водители", "📋 Назначения", "💰 Доходы", "💸 Расходы",
-                                  "💼 Налоги", "🔧 Техобслуживание", "🛢️ Замена моторного масла", "📦 Требуется",
-                                  "🏗️ Инфраструктура", "📚 Справка"}));
+    QCOMPARE(titles,
+             (QStringList {"📊 Обзор", "🚚 ТС", "👨 Водители", "📋 Назначения", "💰 Доходы", "💸 Расходы", "💼 Налоги",
+                           "🔧 Техобслуживание", "🛢️ Замена моторного масла", "📦 Требуется",
+                           "🏗️ Инфраструктура", "📚 Справка"}));
     QCOMPARE(window.tab_widget->currentIndex(), 0);
 
     auto* ready = window.status_bar->findChild<QLabel*>("status_ready_label");
@@ -193,17 +196,17 @@ void AppFrameTest::menus_in_order()
     QStringList menus;
     for (QAction* a : window.menuBar()->actions())
         menus << a->text();
-    QCOMPARE(menus, (QStringList{"Файл", "Сервис", "Подключаемые модули", "Справка"}));
+    QCOMPARE(menus, (QStringList {"Файл", "Сервис", "Подключаемые модули", "Справка"}));
 
     const auto menu_at = [&](int i) { return window.menuBar()->actions().at(i)->menu(); };
     QCOMPARE(menu_layout(menu_at(0)),
-             (QStringList{"🏢 Сведения о предприятии", "—", "📊 Экспорт в Excel", "📄 Экспорт в PDF", "—",
-                          "💾 Создать резервную копию", "—", "⚙️ Настройки", "—", "❌ Выход"}));
+             (QStringList {"🏢 Сведения о предприятии", "—", "📊 Экспорт в Excel", "📄 Экспорт в PDF", "—",
+                           "💾 Создать резервную копию", "—", "⚙️ Настройки", "—", "❌ Выход"}));
     QCOMPARE(menu_layout(menu_at(1)),
-             (QStringList{"📅 Календарь", "🖩 Калькулятор", "—", "💰 Расчет зарплаты всех водителей"}));
+             (QStringList {"📅 Календарь", "🖩 Калькулятор", "—", "💰 Расчет зарплаты всех водителей"}));
     QCOMPARE(menu_at(2), window.modules_menu);
     QVERIFY(window.modules_menu->actions().isEmpty());
-    QCOMPARE(menu_layout(menu_at(3)), (QStringList{"ℹ️ О программе", "📚 Открыть справку (F1)"}));
+    QCOMPARE(menu_layout(menu_at(3)), (QStringList {"ℹ️ О программе", "📚 Открыть справку (F1)"}));
     // Menu entries carry no shortcuts of their own.
     for (QAction* m : window.menuBar()->actions()) {
         for (QAction* a : m->menu()->actions())
@@ -218,9 +221,9 @@ void AppFrameTest::shortcuts_on_the_window()
     QStringList shortcuts;
     for (QAction* a : window.actions())
         shortcuts << a->text() + " " + a->shortcut().toString(QKeySequence::PortableText);
-    QCOMPARE(shortcuts, (QStringList{"Новое ТС Ctrl+N", "Новый водитель Ctrl+D", "Новый доход Ctrl+I",
-                                     "Новый расход Ctrl+E", "Новый налог Ctrl+T", "Калькулятор Ctrl+K",
-                                     "Календарь Ctrl+L", "Справка F1"}));
+    QCOMPARE(shortcuts,
+             (QStringList {"Новое ТС Ctrl+N", "Новый водитель Ctrl+D", "Новый доход Ctrl+I", "Новый расход Ctrl+E",
+                           "Новый налог Ctrl+T", "Калькулятор Ctrl+K", "Календарь Ctrl+L", "Справка F1"}));
 }
 
 void AppFrameTest::f1_opens_help_from_any_tab()
@@ -257,14 +260,19 @@ void AppFrameTest::theme_palettes()
     auto* inner = new QTableWidget(window.tab_widget->widget(1));
     const QPalette p = window.palette();
     if (dark) {
-        const QList<QPair<QPalette::ColorRole, QColor>> roles = {
-            {QPalette::Window, QColor(53, 53, 53)},      {QPalette::WindowText, Qt::white},
-            {QPalette::Base, QColor(25, 25, 25)},        {QPalette::AlternateBase, QColor(53, 53, 53)},
-            {QPalette::ToolTipBase, Qt::white},          {QPalette::ToolTipText, Qt::white},
-            {QPalette::Text, Qt::white},                 {QPalette::Button, QColor(53, 53, 53)},
-            {QPalette::ButtonText, Qt::white},           {QPalette::BrightText, Qt::red},
-            {QPalette::Link, QColor(42, 130, 218)},      {QPalette::Highlight, QColor(42, 130, 218)},
-            {QPalette::HighlightedText, Qt::black}};
+        const QList<QPair<QPalette::ColorRole, QColor>> roles = {{QPalette::Window, QColor(53, 53, 53)},
+                                                                 {QPalette::WindowText, Qt::white},
+                                                                 {QPalette::Base, QColor(25, 25, 25)},
+                                                                 {QPalette::AlternateBase, QColor(53, 53, 53)},
+                                                                 {QPalette::ToolTipBase, Qt::white},
+                                                                 {QPalette::ToolTipText, Qt::white},
+                                                                 {QPalette::Text, Qt::white},
+                                                                 {QPalette::Button, QColor(53, 53, 53)},
+                                                                 {QPalette::ButtonText, Qt::white},
+                                                                 {QPalette::BrightText, Qt::red},
+                                                                 {QPalette::Link, QColor(42, 130, 218)},
+                                                                 {QPalette::Highlight, QColor(42, 130, 218)},
+                                                                 {QPalette::HighlightedText, Qt::black}};
         for (const auto& role : roles)
             QCOMPARE(p.color(role.first), role.second);
         QCOMPARE(inner->palette().color(QPalette::Base), QColor("#191919"));
@@ -286,7 +294,7 @@ void AppFrameTest::failing_action_is_reported_not_fatal()
     MainWindow window;
     MessageRecorder messages;
     window.guarded([] { throw std::runtime_error("database is locked"); });
-    QCOMPARE(messages.lines(), QStringList{"Ошибка: database is locked"});
+    QCOMPARE(messages.lines(), QStringList {"Ошибка: database is locked"});
     QCOMPARE(messages.last().kind, ui::MessageKind::Warning);
 }
 
@@ -304,15 +312,17 @@ void AppFrameTest::vehicle_filters_refilled()
         return out;
     };
     for (const QString& name : names)
-        QCOMPARE(items(name), QStringList{name.startsWith("equipment") ? "Все ТС" : "Все"});
+        QCOMPARE(items(name), QStringList {name.startsWith("equipment") ? "Все ТС" : "Все"});
 
-    const qint64 b = home.db().add_record("vehicles", {{"license_plate", "В002ВВ77"}, {"brand", "MAN"}, {"model", "TGX"}});
-    const qint64 a = home.db().add_record("vehicles", {{"license_plate", "А001АА77"}, {"brand", "MAN"}, {"model", "TGS"}});
+    const qint64 b
+        = home.db().add_record("vehicles", {{"license_plate", "В002ВВ77"}, {"brand", "MAN"}, {"model", "TGX"}});
+    const qint64 a
+        = home.db().add_record("vehicles", {{"license_plate", "А001АА77"}, {"brand", "MAN"}, {"model", "TGS"}});
     window.findChild<QComboBox*>("income_vehicle_filter")->setCurrentIndex(0);
     window.refresh_all_comboboxes();
     for (const QString& name : names) {
         const QString all = name.startsWith("equipment") ? "Все ТС" : "Все";
-        QCOMPARE(items(name), (QStringList{all, "А001АА77=" + QString::number(a), "В002ВВ77=" + QString::number(b)}));
+        QCOMPARE(items(name), (QStringList {all, "А001АА77=" + QString::number(a), "В002ВВ77=" + QString::number(b)}));
     }
     // A filter that was set goes back to "all".
     auto* income = window.findChild<QComboBox*>("income_vehicle_filter");

@@ -123,7 +123,7 @@ void AppSharedTest::formatters_ignore_the_desktop_locale()
     std::setlocale(LC_NUMERIC, old_numeric.c_str());
     qputenv("LOCPATH", old_locpath);
     QVERIFY(comma);
-    QCOMPARE(texts, (QStringList{"1 234 567,89 ₽", "0,12 ₽", "999.50 ₽", "1 234 568 ₽", "123 456"}));
+    QCOMPARE(texts, (QStringList {"1 234 567,89 ₽", "0,12 ₽", "999.50 ₽", "1 234 568 ₽", "123 456"}));
 }
 
 void AppSharedTest::mileage_data()
@@ -194,38 +194,67 @@ void AppSharedTest::validators_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("acceptable");
 
-    QTest::newRow("phone empty") << "phone" << "" << true;
-    QTest::newRow("phone formatted") << "phone" << "+7 (999) 123-45-67" << true;
-    QTest::newRow("phone brackets anywhere") << "phone" << ")(+ 12 -- 3+" << true;
-    QTest::newRow("phone letter") << "phone" << "8999a" << false;
-    QTest::newRow("phone dot") << "phone" << "8.999" << false;
-    QTest::newRow("phone eleven digits") << "phone" << "89991234567" << true;
-    QTest::newRow("phone twelve digits") << "phone" << "899912345678" << false;
-    QTest::newRow("phone arabic-indic digits") << "phone" << "٨٩٩" << true;
-    QTest::newRow("phone letter outside the basic plane") << "phone" << "8\U00010028" << false;
+    QTest::newRow("phone empty") << "phone"
+                                 << "" << true;
+    QTest::newRow("phone formatted") << "phone"
+                                     << "+7 (999) 123-45-67" << true;
+    QTest::newRow("phone brackets anywhere") << "phone"
+                                             << ")(+ 12 -- 3+" << true;
+    QTest::newRow("phone letter") << "phone"
+                                  << "8999a" << false;
+    QTest::newRow("phone dot") << "phone"
+                               << "8.999" << false;
+    QTest::newRow("phone eleven digits") << "phone"
+                                         << "89991234567" << true;
+    QTest::newRow("phone twelve digits") << "phone"
+                                         << "899912345678" << false;
+    QTest::newRow("phone arabic-indic digits") << "phone"
+                                               << "٨٩٩" << true;
+    QTest::newRow("phone letter outside the basic plane") << "phone"
+                                                          << "8\U00010028" << false;
 
-    QTest::newRow("inn empty") << "inn" << "" << true;
-    QTest::newRow("inn one digit") << "inn" << "7" << true;
-    QTest::newRow("inn twelve") << "inn" << "123456789012" << true;
-    QTest::newRow("inn thirteen") << "inn" << "1234567890123" << false;
-    QTest::newRow("inn space") << "inn" << "12 34" << false;
-    QTest::newRow("inn twelve digits outside the basic plane") << "inn" << "𝟏𝟐𝟑𝟒𝟓𝟔𝟕𝟖𝟗𝟎𝟏𝟐" << true;
+    QTest::newRow("inn empty") << "inn"
+                               << "" << true;
+    QTest::newRow("inn one digit") << "inn"
+                                   << "7" << true;
+    QTest::newRow("inn twelve") << "inn"
+                                << "123456789012" << true;
+    QTest::newRow("inn thirteen") << "inn"
+                                  << "1234567890123" << false;
+    QTest::newRow("inn space") << "inn"
+                               << "12 34" << false;
+    QTest::newRow("inn twelve digits outside the basic plane") << "inn"
+                                                               << "𝟏𝟐𝟑𝟒𝟓𝟔𝟕𝟖𝟗𝟎𝟏𝟐" << true;
 
-    QTest::newRow("plate cyrillic") << "plate" << "А123ВВ777" << true;
-    QTest::newRow("plate latin lower") << "plate" << "a123bb" << true;
-    QTest::newRow("plate space") << "plate" << "А123 ВВ" << false;
-    QTest::newRow("plate hyphen") << "plate" << "А-123" << false;
-    QTest::newRow("plate letter outside the basic plane") << "plate" << "А\U00010400123" << true;
-    QTest::newRow("plate roman numeral") << "plate" << "АⅫ" << false;
+    QTest::newRow("plate cyrillic") << "plate"
+                                    << "А123ВВ777" << true;
+    QTest::newRow("plate latin lower") << "plate"
+                                       << "a123bb" << true;
+    QTest::newRow("plate space") << "plate"
+                                 << "А123 ВВ" << false;
+    QTest::newRow("plate hyphen") << "plate"
+                                  << "А-123" << false;
+    QTest::newRow("plate letter outside the basic plane") << "plate"
+                                                          << "А\U00010400123" << true;
+    QTest::newRow("plate roman numeral") << "plate"
+                                         << "АⅫ" << false;
 
-    QTest::newRow("vin empty") << "vin" << "" << true;
-    QTest::newRow("vin lower latin") << "vin" << "wba" << true;
-    QTest::newRow("vin seventeen") << "vin" << "WBA12345678901234" << true;
-    QTest::newRow("vin eighteen") << "vin" << "WBA123456789012345" << false;
-    QTest::newRow("vin capital O") << "vin" << "WBO" << false;
-    QTest::newRow("vin small o") << "vin" << "wbo" << false;
-    QTest::newRow("vin I and Q") << "vin" << "IQ" << false;
-    QTest::newRow("vin cyrillic") << "vin" << "ВА" << false;
+    QTest::newRow("vin empty") << "vin"
+                               << "" << true;
+    QTest::newRow("vin lower latin") << "vin"
+                                     << "wba" << true;
+    QTest::newRow("vin seventeen") << "vin"
+                                   << "WBA12345678901234" << true;
+    QTest::newRow("vin eighteen") << "vin"
+                                  << "WBA123456789012345" << false;
+    QTest::newRow("vin capital O") << "vin"
+                                   << "WBO" << false;
+    QTest::newRow("vin small o") << "vin"
+                                 << "wbo" << false;
+    QTest::newRow("vin I and Q") << "vin"
+                                 << "IQ" << false;
+    QTest::newRow("vin cyrillic") << "vin"
+                                  << "ВА" << false;
 }
 
 void AppSharedTest::validators()

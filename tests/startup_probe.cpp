@@ -5,8 +5,8 @@
 
 #include <QAction>
 #include <QDialogButtonBox>
-#include <QPushButton>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 
 int main(int argc, char** argv)

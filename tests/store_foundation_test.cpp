@@ -92,153 +92,164 @@ void StoreFoundationTest::schema_matches_definition_data()
     const QString updated = "updated_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP";
 
     QTest::newRow("vehicles") << "vehicles"
-                              << QStringList{id,
-                                             "license_plate TEXT NOT NULL",
-                                             "vin TEXT",
-                                             "brand TEXT NOT NULL",
-                                             "model TEXT NOT NULL",
-                                             "year INTEGER",
-                                             "category TEXT",
-                                             "engine_type TEXT",
-                                             "engine_volume REAL",
-                                             "engine_power INTEGER",
-                                             "max_weight INTEGER",
-                                             "empty_weight INTEGER",
-                                             "color TEXT",
-                                             "country TEXT",
-                                             "tachograph_date TEXT",
-                                             "osago_date TEXT",
-                                             "inspection_date TEXT",
-                                             "platon_device_date TEXT",
-                                             "driver_id INTEGER",
-                                             "current_mileage INTEGER DEFAULT 0",
+                              << QStringList {id,
+                                              "license_plate TEXT NOT NULL",
+                                              "vin TEXT",
+                                              "brand TEXT NOT NULL",
+                                              "model TEXT NOT NULL",
+                                              "year INTEGER",
+                                              "category TEXT",
+                                              "engine_type TEXT",
+                                              "engine_volume REAL",
+                                              "engine_power INTEGER",
+                                              "max_weight INTEGER",
+                                              "empty_weight INTEGER",
+                                              "color TEXT",
+                                              "country TEXT",
+                                              "tachograph_date TEXT",
+                                              "osago_date TEXT",
+                                              "inspection_date TEXT",
+                                              "platon_device_date TEXT",
+                                              "driver_id INTEGER",
+                                              "current_mileage INTEGER DEFAULT 0",
+                                              "notes TEXT",
+                                              "is_active INTEGER DEFAULT 1",
+                                              created,
+                                              updated}
+                              << QStringList {"driver_id -> drivers.id ON DELETE SET NULL"};
+    QTest::newRow("drivers") << "drivers"
+                             << QStringList {id,
+                                             "full_name TEXT NOT NULL",
+                                             "phone TEXT",
+                                             "driver_license TEXT",
+                                             "license_category TEXT",
+                                             "license_expiry_date TEXT",
+                                             "medical_certificate_expiry TEXT",
+                                             "employment_date TEXT",
+                                             "birth_date TEXT",
+                                             "address TEXT",
                                              "notes TEXT",
                                              "is_active INTEGER DEFAULT 1",
                                              created,
                                              updated}
-                              << QStringList{"driver_id -> drivers.id ON DELETE SET NULL"};
-    QTest::newRow("drivers") << "drivers"
-                             << QStringList{id,
-                                            "full_name TEXT NOT NULL",
-                                            "phone TEXT",
-                                            "driver_license TEXT",
-                                            "license_category TEXT",
-                                            "license_expiry_date TEXT",
-                                            "medical_certificate_expiry TEXT",
-                                            "employment_date TEXT",
-                                            "birth_date TEXT",
-                                            "address TEXT",
-                                            "notes TEXT",
-                                            "is_active INTEGER DEFAULT 1",
-                                            created,
-                                            updated}
-                             << QStringList{};
+                             << QStringList {};
     QTest::newRow("driver_vehicle_assignment")
         << "driver_vehicle_assignment"
-        << QStringList{id,
-                       "driver_id INTEGER NOT NULL",
-                       "vehicle_id INTEGER NOT NULL",
-                       "assignment_date TEXT NOT NULL",
-                       "unassignment_date TEXT",
-                       "notes TEXT",
-                       created,
-                       updated}
-        << QStringList{"driver_id -> drivers.id ON DELETE CASCADE", "vehicle_id -> vehicles.id ON DELETE CASCADE"};
+        << QStringList {id,
+                        "driver_id INTEGER NOT NULL",
+                        "vehicle_id INTEGER NOT NULL",
+                        "assignment_date TEXT NOT NULL",
+                        "unassignment_date TEXT",
+                        "notes TEXT",
+                        created,
+                        updated}
+        << QStringList {"driver_id -> drivers.id ON DELETE CASCADE", "vehicle_id -> vehicles.id ON DELETE CASCADE"};
     QTest::newRow("incomes") << "incomes"
-                             << QStringList{id,
-                                            "date TEXT NOT NULL",
-                                            "income_type TEXT NOT NULL",
-                                            "category TEXT",
-                                            "vehicle_id INTEGER",
-                                            "amount REAL NOT NULL",
-                                            "description TEXT",
-                                            created,
-                                            updated}
-                             << QStringList{"vehicle_id -> vehicles.id ON DELETE SET NULL"};
-    QTest::newRow("expenses") << "expenses"
-                              << QStringList{id,
+                             << QStringList {id,
                                              "date TEXT NOT NULL",
-                                             "category TEXT NOT NULL",
+                                             "income_type TEXT NOT NULL",
+                                             "category TEXT",
                                              "vehicle_id INTEGER",
                                              "amount REAL NOT NULL",
                                              "description TEXT",
                                              created,
                                              updated}
-                              << QStringList{"vehicle_id -> vehicles.id ON DELETE SET NULL"};
-    QTest::newRow("taxes") << "taxes"
-                           << QStringList{id,        "date TEXT NOT NULL", "tax_type TEXT NOT NULL",
-                                          "amount REAL NOT NULL", "description TEXT", created, updated}
-                           << QStringList{};
-    QTest::newRow("maintenance") << "maintenance"
-                                 << QStringList{id,
-                                                "date TEXT NOT NULL",
-                                                "vehicle_id INTEGER NOT NULL",
-                                                "mileage INTEGER",
-                                                "work_type TEXT NOT NULL",
-                                                "executor TEXT",
-                                                "work_cost REAL DEFAULT 0",
-                                                "parts_cost REAL DEFAULT 0",
-                                                "notes TEXT",
-                                                created,
-                                                updated}
-                                 << QStringList{"vehicle_id -> vehicles.id ON DELETE CASCADE"};
-    QTest::newRow("oil_changes") << "oil_changes"
-                                 << QStringList{id,
-                                                "date TEXT NOT NULL",
-                                                "vehicle_id INTEGER NOT NULL",
-                                                "mileage INTEGER NOT NULL",
-                                                "next_change_km INTEGER NOT NULL",
-                                                "executor TEXT",
-                                                "notes TEXT",
-                                                created,
-                                                updated}
-                                 << QStringList{"vehicle_id -> vehicles.id ON DELETE CASCADE"};
-    QTest::newRow("equipment") << "equipment"
-                               << QStringList{id,
-                                              "item_name TEXT NOT NULL",
+                             << QStringList {"vehicle_id -> vehicles.id ON DELETE SET NULL"};
+    QTest::newRow("expenses") << "expenses"
+                              << QStringList {id,
+                                              "date TEXT NOT NULL",
+                                              "category TEXT NOT NULL",
                                               "vehicle_id INTEGER",
-                                              "status TEXT DEFAULT 'Требуется'",
-                                              "priority INTEGER DEFAULT 3",
-                                              "price REAL",
-                                              "notes TEXT",
+                                              "amount REAL NOT NULL",
+                                              "description TEXT",
                                               created,
                                               updated}
-                               << QStringList{"vehicle_id -> vehicles.id ON DELETE SET NULL"};
-    QTest::newRow("calendar_notes") << "calendar_notes"
-                                    << QStringList{id, "date TEXT NOT NULL", "note TEXT NOT NULL", created, updated}
-                                    << QStringList{};
-    QTest::newRow("company_info") << "company_info"
-                                  << QStringList{id,
-                                                 "full_name TEXT",
-                                                 "short_name TEXT",
-                                                 "legal_address TEXT",
-                                                 "actual_address TEXT",
-                                                 "postal_address TEXT",
-                                                 "ogrn TEXT",
-                                                 "inn TEXT",
-                                                 "kpp TEXT",
-                                                 "okato TEXT",
-                                                 "okved TEXT",
-                                                 "bank_account TEXT",
-                                                 "director TEXT",
-                                                 "chief_accountant TEXT",
-                                                 "phone TEXT",
-                                                 "email TEXT",
-                                                 "website TEXT",
+                              << QStringList {"vehicle_id -> vehicles.id ON DELETE SET NULL"};
+    QTest::newRow("taxes") << "taxes" << QStringList {id,
+                                                      "date TEXT NOT NULL",
+                                                      "tax_type TEXT NOT NULL",
+                                                      "amount REAL NOT NULL",
+                                                      "description TEXT",
+                                                      created,
+                                                      updated}
+                           << QStringList {};
+    QTest::newRow("maintenance") << "maintenance"
+                                 << QStringList {id,
+                                                 "date TEXT NOT NULL",
+                                                 "vehicle_id INTEGER NOT NULL",
+                                                 "mileage INTEGER",
+                                                 "work_type TEXT NOT NULL",
+                                                 "executor TEXT",
+                                                 "work_cost REAL DEFAULT 0",
+                                                 "parts_cost REAL DEFAULT 0",
+                                                 "notes TEXT",
                                                  created,
                                                  updated}
-                                  << QStringList{};
-    QTest::newRow("settings") << "settings" << QStringList{"key TEXT PK", "value TEXT", updated} << QStringList{};
+                                 << QStringList {"vehicle_id -> vehicles.id ON DELETE CASCADE"};
+    QTest::newRow("oil_changes") << "oil_changes"
+                                 << QStringList {id,
+                                                 "date TEXT NOT NULL",
+                                                 "vehicle_id INTEGER NOT NULL",
+                                                 "mileage INTEGER NOT NULL",
+                                                 "next_change_km INTEGER NOT NULL",
+                                                 "executor TEXT",
+                                                 "notes TEXT",
+                                                 created,
+                                                 updated}
+                                 << QStringList {"vehicle_id -> vehicles.id ON DELETE CASCADE"};
+    QTest::newRow("equipment") << "equipment"
+                               << QStringList {id,
+                                               "item_name TEXT NOT NULL",
+                                               "vehicle_id INTEGER",
+                                               "status TEXT DEFAULT 'Требуется'",
+                                               "priority INTEGER DEFAULT 3",
+                                               "price REAL",
+                                               "notes TEXT",
+                                               created,
+                                               updated}
+                               << QStringList {"vehicle_id -> vehicles.id ON DELETE SET NULL"};
+    QTest::newRow("calendar_notes") << "calendar_notes"
+                                    << QStringList {id, "date TEXT NOT NULL", "note TEXT NOT NULL", created, updated}
+                                    << QStringList {};
+    QTest::newRow("company_info") << "company_info"
+                                  << QStringList {id,
+                                                  "full_name TEXT",
+                                                  "short_name TEXT",
+                                                  "legal_address TEXT",
+                                                  "actual_address TEXT",
+                                                  "postal_address TEXT",
+                                                  "ogrn TEXT",
+                                                  "inn TEXT",
+                                                  "kpp TEXT",
+                                                  "okato TEXT",
+                                                  "okved TEXT",
+                                                  "bank_account TEXT",
+                                                  "director TEXT",
+                                                  "chief_accountant TEXT",
+                                                  "phone TEXT",
+                                                  "email TEXT",
+                                                  "website TEXT",
+                                                  created,
+                                                  updated}
+                                  << QStringList {};
+    QTest::newRow("settings") << "settings" << QStringList {"key TEXT PK", "value TEXT", updated} << QStringList {};
     QTest::newRow("infrastructure_categories")
-        << "infrastructure_categories"
-        << QStringList{id, "category_type TEXT NOT NULL", "name TEXT NOT NULL", "is_active INTEGER DEFAULT 1",
-                       created, updated}
-        << QStringList{};
+        << "infrastructure_categories" << QStringList {id,
+                                                       "category_type TEXT NOT NULL",
+                                                       "name TEXT NOT NULL",
+                                                       "is_active INTEGER DEFAULT 1",
+                                                       created,
+                                                       updated}
+        << QStringList {};
     QTest::newRow("infrastructure_expenses")
-        << "infrastructure_expenses"
-        << QStringList{id,        "date TEXT NOT NULL", "category_id INTEGER NOT NULL", "amount REAL NOT NULL",
-                       "description TEXT", created, updated}
-        << QStringList{"category_id -> infrastructure_categories.id ON DELETE CASCADE"};
+        << "infrastructure_expenses" << QStringList {id,
+                                                     "date TEXT NOT NULL",
+                                                     "category_id INTEGER NOT NULL",
+                                                     "amount REAL NOT NULL",
+                                                     "description TEXT",
+                                                     created,
+                                                     updated}
+        << QStringList {"category_id -> infrastructure_categories.id ON DELETE CASCADE"};
 }
 
 void StoreFoundationTest::schema_matches_definition()
@@ -266,18 +277,20 @@ void StoreFoundationTest::no_index_beyond_keys_and_unique()
             out << r.text("name");
         return out;
     }();
-    QCOMPARE(tables, (QStringList{"vehicles", "drivers", "driver_vehicle_assignment", "incomes", "expenses", "taxes",
-                                  "maintenance", "oil_changes", "equipment", "calendar_notes", "company_info",
-                                  "settings", "infrastructure_categories", "infrastructure_expenses"}));
+    QCOMPARE(tables,
+             (QStringList {"vehicles", "drivers", "driver_vehicle_assignment", "incomes", "expenses", "taxes",
+                           "maintenance", "oil_changes", "equipment", "calendar_notes", "company_info", "settings",
+                           "infrastructure_categories", "infrastructure_expenses"}));
     QStringList all;
     for (const QString& t : tables) {
         for (const QString& index : indexes_of(c, t))
             all << t + " " + index;
     }
     all.sort();
-    QCOMPARE(all, (QStringList{"driver_vehicle_assignment u:driver_id,vehicle_id,assignment_date",
-                               "infrastructure_categories u:category_type,name", "settings pk:key",
-                               "vehicles u:license_plate"}));
+    QCOMPARE(all,
+             (QStringList {"driver_vehicle_assignment u:driver_id,vehicle_id,assignment_date",
+                           "infrastructure_categories u:category_type,name", "settings pk:key",
+                           "vehicles u:license_plate"}));
 }
 
 void StoreFoundationTest::folders_and_file_created()
@@ -316,18 +329,19 @@ void StoreFoundationTest::defaults_written_once_over_restarts()
     QStringList pairs;
     for (const Record& r : settings)
         pairs << r.text("key") + "=" + r.text("value");
-    QCOMPARE(pairs, (QStringList{
-                        "theme=light",
-                        "salary_percentage=15",
-                        "oil_change_interval=38000",
-                        "income_categories=Наработка ТС,Аренда ТС,Прочие доходы",
-                        "expense_categories=Дизельное топливо,Автошины,Масла и жидкости,Запчасти,Шиномонтаж,"
-                        "Навигация,Моторист,Автоэлектрик,Прочие расходы,Техобслуживание",
-                        "tax_categories=Транспортный налог,Налог на прибыль,НДС,Налог на имущество,Земельный налог,"
-                        "Прочие налоги",
-                        "enable_notifications=1",
-                        "show_important_events_once=0",
-                    }));
+    QCOMPARE(pairs,
+             (QStringList {
+                 "theme=light",
+                 "salary_percentage=15",
+                 "oil_change_interval=38000",
+                 "income_categories=Наработка ТС,Аренда ТС,Прочие доходы",
+                 "expense_categories=Дизельное топливо,Автошины,Масла и жидкости,Запчасти,Шиномонтаж,"
+                 "Навигация,Моторист,Автоэлектрик,Прочие расходы,Техобслуживание",
+                 "tax_categories=Транспортный налог,Налог на прибыль,НДС,Налог на имущество,Земельный налог,"
+                 "Прочие налоги",
+                 "enable_notifications=1",
+                 "show_important_events_once=0",
+             }));
 }
 
 void StoreFoundationTest::changed_setting_survives_and_deleted_theme_returns()
@@ -375,7 +389,8 @@ void StoreFoundationTest::set_setting_replaces_whole_row()
     const auto row = c.query_one("SELECT value, updated_at FROM settings WHERE key = 'theme'");
     QCOMPARE(row->text("value"), QString("dark"));
     // The database's UTC stamp, in the stamp form.
-    QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$").match(row->text("updated_at")).hasMatch());
+    QVERIFY(
+        QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$").match(row->text("updated_at")).hasMatch());
     QVERIFY(row->text("updated_at") != "2000-01-01 00:00:00");
     QCOMPARE(count_rows(home.db_path(), "settings"), 8);
 }
@@ -425,7 +440,7 @@ void StoreFoundationTest::database_messages_pass_through()
 {
     TestHome home;
     DatabaseManager& db = home.db();
-    const FieldMap vehicle{{"license_plate", "А123ВВ777"}, {"brand", "KAMAZ"}, {"model", "5490"}};
+    const FieldMap vehicle {{"license_plate", "А123ВВ777"}, {"brand", "KAMAZ"}, {"model", "5490"}};
     db.add_record("vehicles", vehicle);
 
     struct Case
@@ -462,7 +477,7 @@ void StoreFoundationTest::unknown_field_key_refused()
     DatabaseManager& db = home.db();
     const qint64 id = db.add_record("taxes", {{"date", "2025-01-01"}, {"tax_type", "НДС"}, {"amount", 5.0}});
 
-    const FieldMap hostile{{"date", "2025-02-02"}, {"amount = 0, tax_type", "x"}};
+    const FieldMap hostile {{"date", "2025-02-02"}, {"amount = 0, tax_type", "x"}};
     QVERIFY_EXCEPTION_THROWN(db.add_record("taxes", hostile), StoreError);
     QVERIFY_EXCEPTION_THROWN(db.update_record("taxes", id, hostile), StoreError);
     QVERIFY_EXCEPTION_THROWN(db.get_record_by_id("taxes; DROP TABLE taxes", id), StoreError);
@@ -483,8 +498,8 @@ void StoreFoundationTest::add_and_update_conventions()
     TestHome home;
     DatabaseManager& db = home.db();
     clock_seam::set_fixed_now(QDateTime(QDate(2025, 3, 1), QTime(14, 5, 9)));
-    const qint64 first = db.add_record("taxes", {{"date", "2025-03-01"}, {"tax_type", "НДС"}, {"amount", 1.5},
-                                                 {"description", QString()}});
+    const qint64 first = db.add_record(
+        "taxes", {{"date", "2025-03-01"}, {"tax_type", "НДС"}, {"amount", 1.5}, {"description", QString()}});
     auto row = db.get_record_by_id("taxes", first);
     QVERIFY(row);
     QCOMPARE(row->text("created_at"), QString("2025-03-01 14:05:09"));

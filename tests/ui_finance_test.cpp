@@ -541,7 +541,8 @@ void UiFinanceTest::ledger_actions()
 
     QString question = "Вы уверены, что хотите удалить " + noun + " на сумму 2 000,00 ₽?";
     if (tab == 10)
-        question = "Вы уверены, что хотите удалить расход на сумму 2 000,00 ₽\n(Оплата по счёту № 15 от марта,...) "
+        question = "Вы уверены, что хотите удалить расход на сумму 2 000,00 ₽\n(Оплата по счёту № 15 от "
+                   "марта,...) "
                    "?";
     table->setCurrentCell(0, 1);
     messages.answer_next(QMessageBox::No);
@@ -610,7 +611,8 @@ void UiFinanceTest::infrastructure_totals_and_colours()
     QCOMPARE(
         summary->text(),
         QString("По видам затрат: Содержание зданий и территории: 300,00 ₽  "
-                "Покупки на содержание ремонт: 700,50 ₽  Зарплата сотрудников: 45 000,00 ₽ "
+                "Покупки на содержание ремонт: 700,50 ₽  Зарплата сотрудников: 45 000,00 "
+                "₽ "
                 " "));
     const QStringList colours {"#ff9800", "#2196f3", "#4caf50", "#2196f3"};
     for (int r = 0; r < table->rowCount(); ++r) {

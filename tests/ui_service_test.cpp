@@ -178,7 +178,8 @@ void UiServiceTest::maintenance_add_edit_delete()
     QVERIFY(stored.is_null("mileage"));
     QVERIFY(!stored.is_null("executor") && !stored.is_null("notes"));
     // The overview picks the record up at once, as work plus parts.
-    QCOMPARE(overview_maintenance(window), QStringList {"2025-03-10 | Замена масла | А111АА77 | 1 000,00 ₽"});
+    QCOMPARE(overview_maintenance(window),
+             QStringList {"2025-03-10 | Замена масла | А111АА77 | 1 000,00 ₽"});
 
     table->setCurrentCell(0, 1);
     dialogs.then([&](QDialog& d) -> int {
@@ -194,7 +195,8 @@ void UiServiceTest::maintenance_add_edit_delete()
     press(window, kMaintenanceTab, "✏️ Редактировать");
     QCOMPARE(window.status_bar->currentMessage(), QString("ТО обновлено"));
     QCOMPARE(table->item(0, 3)->text(), QString("123 456"));
-    QCOMPARE(overview_maintenance(window), QStringList {"2025-03-10 | Замена масла | А111АА77 | 1 100,00 ₽"});
+    QCOMPARE(overview_maintenance(window),
+             QStringList {"2025-03-10 | Замена масла | А111АА77 | 1 100,00 ₽"});
 
     table->setCurrentCell(0, 1);
     messages.clear();

@@ -1,5 +1,6 @@
 // A fresh HOME for each test: a temporary folder, the one DatabaseManager forgotten before and after,
-// and the real clock restored afterwards (a time fixed before it is made stays fixed). Create one at the start of each test function (or in init()).
+// and the real clock restored afterwards (a time fixed before it is made stays fixed). Create one at the start of each
+// test function (or in init()).
 #pragma once
 
 #include <QByteArray>
