@@ -6,7 +6,15 @@
 
 #include <QDate>
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -53,7 +61,8 @@ QList<Record> document_events(const QList<Record>& rows, const DocumentKind (&ki
 }
 
 // The five ledgers as one list of movements, each source with its own date bounds.
-QString operations_query(const QString& start_date, const QString& end_date, int limit, QVariantList& params)
+QString operations_query(const QString& start_date, const QString& end_date, int limit, QVariantList& params,
+                         bool ordered = true)
 {
     const auto bounds = [&](const QString& column) {
         QStringList conditions;
@@ -88,13 +97,186 @@ QString operations_query(const QString& start_date, const QString& end_date, int
                           "COALESCE(m.work_cost, 0) + COALESCE(m.parts_cost, 0), v.license_plate, m.notes, m.created_at "
                           "FROM maintenance m LEFT JOIN vehicles v ON v.id = m.vehicle_id")
         + bounds(QStringLiteral("m.date"));
-    sql += QStringLiteral(" ORDER BY date DESC, created_at DESC");
+    if (ordered)
+        sql += QStringLiteral(" ORDER BY date DESC, created_at DESC");
     if (limit > 0) {
         sql += QStringLiteral(" LIMIT ?");
         params << limit;
     }
     return sql;
 }
+
+// Steps through a query with SQLite's own calls: each column read through the wrapper costs a
+// shared statement handle and a lock, which adds up over hundreds of thousands of rows. The
+// parameters are Date texts.
+template<typename RowFn>
+void for_each_raw_row(Connection& c, const QString& sql, const QVariantList& params, RowFn&& row)
+{
+    sqlite3* db = c.handle().getHandle();
+    sqlite3_stmt* raw = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), text.size(), &raw, nullptr) != SQLITE_OK)
+        throw SQLite::Exception(db, sqlite3_errcode(db));
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, &sqlite3_finalize);
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant& p = params.at(i);
+        const int rc = p.userType() == QMetaType::Int
+            ? sqlite3_bind_int64(raw, i + 1, p.toLongLong())
+            : sqlite3_bind_text(raw, i + 1, p.toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
+        if (rc != SQLITE_OK)
+            throw SQLite::Exception(db, rc);
+    }
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+        row(raw);
+    if (rc != SQLITE_DONE)
+        throw SQLite::Exception(db, rc);
+}
+
+// The creation stamps of the listed rows, kept only while the list is being ordered. Each stamp is
+// compared the way the database compares values: no value first, then numbers, then text, then blobs,
+// text and blobs byte by byte. A stamp of the usual form "yyyy-MM-dd HH:mm:ss" is kept as its
+// fourteen digits in one number, which orders the same way; any other value is kept aside as it is.
+class Stamps
+{
+public:
+    void append(sqlite3_stmt* st, int column)
+    {
+        const int type = sqlite3_column_type(st, column);
+        if (type == SQLITE_TEXT) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+            const int bytes = sqlite3_column_bytes(st, column);
+            quint64 digits = 0;
+            if (usual_stamp(text, bytes, digits)) {
+                keys_.push_back(kUsualText | digits);
+                return;
+            }
+        }
+        Other other;
+        other.type = type;
+        switch (type) {
+        case SQLITE_INTEGER:
+            other.integer = sqlite3_column_int64(st, column);
+            break;
+        case SQLITE_FLOAT:
+            other.real = sqlite3_column_double(st, column);
+            break;
+        case SQLITE_TEXT:
+            other.bytes.assign(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
+                               static_cast<size_t>(sqlite3_column_bytes(st, column)));
+            break;
+        case SQLITE_BLOB:
+            other.bytes.assign(static_cast<const char*>(sqlite3_column_blob(st, column)),
+                               static_cast<size_t>(sqlite3_column_bytes(st, column)));
+            break;
+        default:
+            break;
+        }
+        keys_.push_back(kOther | others_.size());
+        others_.push_back(std::move(other));
+    }
+
+    // Negative, zero or positive as stamp a sorts before, with or after stamp b.
+    int compare(quint32 a, quint32 b) const
+    {
+        const quint64 x = keys_[a];
+        const quint64 y = keys_[b];
+        if ((x & kOther) == 0 && (y & kOther) == 0) {
+            const quint64 u = x & ~kUsualText;
+            const quint64 v = y & ~kUsualText;
+            return u < v ? -1 : u > v ? 1 : 0;
+        }
+        const int class_x = type_class(x);
+        const int class_y = type_class(y);
+        if (class_x != class_y)
+            return class_x < class_y ? -1 : 1;
+        switch (class_x) {
+        case 0:
+            return 0;
+        case 1: {
+            const Other& p = others_[x & ~kOther];
+            const Other& q = others_[y & ~kOther];
+            if (p.type == SQLITE_INTEGER && q.type == SQLITE_INTEGER)
+                return p.integer < q.integer ? -1 : p.integer > q.integer ? 1 : 0;
+            const long double u = p.type == SQLITE_INTEGER ? static_cast<long double>(p.integer) : p.real;
+            const long double v = q.type == SQLITE_INTEGER ? static_cast<long double>(q.integer) : q.real;
+            return u < v ? -1 : u > v ? 1 : 0;
+        }
+        default: {
+            const std::string u = bytes_of(x);
+            const std::string v = bytes_of(y);
+            return u < v ? -1 : u > v ? 1 : 0;
+        }
+        }
+    }
+
+private:
+    static constexpr quint64 kOther = quint64(1) << 63;
+    static constexpr quint64 kUsualText = quint64(1) << 62;
+
+    struct Other
+    {
+        int type = SQLITE_NULL;
+        qint64 integer = 0;
+        double real = 0;
+        std::string bytes;
+    };
+
+    static bool usual_stamp(const char* text, int bytes, quint64& digits)
+    {
+        static const char shape[] = "dddd-dd-dd dd:dd:dd";
+        if (bytes != 19)
+            return false;
+        for (int i = 0; i < 19; ++i) {
+            const char c = text[i];
+            if (shape[i] == 'd') {
+                if (c < '0' || c > '9')
+                    return false;
+                digits = digits * 10 + static_cast<quint64>(c - '0');
+            } else if (c != shape[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // 0 no value, 1 number, 2 text, 3 blob: the database's order of kinds.
+    int type_class(quint64 key) const
+    {
+        if ((key & kOther) == 0)
+            return 2;
+        switch (others_[key & ~kOther].type) {
+        case SQLITE_NULL:
+            return 0;
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            return 1;
+        case SQLITE_TEXT:
+            return 2;
+        default:
+            return 3;
+        }
+    }
+
+    // The bytes of a text or blob stamp (std::string compares them as unsigned bytes, as the database does).
+    std::string bytes_of(quint64 key) const
+    {
+        if (key & kOther)
+            return others_[key & ~kOther].bytes;
+        quint64 digits = key & ~kUsualText;
+        std::string text = "dddd-dd-dd dd:dd:dd";
+        for (int i = 18; i >= 0; --i) {
+            if (text[static_cast<size_t>(i)] == 'd') {
+                text[static_cast<size_t>(i)] = static_cast<char>('0' + digits % 10);
+                digits /= 10;
+            }
+        }
+        return text;
+    }
+
+    std::vector<quint64> keys_;
+    std::vector<Other> others_;
+};
 
 } // namespace
 
@@ -181,19 +363,74 @@ QList<Record> DatabaseManager::get_recent_operations(const QString& start_date, 
 
 OperationList DatabaseManager::get_recent_operation_list(const QString& start_date, const QString& end_date) const
 {
+    // The rows come unordered and are put newest first here: letting the database sort a ten-year
+    // period (about 450 000 rows) takes most of a second, ordering them in memory a small part of it.
     QVariantList params;
-    const QString sql = operations_query(start_date, end_date, 0, params);
+    const QString sql = operations_query(start_date, end_date, 0, params, false);
     return with_connection([&](Connection& c) {
         OperationList list;
-        const auto text_of = [&list](const SQLite::Statement& st, int column) {
-            const SQLite::Column col = st.getColumn(column);
-            if (col.isNull())
-                return OperationList::kNoText;
-            return list.intern(col.getText(), col.getBytes());
+        Stamps stamps;
+        // The bytes of each distinct date, by its text index, to rank the dates as the database would.
+        std::vector<std::string> date_bytes;
+        // Neighbouring rows mostly share their date, type, category and plate: the text of the row
+        // before is reused without looking it up again.
+        struct Last
+        {
+            std::string bytes;
+            quint32 index = OperationList::kNoText;
         };
-        c.each_row(sql, params, [&](const SQLite::Statement& st) {
-            list.append({text_of(st, 1), text_of(st, 0), text_of(st, 2), text_of(st, 4), st.getColumn(3).getDouble()});
+        Last last[5];
+        const auto text_of = [&](sqlite3_stmt* st, int column) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+            if (!text)
+                return OperationList::kNoText;
+            const int bytes = sqlite3_column_bytes(st, column);
+            Last& l = last[column];
+            if (l.index != OperationList::kNoText && l.bytes.size() == static_cast<size_t>(bytes)
+                && std::memcmp(l.bytes.data(), text, static_cast<size_t>(bytes)) == 0)
+                return l.index;
+            l.bytes.assign(text, static_cast<size_t>(bytes));
+            l.index = list.intern(text, bytes);
+            return l.index;
+        };
+        for_each_raw_row(c, sql, params, [&](sqlite3_stmt* st) {
+            const quint32 date = text_of(st, 1);
+            if (date != OperationList::kNoText) {
+                if (date >= date_bytes.size())
+                    date_bytes.resize(date + 1);
+                if (date_bytes[date].empty())
+                    date_bytes[date] = last[1].bytes;
+            }
+            list.append({date, text_of(st, 0), text_of(st, 2), text_of(st, 4), sqlite3_column_double(st, 3)});
+            stamps.append(st, 6);
         });
+
+        // Rank of every distinct date in byte order (a date is never without value).
+        std::vector<quint32> dates;
+        for (quint32 i = 0; i < date_bytes.size(); ++i) {
+            if (!date_bytes[i].empty())
+                dates.push_back(i);
+        }
+        std::sort(dates.begin(), dates.end(),
+                  [&date_bytes](quint32 a, quint32 b) { return date_bytes[a] < date_bytes[b]; });
+        std::vector<quint32> date_rank(date_bytes.size(), 0);
+        for (quint32 r = 0; r < dates.size(); ++r)
+            date_rank[dates[r]] = r + 1;
+        const auto rank = [&](quint32 date) { return date < date_rank.size() ? date_rank[date] : 0u; };
+
+        // Newest date first, then the later-created first; rows equal in both keep the ledgers' order.
+        std::vector<quint32> order(static_cast<size_t>(list.size()));
+        for (quint32 i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
+            const quint32 ra = rank(list.row(static_cast<int>(a)).date);
+            const quint32 rb = rank(list.row(static_cast<int>(b)).date);
+            if (ra != rb)
+                return ra > rb;
+            return stamps.compare(a, b) > 0;
+        });
+        stamps = Stamps(); // freed before the rows are copied into their order
+        list.reorder(order);
         return list;
     });
 }

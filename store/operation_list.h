@@ -33,6 +33,9 @@ public:
     quint32 intern(const char* utf8, int bytes);
     void append(const Row& row) { rows_.push_back(row); }
     void reserve(size_t n) { rows_.reserve(n); }
+    // Puts the rows in this order: order[i] is the current position of the row that comes i-th
+    // (a permutation; it is used up on the way).
+    void reorder(std::vector<quint32>& order);
 
 private:
     std::vector<Row> rows_;

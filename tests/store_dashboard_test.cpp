@@ -275,6 +275,17 @@ void StoreDashboardTest::compact_operations_match_records()
         db.add_record("incomes", {{"date", day(-i)}, {"income_type", "Наработка ТС"}, {"vehicle_id", v}, {"amount", 10.0 + i}});
         db.add_record("expenses", {{"date", day(-i)}, {"category", i % 2 ? "Запчасти" : "Дизельное топливо"}, {"amount", 1.5 * i}});
     }
+    // Creation stamps of every kind the database may hold, on one day: the list is ordered in memory
+    // and must order them as the database does (no value, numbers, other texts, usual stamps).
+    db.with_connection([&](Connection& c) {
+        int n = 0;
+        for (const QVariant& stamp : QVariantList{QVariant(), 5, 7.5, "2025-03-01 9:00:00", "2025-03-01 10:00:00",
+                                                  "2025-03-01 10:00:00", "2025-03-01 09:59:59", "zzz", "",
+                                                  QByteArray("\x01")})
+            c.exec("UPDATE incomes SET created_at = ?, date = ? WHERE id = ?", {stamp, day(-2), 1 + 2 * n++});
+        c.exec("UPDATE expenses SET date = ? WHERE id <= 12", {day(-2)});
+        c.commit();
+    });
     const QList<Record> records = db.get_recent_operations(day(-20), day(0));
     const OperationList list = db.get_recent_operation_list(day(-20), day(0));
     QCOMPARE(list.size(), records.size());

@@ -4,6 +4,7 @@
 #include "dashboard/overview_models.h"
 #include "finance/salary_dialogs.h"
 #include "store/clock.h"
+#include "store/connection.h"
 #include "store/database_manager.h"
 #include "support/test_home.h"
 #include "support/ui_driver.h"
@@ -66,6 +67,9 @@ private slots:
     void salary_for_one_driver_needs_a_row();
     void salary_percentage_text();
     void failing_recompute_is_reported();
+    void overview_follows_the_changes_that_count_data();
+    void overview_follows_the_changes_that_count();
+    void failing_overview_recompute_is_reported();
 };
 
 void UiDashboardTest::overview_layout()
@@ -382,6 +386,89 @@ void UiDashboardTest::failing_recompute_is_reported()
     QCOMPARE(messages.count(), 1);
     QCOMPARE(messages.last().title, QString("Ошибка"));
     QVERIFY(messages.last().text.startsWith("Процент зарплаты в настройках не является числом: «много»"));
+}
+
+void UiDashboardTest::overview_follows_the_changes_that_count_data()
+{
+    // The record kind deleted through its tab, that tab's table and delete action, and whether the
+    // overview is recomputed afterwards (vehicles, ledgers and maintenance count there; people,
+    // assignments, oil changes and equipment do not).
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("recomputes");
+    QTest::newRow("vehicle") << "vehicles" << "vehicles_table" << "delete_vehicle" << true;
+    QTest::newRow("income") << "incomes" << "incomes_table" << "delete_income" << true;
+    QTest::newRow("expense") << "expenses" << "expenses_table" << "delete_expense" << true;
+    QTest::newRow("tax") << "taxes" << "taxes_table" << "delete_tax" << true;
+    QTest::newRow("infrastructure") << "infrastructure_expenses" << "infrastructure_table"
+                                    << "delete_infrastructure_expense" << true;
+    QTest::newRow("maintenance") << "maintenance" << "maintenance_table" << "delete_maintenance" << true;
+    QTest::newRow("driver") << "drivers" << "drivers_table" << "delete_driver" << false;
+    QTest::newRow("assignment") << "driver_vehicle_assignment" << "assignments_table" << "delete_assignment" << false;
+    QTest::newRow("oil change") << "oil_changes" << "oil_changes_table" << "delete_oil_change" << false;
+    QTest::newRow("equipment") << "equipment" << "equipment_table" << "delete_equipment" << false;
+}
+
+void UiDashboardTest::overview_follows_the_changes_that_count()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, table);
+    QFETCH(QString, action);
+    QFETCH(bool, recomputes);
+    TestHome home;
+    DatabaseManager& db = home.db();
+    const qint64 v = vehicle(db, "А001АА77", 0);
+    const QMap<QString, FieldMap> records = {
+        {"incomes", {{"date", "2025-03-01"}, {"income_type", "Наработка ТС"}, {"amount", 1.0}}},
+        {"expenses", {{"date", "2025-03-01"}, {"category", "Запчасти"}, {"amount", 1.0}}},
+        {"taxes", {{"date", "2025-03-01"}, {"tax_type", "НДС"}, {"amount", 1.0}}},
+        {"infrastructure_expenses", {{"date", "2025-03-01"}, {"category_id", 52}, {"amount", 1.0}}},
+        {"maintenance", {{"date", "2025-03-01"}, {"vehicle_id", v}, {"work_type", "ТО"}, {"work_cost", 1.0}}},
+        {"drivers", {{"full_name", "Иванов И. И."}}},
+        {"oil_changes", {{"date", "2025-03-01"}, {"vehicle_id", v}, {"mileage", 0}, {"next_change_km", 38000}}},
+        {"equipment", {{"item_name", "Огнетушитель"}}},
+    };
+    if (kind == "driver_vehicle_assignment")
+        db.add_record(kind, {{"driver_id", db.add_record("drivers", records["drivers"])}, {"vehicle_id", v},
+                             {"assignment_date", "2025-03-01"}});
+    else if (kind != "vehicles")
+        db.add_record(kind, records[kind]);
+
+    MessageRecorder messages;
+    MainWindow w;
+    messages.clear();
+    // An income written behind the window's back shows only when the overview is recomputed.
+    db.add_record("incomes", {{"date", "2025-03-05"}, {"income_type", "Аренда ТС"}, {"amount", 1000.0}});
+    auto* list = w.findChild<QTableWidget*>(table);
+    QVERIFY(list);
+    list->setCurrentCell(0, 1);
+    QVERIFY(QMetaObject::invokeMethod(&w, action.toLatin1().constData()));
+    QCOMPARE(messages.count(), 1); // the confirmation, nothing else
+    QCOMPARE(messages.last().title, QString("Подтверждение удаления"));
+    QCOMPARE(w.stat_cards.value("total_income")->text(), QString(recomputes ? "1 000,00 ₽" : "0,00 ₽"));
+}
+
+void UiDashboardTest::failing_overview_recompute_is_reported()
+{
+    TestHome home;
+    DatabaseManager& db = home.db();
+    db.add_record("taxes", {{"date", "2025-03-01"}, {"tax_type", "НДС"}, {"amount", 10.0}});
+    MainWindow w;
+    db.with_connection([](Connection& c) {
+        c.exec("DROP TABLE taxes");
+        c.commit();
+    });
+    // From the button and from a date change alike: "Ошибка" with the database's reason, and the window goes on.
+    MessageRecorder messages;
+    w.findChild<QPushButton*>("overview_refresh_button")->click();
+    w.overview_start_date->setDate(QDate(2025, 3, 2));
+    QCOMPARE(messages.count(), 2);
+    for (const ui::ShownMessage& m : messages.messages()) {
+        QCOMPARE(m.title, QString("Ошибка"));
+        QVERIFY2(m.text.contains("no such table: taxes"), qPrintable(m.text));
+    }
+    QCOMPARE(w.stat_cards.value("total_taxes")->text(), QString("10,00 ₽"));
 }
 
 QTEST_MAIN(UiDashboardTest)
