@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
@@ -84,7 +85,7 @@ QGroupBox* list_group(const QString& title, QWidget* list)
 
 void MainWindow::setup_overview_tab()
 {
-    auto* page = new QWidget(tab_widget);
+    auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
     layout->setSpacing(10);
     layout->setContentsMargins(10, 10, 10, 10);
@@ -181,7 +182,14 @@ void MainWindow::setup_overview_tab()
     connect_guarded(overview_end_date, &QDateEdit::dateChanged, &MainWindow::update_overview_stats);
     connect_guarded(refresh, &QPushButton::clicked, &MainWindow::update_overview_stats);
 
-    tab_widget->addTab(page, QStringLiteral("📊 Обзор"));
+    // The cards, the lists and the buttons need more height than the smallest window has; in a short
+    // window the tab scrolls instead of squeezing them over each other.
+    auto* scroll = new QScrollArea(tab_widget);
+    scroll->setObjectName(QStringLiteral("overview_scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(page);
+    tab_widget->addTab(scroll, QStringLiteral("📊 Обзор"));
     update_overview_stats();
 }
 
