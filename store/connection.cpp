@@ -1,8 +1,11 @@
 // The connection scope of the store.
 #include "store/connection.h"
 
+#include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
+
+#include <memory>
 
 #include <QDate>
 #include <QDateTime>
@@ -155,12 +158,33 @@ QVariant Connection::scalar(const QString& sql, const QVariantList& params)
     return column_value(st.getColumn(0));
 }
 
-void Connection::each_row(const QString& sql, const QVariantList& params,
-                          const std::function<void(const SQLite::Statement&)>& row)
+void Connection::each_row(const QString& sql, const QVariantList& params, const std::function<void(sqlite3_stmt*)>& row)
 {
-    SQLite::Statement st = prepare(db_, sql, params);
-    while (st.executeStep())
-        row(st);
+    sqlite3_stmt* raw = nullptr;
+    // The wrapper keeps its prepared statement to itself; step the same query through SQLite directly.
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db_.getHandle(), text.constData(), text.size(), &raw, nullptr) != SQLITE_OK)
+        throw SQLite::Exception(db_.getHandle(), sqlite3_errcode(db_.getHandle()));
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, &sqlite3_finalize);
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant& p = params.at(i);
+        int rc;
+        if (is_no_value(p))
+            rc = sqlite3_bind_null(raw, i + 1);
+        else if (p.userType() == QMetaType::Double)
+            rc = sqlite3_bind_double(raw, i + 1, p.toDouble());
+        else if (p.userType() == QMetaType::QString)
+            rc = sqlite3_bind_text(raw, i + 1, p.toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
+        else
+            rc = sqlite3_bind_int64(raw, i + 1, p.toLongLong());
+        if (rc != SQLITE_OK)
+            throw SQLite::Exception(db_.getHandle(), rc);
+    }
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+        row(raw);
+    if (rc != SQLITE_DONE)
+        throw SQLite::Exception(db_.getHandle(), rc);
 }
 
 qint64 Connection::last_insert_id() const

@@ -6,6 +6,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 #include <QList>
 #include <QString>
@@ -46,9 +47,9 @@ public:
     QVariant scalar(const QString& sql, const QVariantList& params = {});
 
     // Streams the rows of a query to the callback without building Records, for lists that may
-    // hold hundreds of thousands of rows. The statement is positioned on the current row.
-    void each_row(const QString& sql, const QVariantList& params,
-                  const std::function<void(const SQLite::Statement&)>& row);
+    // hold hundreds of thousands of rows: the callback reads the current row with SQLite's own column
+    // calls, which cost far less per value than the wrapper's column objects.
+    void each_row(const QString& sql, const QVariantList& params, const std::function<void(sqlite3_stmt*)>& row);
 
     qint64 last_insert_id() const;
 

@@ -54,7 +54,6 @@ DatabaseManager::DatabaseManager()
     const QStringList folders = ensure_directories();
     db_path_ = QDir(folders.at(3)).filePath(QStringLiteral("korvella_data.db"));
     init_database();
-    initialized_ = true;
 }
 
 void DatabaseManager::init_database()

@@ -238,5 +238,4 @@ private:
     DatabaseManager();
 
     QString db_path_;
-    bool initialized_ = false;
 };

@@ -6,8 +6,6 @@
 
 #include <QDate>
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -48,10 +46,10 @@ QList<Record> document_events(const QList<Record>& rows, const DocumentKind (&ki
             const QString date = row.text(QString::fromLatin1(kind.column));
             if (date.isEmpty() || date < first || date > last)
                 continue;
-            events.append(Record{{QStringLiteral("description"), QString::fromUtf8(kind.description)},
-                                 {QStringLiteral("date"), date},
-                                 {subject_key, row.text(subject_column)},
-                                 {QStringLiteral("extra_info"), QVariant()}});
+            events.append(Record {{QStringLiteral("description"), QString::fromUtf8(kind.description)},
+                                  {QStringLiteral("date"), date},
+                                  {subject_key, row.text(subject_column)},
+                                  {QStringLiteral("extra_info"), QVariant()}});
         }
     }
     std::stable_sort(events.begin(), events.end(), [](const Record& a, const Record& b) {
@@ -87,15 +85,17 @@ QString operations_query(const QString& start_date, const QString& end_date, int
     sql += QStringLiteral(" UNION ALL SELECT 'Налог', t.date, t.tax_type, t.amount, '', t.description, t.created_at "
                           "FROM taxes t")
         + bounds(QStringLiteral("t.date"));
-    sql += QStringLiteral(" UNION ALL SELECT 'Инфраструктура', x.date, CASE c.category_type "
-                          "WHEN 'purchase' THEN 'Покупки' WHEN 'salary' THEN 'Зарплата' WHEN 'building' THEN 'Содержание' "
-                          "ELSE c.category_type END, x.amount, '', x.description, x.created_at "
-                          "FROM infrastructure_expenses x JOIN infrastructure_categories c ON c.id = x.category_id")
+    sql += QStringLiteral(
+               " UNION ALL SELECT 'Инфраструктура', x.date, CASE c.category_type "
+               "WHEN 'purchase' THEN 'Покупки' WHEN 'salary' THEN 'Зарплата' WHEN 'building' THEN 'Содержание' "
+               "ELSE c.category_type END, x.amount, '', x.description, x.created_at "
+               "FROM infrastructure_expenses x JOIN infrastructure_categories c ON c.id = x.category_id")
         + bounds(QStringLiteral("x.date"));
     // A cost left empty counts as nothing rather than hiding the other one.
-    sql += QStringLiteral(" UNION ALL SELECT 'Техобслуживание', m.date, m.work_type, "
-                          "COALESCE(m.work_cost, 0) + COALESCE(m.parts_cost, 0), v.license_plate, m.notes, m.created_at "
-                          "FROM maintenance m LEFT JOIN vehicles v ON v.id = m.vehicle_id")
+    sql += QStringLiteral(
+               " UNION ALL SELECT 'Техобслуживание', m.date, m.work_type, "
+               "COALESCE(m.work_cost, 0) + COALESCE(m.parts_cost, 0), v.license_plate, m.notes, m.created_at "
+               "FROM maintenance m LEFT JOIN vehicles v ON v.id = m.vehicle_id")
         + bounds(QStringLiteral("m.date"));
     if (ordered)
         sql += QStringLiteral(" ORDER BY date DESC, created_at DESC");
@@ -104,33 +104,6 @@ QString operations_query(const QString& start_date, const QString& end_date, int
         params << limit;
     }
     return sql;
-}
-
-// Steps through a query with SQLite's own calls: each column read through the wrapper costs a
-// shared statement handle and a lock, which adds up over hundreds of thousands of rows. The
-// parameters are Date texts.
-template<typename RowFn>
-void for_each_raw_row(Connection& c, const QString& sql, const QVariantList& params, RowFn&& row)
-{
-    sqlite3* db = c.handle().getHandle();
-    sqlite3_stmt* raw = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, text.constData(), text.size(), &raw, nullptr) != SQLITE_OK)
-        throw SQLite::Exception(db, sqlite3_errcode(db));
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, &sqlite3_finalize);
-    for (int i = 0; i < params.size(); ++i) {
-        const QVariant& p = params.at(i);
-        const int rc = p.userType() == QMetaType::Int
-            ? sqlite3_bind_int64(raw, i + 1, p.toLongLong())
-            : sqlite3_bind_text(raw, i + 1, p.toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
-        if (rc != SQLITE_OK)
-            throw SQLite::Exception(db, rc);
-    }
-    int rc;
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
-        row(raw);
-    if (rc != SQLITE_DONE)
-        throw SQLite::Exception(db, rc);
 }
 
 // The creation stamps of the listed rows, kept only while the list is being ordered. Each stamp is
@@ -297,11 +270,11 @@ QList<Record> DatabaseManager::get_upcoming_events(int days) const
                                   first, last);
 
         // The latest change of each active vehicle; of several on the same day, the one recorded last.
-        const QList<Record> latest = c.query(QStringLiteral(
-            "SELECT v.license_plate, v.current_mileage, o.mileage, o.next_change_km FROM vehicles v "
-            "JOIN oil_changes o ON o.id = (SELECT o2.id FROM oil_changes o2 WHERE o2.vehicle_id = v.id "
-            "ORDER BY o2.date DESC, o2.id DESC LIMIT 1) "
-            "WHERE v.is_active = 1 ORDER BY v.license_plate"));
+        const QList<Record> latest = c.query(
+            QStringLiteral("SELECT v.license_plate, v.current_mileage, o.mileage, o.next_change_km FROM vehicles v "
+                           "JOIN oil_changes o ON o.id = (SELECT o2.id FROM oil_changes o2 WHERE o2.vehicle_id = v.id "
+                           "ORDER BY o2.date DESC, o2.id DESC LIMIT 1) "
+                           "WHERE v.is_active = 1 ORDER BY v.license_plate"));
         struct Oil
         {
             OilChangeState state;
@@ -317,13 +290,15 @@ QList<Record> DatabaseManager::get_upcoming_events(int days) const
             Record event;
             switch (state) {
             case OilChangeState::DUE:
-                event = {{QStringLiteral("description"), QStringLiteral("⚠️ ТС: Требуется замена масла")},
+                event = {{QStringLiteral("description"),
+                          QStringLiteral("⚠️ ТС: Требуется замена масла")},
                          {QStringLiteral("date"), QStringLiteral("СРОЧНО")},
                          {QStringLiteral("vehicle"), r.text(QStringLiteral("license_plate"))},
-                         {QStringLiteral("extra_info"), QStringLiteral("Пробег: %1 км, план: %2 км, перепробег: %3 км")
-                                                            .arg(current)
-                                                            .arg(planned)
-                                                            .arg(current - planned)}};
+                         {QStringLiteral("extra_info"),
+                          QStringLiteral("Пробег: %1 км, план: %2 км, перепробег: %3 км")
+                              .arg(current)
+                              .arg(planned)
+                              .arg(current - planned)}};
                 break;
             case OilChangeState::SOON:
                 event = {{QStringLiteral("description"), QStringLiteral("🔧 ТС: Скоро замена масла")},
@@ -341,7 +316,9 @@ QList<Record> DatabaseManager::get_upcoming_events(int days) const
             oil.append({state, planned - current, event});
         }
         // Due first (largest overrun first), then soon (least left first), then normal (most left first).
-        const auto group = [](OilChangeState s) { return s == OilChangeState::DUE ? 0 : s == OilChangeState::SOON ? 1 : 2; };
+        const auto group = [](OilChangeState s) {
+            return s == OilChangeState::DUE ? 0 : s == OilChangeState::SOON ? 1 : 2;
+        };
         std::stable_sort(oil.begin(), oil.end(), [&group](const Oil& a, const Oil& b) {
             if (a.state != b.state)
                 return group(a.state) < group(b.state);
@@ -393,7 +370,7 @@ OperationList DatabaseManager::get_recent_operation_list(const QString& start_da
             l.index = list.intern(text, bytes);
             return l.index;
         };
-        for_each_raw_row(c, sql, params, [&](sqlite3_stmt* st) {
+        c.each_row(sql, params, [&](sqlite3_stmt* st) {
             const quint32 date = text_of(st, 1);
             if (date != OperationList::kNoText) {
                 if (date >= date_bytes.size())
