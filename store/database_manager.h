@@ -207,6 +207,11 @@ public:
     QStringList get_equipment_categories() const;
 
     // ---- office tools ----
+    // The company's requisites: the first row of company_info, or an empty map before the first save.
+    Record get_company_info() const;
+    // Updates exactly the map's columns of the first row (updated_at stamped), or inserts the one row
+    // (created_at too) when the table is empty.
+    void save_company_info(FieldMap fields);
 
     // ---- the connection scope and the field-map conventions, for the operations of every kind ----
 
