@@ -1,5 +1,6 @@
 // The office tools on screen: the company requisites dialog, the settings dialog and the theme, the
 // database backup, the calculator launcher, and the Russian date forms under a foreign system locale.
+#include "app/dialog_form.h"
 #include "app/formatters.h"
 #include "app/main_window.h"
 #include "app/startup.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -25,6 +27,8 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -598,6 +602,16 @@ void UiOfficeTest::dates_read_in_russian()
         end->setDate(QDate(2026, 11, 21));
         QCOMPARE(end->text(), QString("21.11.2026"));
     }
+
+    // A money field shows the decimal comma and takes the point typed as well.
+    std::unique_ptr<QDoubleSpinBox> money(dialog_form::make_money_spin(0.0, 1000000.0, "money"));
+    for (const char* typed : {"1234.5", "1234,5"}) {
+        money->selectAll();
+        QTest::keyClicks(money.get(), typed);
+        QCOMPARE(money->value(), 1234.5);
+    }
+    money->setValue(234567.5);
+    QCOMPARE(money->text(), QString("₽ 234567,50"));
 
     // Money and mileage keep their own forms whatever the locale.
     QCOMPARE(format_currency(1234567.891), QString("1 234 567,89 ₽"));
