@@ -144,6 +144,7 @@ class UiOfficeTest : public QObject
 
 private slots:
     void entries_open_the_dialogs();
+    void load_failures_are_reported();
     void company_dialog_saves_and_reopens();
     void company_dialog_validators();
     void company_dialog_failure_keeps_input();
@@ -174,6 +175,24 @@ void UiOfficeTest::entries_open_the_dialogs()
     QCOMPARE(dialogs.titles(), (QStringList {"Сведения о предприятии", "Настройки программы", "Настройки программы"}));
     // A rejected dialog reports nothing.
     QCOMPARE(window.status_bar->currentMessage(), QString());
+}
+
+void UiOfficeTest::load_failures_are_reported()
+{
+    TestHome home;
+    MainWindow window;
+    // A file whose tables are gone: the dialogs cannot read what they show.
+    run_sql(home.db_path(), "DROP TABLE company_info");
+    run_sql(home.db_path(), "DROP TABLE settings");
+    MessageRecorder messages;
+    DialogDriver dialogs;
+    menu_entry(window, "file_menu", "🏢 Сведения о предприятии")->trigger();
+    quick_button(window, "⚙️ Настройки")->click();
+    QCOMPARE(messages.count(), 2);
+    QVERIFY2(messages.lines().at(0).startsWith("Ошибка: no such table: company_info"),
+             qPrintable(messages.lines().at(0)));
+    QVERIFY2(messages.lines().at(1).startsWith("Ошибка: no such table: settings"), qPrintable(messages.lines().at(1)));
+    QCOMPARE(dialogs.titles(), QStringList());
 }
 
 void UiOfficeTest::company_dialog_saves_and_reopens()
