@@ -10,6 +10,26 @@
 #include <QLabel>
 #include <QTextEdit>
 
+namespace {
+
+// A money field that also takes the decimal point typed as "." where the locale's separator is the
+// comma (the Russian one): without it the point would be dropped and 1234.5 taken as 12345.
+class MoneySpinBox : public QDoubleSpinBox
+{
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+
+    QValidator::State validate(QString& text, int& pos) const override
+    {
+        const QChar point = locale().decimalPoint();
+        if (point != QLatin1Char('.'))
+            text.replace(QLatin1Char('.'), point);
+        return QDoubleSpinBox::validate(text, pos);
+    }
+};
+
+} // namespace
+
 namespace dialog_form {
 
 QDialogButtonBox* add_ok_cancel(QBoxLayout* layout, QDialog* dialog)
@@ -32,7 +52,7 @@ QLabel* add_required_hint(QBoxLayout* layout)
 
 QDoubleSpinBox* make_money_spin(double minimum, double maximum, const QString& object_name, QWidget* parent)
 {
-    auto* spin = new QDoubleSpinBox(parent);
+    auto* spin = new MoneySpinBox(parent);
     spin->setObjectName(object_name);
     spin->setDecimals(2);
     spin->setRange(minimum, maximum);

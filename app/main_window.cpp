@@ -80,21 +80,25 @@ void MainWindow::setup_menu()
 
     QMenu* file_menu = bar->addMenu(QStringLiteral("Файл"));
     file_menu->setObjectName(QStringLiteral("file_menu"));
-    file_menu->addAction(QStringLiteral("🏢 Сведения о предприятии"));
+    connect_guarded(file_menu->addAction(QStringLiteral("🏢 Сведения о предприятии")), &QAction::triggered,
+                    &MainWindow::edit_company_info);
     file_menu->addSeparator();
     file_menu->addAction(QStringLiteral("📊 Экспорт в Excel"));
     file_menu->addAction(QStringLiteral("📄 Экспорт в PDF"));
     file_menu->addSeparator();
-    file_menu->addAction(QStringLiteral("💾 Создать резервную копию"));
+    connect_guarded(file_menu->addAction(QStringLiteral("💾 Создать резервную копию")), &QAction::triggered,
+                    &MainWindow::create_backup);
     file_menu->addSeparator();
-    file_menu->addAction(QStringLiteral("⚙️ Настройки"));
+    connect_guarded(file_menu->addAction(QStringLiteral("⚙️ Настройки")), &QAction::triggered,
+                    &MainWindow::open_settings);
     file_menu->addSeparator();
     file_menu->addAction(QStringLiteral("❌ Выход"), this, &QWidget::close);
 
     QMenu* service_menu = bar->addMenu(QStringLiteral("Сервис"));
     service_menu->setObjectName(QStringLiteral("service_menu"));
     service_menu->addAction(QStringLiteral("📅 Календарь"));
-    service_menu->addAction(QStringLiteral("🖩 Калькулятор"));
+    connect_guarded(service_menu->addAction(QStringLiteral("🖩 Калькулятор")), &QAction::triggered,
+                    &MainWindow::open_calculator);
     service_menu->addSeparator();
     connect_guarded(service_menu->addAction(QStringLiteral("💰 Расчет зарплаты всех водителей")), &QAction::triggered,
                     &MainWindow::calculate_all_salary);
@@ -123,7 +127,7 @@ void MainWindow::setup_shortcuts()
         {"Новый доход", QKeySequence(QStringLiteral("Ctrl+I")), [this] { add_income(); }},
         {"Новый расход", QKeySequence(QStringLiteral("Ctrl+E")), [this] { add_expense(); }},
         {"Новый налог", QKeySequence(QStringLiteral("Ctrl+T")), [this] { add_tax(); }},
-        {"Калькулятор", QKeySequence(QStringLiteral("Ctrl+K")), nullptr},
+        {"Калькулятор", QKeySequence(QStringLiteral("Ctrl+K")), [this] { open_calculator(); }},
         {"Календарь", QKeySequence(QStringLiteral("Ctrl+L")), nullptr},
         {"Справка", QKeySequence(QStringLiteral("F1")), [this] { show_manual(); }},
     };

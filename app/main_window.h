@@ -131,6 +131,14 @@ public slots:
     void delete_equipment();
 
     // ---- office tools (tools/) ----
+    // The company's requisites in their dialog; the reports print the short name and the director.
+    void edit_company_info();
+    // The settings dialog; once it is accepted the theme is applied at once.
+    void open_settings();
+    // A copy of the database file in the "backups" folder under a time-stamped name.
+    void create_backup();
+    // Starts the system's calculator as an independent process.
+    void open_calculator();
 
     // ---- export and reports (export/, modules/pdf_reports/) ----
 

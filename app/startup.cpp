@@ -9,10 +9,16 @@
 #include <QApplication>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 #include <cstdio>
 #include <exception>
+
+void use_russian_locale()
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+}
 
 int run_application(int& argc, char** argv, const StartupHooks& hooks)
 {
@@ -23,6 +29,7 @@ int run_application(int& argc, char** argv, const StartupHooks& hooks)
     QApplication::setStyle(QStringLiteral("Fusion"));
     // The whole interface is Russian, so the toolkit's own texts (standard buttons such as OK and
     // Cancel, the calendar pop-up) are too, whatever the system's language.
+    use_russian_locale();
     QTranslator toolkit_texts;
     if (toolkit_texts.load(QStringLiteral("qtbase_ru"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&toolkit_texts);

@@ -11,6 +11,11 @@ struct StartupHooks
     std::function<void(MainWindow&)> window_ready;
 };
 
+// Makes Russian (Russia) the application's default locale, so date editors and calendars show Russian
+// date forms, day and month names whatever the system's locale. Money, mileage and stored texts do
+// not depend on it: their formatters use no locale.
+void use_russian_locale();
+
 // Runs the program and returns the event loop's result. A folder, log or database that cannot be
 // created throws: main() turns that into status 1 with the reason on the error stream.
 int run_application(int& argc, char** argv, const StartupHooks& hooks = {});

@@ -163,8 +163,8 @@ void MainWindow::setup_overview_tab()
         {"💼 Налог", "Ctrl+T", &MainWindow::add_tax},
         {"🏗️ Инфраструктура", nullptr, &MainWindow::add_infrastructure_expense},
         {"📅 Календарь", "Ctrl+L", nullptr},
-        {"🖩 Калькулятор", "Ctrl+K", nullptr},
-        {"⚙️ Настройки", nullptr, nullptr},
+        {"🖩 Калькулятор", "Ctrl+K", &MainWindow::open_calculator},
+        {"⚙️ Настройки", nullptr, &MainWindow::open_settings},
     };
     for (const Quick& q : buttons) {
         QPushButton* button = record_tab::add_button(

@@ -105,6 +105,18 @@ void DatabaseManager::set_setting(const QString& key, const QString& value)
     });
 }
 
+void DatabaseManager::set_settings(const QList<QPair<QString, QString>>& pairs)
+{
+    with_connection([&](Connection& c) {
+        for (const auto& pair : pairs) {
+            c.exec(QStringLiteral(
+                       "INSERT OR REPLACE INTO settings (key, value, updated_at) VALUES (?, ?, CURRENT_TIMESTAMP)"),
+                   {pair.first, pair.second});
+        }
+        c.commit();
+    });
+}
+
 qint64 DatabaseManager::insert_fields(Connection& c, const QString& table, const FieldMap& fields)
 {
     table_for_fields(table, fields);

@@ -39,6 +39,9 @@ public:
     QString get_setting(const QString& key, const QString& default_value) const;
     // Stores the pair, replacing any row with that key as a whole; updated_at is the database's UTC stamp.
     void set_setting(const QString& key, const QString& value);
+    // Stores every pair in the given order on one connection with one commit: either all of them
+    // take their new values or, when one fails, none does.
+    void set_settings(const QList<QPair<QString, QString>>& pairs);
 
     // ---- vehicles ----
     // Active vehicles with driver_name, ordered by plate in plain code order.

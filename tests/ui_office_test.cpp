@@ -1,0 +1,644 @@
+// The office tools on screen: the company requisites dialog, the settings dialog and the theme, the
+// database backup, the calculator launcher, and the Russian date forms under a foreign system locale.
+#include "app/dialog_form.h"
+#include "app/formatters.h"
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "store/clock.h"
+#include "store/connection.h"
+#include "store/database_manager.h"
+#include "store/schema.h"
+#include "support/test_home.h"
+#include "support/ui_driver.h"
+#include "tools/backup.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+void run_sql(const QString& db_path, const QString& sql, const QVariantList& params = {})
+{
+    Connection c(db_path);
+    c.exec(sql, params);
+}
+
+QMap<QString, QString> all_settings(DatabaseManager& db)
+{
+    Connection c(db.db_path());
+    QMap<QString, QString> out;
+    for (const Record& r : c.query("SELECT key, value FROM settings"))
+        out.insert(r.text("key"), r.text("value"));
+    return out;
+}
+
+QAction* menu_entry(MainWindow& window, const char* menu, const QString& text)
+{
+    for (QAction* action : window.findChild<QMenu*>(menu)->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+QPushButton* quick_button(MainWindow& window, const QString& text)
+{
+    for (QPushButton* button : window.findChild<QWidget*>("overview_quick_access")->findChildren<QPushButton*>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+template<typename W> W* field(QDialog& d, const QString& name)
+{
+    W* w = d.findChild<W*>(name);
+    if (!w)
+        qWarning("no field %s", qPrintable(name));
+    return w;
+}
+
+bool is_dark(const MainWindow& window)
+{
+    return window.palette().color(QPalette::Base) == QColor(25, 25, 25);
+}
+
+const QStringList kCompanyColumns
+    = {"full_name", "short_name", "legal_address", "actual_address", "postal_address",   "ogrn",  "inn",   "kpp",
+       "okato",     "okved",      "bank_account",  "director",       "chief_accountant", "phone", "email", "website"};
+
+const QString kCalculatorSteps = "\n\nВы можете открыть его вручную:\n1. Нажмите кнопку Пуск\n"
+                                 "2. Наберите 'калькулятор'\n3. Нажмите Enter";
+
+// Points PATH at one folder while it lives.
+class SearchPath
+{
+public:
+    explicit SearchPath(const QString& folder)
+        : old_(qgetenv("PATH"))
+    {
+        qputenv("PATH", folder.toUtf8());
+    }
+    ~SearchPath() { qputenv("PATH", old_); }
+
+private:
+    QByteArray old_;
+};
+
+// A stand-in calculator: a script that appends its own name to the marker file each time it runs.
+void add_stand_in(const QString& folder, const QString& name, const QString& marker)
+{
+    QFile script(QDir(folder).filePath(name));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\necho %1 >> '%2'\n").arg(name, marker).toUtf8());
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+QStringList marker_lines(const QString& marker)
+{
+    QFile file(marker);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+QByteArray file_bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// Checks inside a dialog handler, which returns the dialog's result: a failure rejects the dialog.
+#define DCOMPARE(actual, expected)                                                                                     \
+    do {                                                                                                               \
+        if (!QTest::qCompare(actual, expected, #actual, #expected, __FILE__, __LINE__))                                \
+            return int(QDialog::Rejected);                                                                             \
+    } while (false)
+#define DVERIFY(statement)                                                                                             \
+    do {                                                                                                               \
+        if (!QTest::qVerify(static_cast<bool>(statement), #statement, "", __FILE__, __LINE__))                         \
+            return int(QDialog::Rejected);                                                                             \
+    } while (false)
+
+class UiOfficeTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void entries_open_the_dialogs();
+    void load_failures_are_reported();
+    void company_dialog_saves_and_reopens();
+    void company_dialog_validators();
+    void company_dialog_failure_keeps_input();
+    void settings_stored_after_ok_data();
+    void settings_stored_after_ok();
+    void settings_missing_rows_open_at_defaults();
+    void settings_cancel_stores_nothing();
+    void settings_theme_applies_at_once();
+    void settings_failure_changes_none();
+    void backup_copies_the_database();
+    void backup_failure_leaves_nothing_data();
+    void backup_failure_leaves_nothing();
+    void calculator_missing();
+    void calculator_started();
+    void dates_read_in_russian();
+};
+
+void UiOfficeTest::entries_open_the_dialogs()
+{
+    TestHome home;
+    MainWindow window;
+    DialogDriver dialogs;
+    for (int i = 0; i < 3; ++i)
+        dialogs.then([](QDialog&) { return int(QDialog::Rejected); });
+    menu_entry(window, "file_menu", "🏢 Сведения о предприятии")->trigger();
+    menu_entry(window, "file_menu", "⚙️ Настройки")->trigger();
+    quick_button(window, "⚙️ Настройки")->click();
+    QCOMPARE(dialogs.titles(), (QStringList {"Сведения о предприятии", "Настройки программы", "Настройки программы"}));
+    // A rejected dialog reports nothing.
+    QCOMPARE(window.status_bar->currentMessage(), QString());
+}
+
+void UiOfficeTest::load_failures_are_reported()
+{
+    TestHome home;
+    MainWindow window;
+    // A file whose tables are gone: the dialogs cannot read what they show.
+    run_sql(home.db_path(), "DROP TABLE company_info");
+    run_sql(home.db_path(), "DROP TABLE settings");
+    MessageRecorder messages;
+    DialogDriver dialogs;
+    menu_entry(window, "file_menu", "🏢 Сведения о предприятии")->trigger();
+    quick_button(window, "⚙️ Настройки")->click();
+    QCOMPARE(messages.count(), 2);
+    QVERIFY2(messages.lines().at(0).startsWith("Ошибка: no such table: company_info"),
+             qPrintable(messages.lines().at(0)));
+    QVERIFY2(messages.lines().at(1).startsWith("Ошибка: no such table: settings"), qPrintable(messages.lines().at(1)));
+    QCOMPARE(dialogs.titles(), QStringList());
+}
+
+void UiOfficeTest::company_dialog_saves_and_reopens()
+{
+    TestHome home;
+    MainWindow window;
+    DialogDriver dialogs;
+    dialogs.then([](QDialog& d) -> int {
+        DCOMPARE(d.size(), QSize(600, 700));
+        DCOMPARE(field<QLineEdit>(d, "company_email")->placeholderText(), QString("info@example.ru"));
+        DCOMPARE(field<QLineEdit>(d, "company_website")->placeholderText(), QString("www.example.ru"));
+        DCOMPARE(field<QLineEdit>(d, "company_inn")->placeholderText(), QString("10 или 12 цифр"));
+        field<QLineEdit>(d, "company_short_name")->setText("  ООО «Рейс»  ");
+        field<QLineEdit>(d, "company_director")->setText("Петров П. П.");
+        field<QTextEdit>(d, "company_legal_address")->setPlainText("\n  г. Тверь,\nул. Речная, 5  \n\n");
+        type_text(field<QLineEdit>(d, "company_inn"), "77010");
+        return press_ok(d);
+    });
+    window.edit_company_info();
+    QCOMPARE(window.status_bar->currentMessage(), QString("Сведения о предприятии обновлены"));
+
+    Record company = home.db().get_company_info();
+    for (const QString& column : kCompanyColumns)
+        QVERIFY2(!company.is_null(column), qPrintable(column)); // every requisite written, empty text at least
+    QCOMPARE(company.text("short_name"), QString("ООО «Рейс»"));
+    QCOMPARE(company.text("legal_address"), QString("г. Тверь,\nул. Речная, 5"));
+    QCOMPARE(company.text("inn"), QString("77010"));
+    QCOMPARE(company.text("actual_address"), QString());
+
+    // Reopened, it shows what was saved; a cleared field is stored as empty text in the same row.
+    dialogs.then([](QDialog& d) -> int {
+        DCOMPARE(field<QLineEdit>(d, "company_short_name")->text(), QString("ООО «Рейс»"));
+        DCOMPARE(field<QTextEdit>(d, "company_legal_address")->toPlainText(), QString("г. Тверь,\nул. Речная, 5"));
+        DCOMPARE(field<QLineEdit>(d, "company_director")->text(), QString("Петров П. П."));
+        field<QLineEdit>(d, "company_director")->clear();
+        return press_ok(d);
+    });
+    window.edit_company_info();
+    company = home.db().get_company_info();
+    QCOMPARE(company.text("director"), QString());
+    QVERIFY(!company.is_null("director"));
+    QCOMPARE(company.text("short_name"), QString("ООО «Рейс»"));
+    Connection c(home.db_path());
+    QCOMPARE(c.scalar("SELECT COUNT(*) FROM company_info").toInt(), 1);
+
+    // Text stored outside the program is shown as it is, even where the field would refuse it.
+    run_sql(home.db_path(), "UPDATE company_info SET inn = 'б/н', phone = '8 (999) 123-45-67 доб. 12'");
+    dialogs.then([](QDialog& d) -> int {
+        DCOMPARE(field<QLineEdit>(d, "company_inn")->text(), QString("б/н"));
+        DCOMPARE(field<QLineEdit>(d, "company_phone")->text(), QString("8 (999) 123-45-67 доб. 12"));
+        return int(QDialog::Rejected);
+    });
+    window.edit_company_info();
+    QCOMPARE(dialogs.pending(), 0);
+}
+
+void UiOfficeTest::company_dialog_validators()
+{
+    TestHome home;
+    MainWindow window;
+    DialogDriver dialogs;
+    dialogs.then([](QDialog& d) -> int {
+        auto* inn = field<QLineEdit>(d, "company_inn");
+        type_text(inn, "77a0-1 1234567890");
+        DCOMPARE(inn->text(), QString("770112345678")); // letters, signs and a thirteenth digit refused
+        auto* phone = field<QLineEdit>(d, "company_phone");
+        type_text(phone, "+7 (999) 123-45-67");
+        DCOMPARE(phone->text(), QString("+7 (999) 123-45-67"));
+        type_text(phone, "8.x");
+        DCOMPARE(phone->text(), QString("+7 (999) 123-45-67")); // a twelfth digit, a dot, a letter refused
+        return press_ok(d);
+    });
+    window.edit_company_info();
+    QCOMPARE(home.db().get_company_info().text("inn"), QString("770112345678"));
+    QCOMPARE(home.db().get_company_info().text("phone"), QString("+7 (999) 123-45-67"));
+}
+
+void UiOfficeTest::company_dialog_failure_keeps_input()
+{
+    TestHome home;
+    home.db().save_company_info({{"short_name", "ООО «Рейс»"}});
+    run_sql(home.db_path(),
+            "CREATE TRIGGER refuse BEFORE UPDATE ON company_info BEGIN SELECT RAISE(ABORT, 'диск недоступен'); END");
+    MainWindow window;
+    MessageRecorder messages;
+    DialogDriver dialogs;
+    dialogs.then([&](QDialog& d) -> int {
+        field<QLineEdit>(d, "company_short_name")->setText("ООО «Рейс-2»");
+        const int result = press_ok(d);
+        DCOMPARE(result, int(QDialog::Rejected));
+        DCOMPARE(messages.lines(),
+                 QStringList {"Ошибка: Не удалось сохранить сведения о предприятии: диск недоступен"});
+        DCOMPARE(field<QLineEdit>(d, "company_short_name")->text(), QString("ООО «Рейс-2»"));
+        return int(QDialog::Rejected);
+    });
+    window.edit_company_info();
+    QCOMPARE(home.db().get_company_info().text("short_name"), QString("ООО «Рейс»"));
+    QCOMPARE(window.status_bar->currentMessage(), QString());
+}
+
+void UiOfficeTest::settings_stored_after_ok_data()
+{
+    QTest::addColumn<QString>("stored_salary");
+    QTest::addColumn<QString>("stored_oil");
+    QTest::addColumn<QString>("typed_categories");
+    QTest::addColumn<int>("shown_salary");
+    QTest::addColumn<int>("shown_oil");
+    QTest::addColumn<QString>("stored_categories");
+
+    QTest::newRow("in range") << "20"
+                              << "40000"
+                              << "Рейсы,Аренда" << 20 << 40000 << "Рейсы,Аренда";
+    QTest::newRow("above the ranges") << "75"
+                                      << "150000"
+                                      << "Рейсы" << 50 << 100000 << "Рейсы";
+    QTest::newRow("below the ranges") << "-5"
+                                      << "999"
+                                      << "Рейсы" << 1 << 1000 << "Рейсы";
+    QTest::newRow("fractions open at the fallback") << "15.5"
+                                                    << "40000.7"
+                                                    << "Рейсы" << 15 << 38000 << "Рейсы";
+    QTest::newRow("no numbers open at the fallback") << "много"
+                                                     << ""
+                                                     << "Рейсы" << 15 << 38000 << "Рейсы";
+    QTest::newRow("categories trimmed at their ends only")
+        << "20"
+        << "40000"
+        << "  Рейсы , ,Аренда ТС,\t" << 20 << 40000 << "Рейсы , ,Аренда ТС,";
+    QTest::newRow("emptied line") << "20"
+                                  << "40000"
+                                  << "   " << 20 << 40000 << "";
+}
+
+void UiOfficeTest::settings_stored_after_ok()
+{
+    QFETCH(QString, stored_salary);
+    QFETCH(QString, stored_oil);
+    QFETCH(QString, typed_categories);
+    QFETCH(int, shown_salary);
+    QFETCH(int, shown_oil);
+    QFETCH(QString, stored_categories);
+
+    TestHome home;
+    auto& db = home.db();
+    db.set_setting("salary_percentage", stored_salary);
+    db.set_setting("oil_change_interval", stored_oil);
+    db.set_setting("show_important_events_once", "0");
+    MainWindow window;
+    DialogDriver dialogs;
+    dialogs.then([&](QDialog& d) -> int {
+        DCOMPARE(d.size(), QSize(500, 450));
+        DCOMPARE(field<QSpinBox>(d, "settings_salary_percentage")->value(), shown_salary);
+        DCOMPARE(field<QSpinBox>(d, "settings_oil_change_interval")->value(), shown_oil);
+        DCOMPARE(field<QComboBox>(d, "settings_theme")->currentText(), QString("Светлая"));
+        DVERIFY(field<QCheckBox>(d, "settings_enable_notifications")->isChecked());
+        DVERIFY(!field<QCheckBox>(d, "settings_show_important_events_once")->isChecked());
+        field<QLineEdit>(d, "settings_income_categories")->setText(typed_categories);
+        field<QLineEdit>(d, "settings_tax_categories")->setText("  НДС , Транспортный налог ");
+        field<QCheckBox>(d, "settings_enable_notifications")->setChecked(false);
+        field<QCheckBox>(d, "settings_show_important_events_once")->setChecked(true);
+        return press_ok(d);
+    });
+    window.open_settings();
+    QCOMPARE(dialogs.pending(), 0);
+    QCOMPARE(window.status_bar->currentMessage(), QString("Настройки сохранены"));
+
+    const QMap<QString, QString> stored = all_settings(db);
+    QCOMPARE(stored.value("theme"), QString("light"));
+    QCOMPARE(stored.value("salary_percentage"), QString::number(shown_salary));
+    QCOMPARE(stored.value("oil_change_interval"), QString::number(shown_oil));
+    QCOMPARE(stored.value("income_categories"), stored_categories);
+    QCOMPARE(stored.value("tax_categories"), QString("НДС , Транспортный налог"));
+    QCOMPARE(stored.value("expense_categories"), QString::fromUtf8(schema::default_settings().at(4).second));
+    QCOMPARE(stored.value("enable_notifications"), QString("0"));
+    QCOMPARE(stored.value("show_important_events_once"), QString("1"));
+}
+
+void UiOfficeTest::settings_missing_rows_open_at_defaults()
+{
+    TestHome home;
+    auto& db = home.db();
+    MainWindow window;
+    run_sql(db.db_path(), "DELETE FROM settings");
+    DialogDriver dialogs;
+    dialogs.then([](QDialog& d) -> int { return press_ok(d); });
+    window.open_settings();
+    // The dialog's fallbacks are the creation defaults, so an OK on an emptied table restores them.
+    QMap<QString, QString> defaults;
+    for (const auto& setting : schema::default_settings())
+        defaults.insert(QString::fromUtf8(setting.first), QString::fromUtf8(setting.second));
+    QCOMPARE(all_settings(db), defaults);
+}
+
+void UiOfficeTest::settings_cancel_stores_nothing()
+{
+    TestHome home;
+    auto& db = home.db();
+    MainWindow window;
+    const QMap<QString, QString> before = all_settings(db);
+    DialogDriver dialogs;
+    dialogs.then([](QDialog& d) -> int {
+        field<QComboBox>(d, "settings_theme")->setCurrentIndex(1);
+        field<QSpinBox>(d, "settings_salary_percentage")->setValue(30);
+        field<QLineEdit>(d, "settings_income_categories")->clear();
+        d.reject();
+        return d.result();
+    });
+    window.open_settings();
+    QCOMPARE(all_settings(db), before);
+    QVERIFY(!is_dark(window));
+    QCOMPARE(window.status_bar->currentMessage(), QString());
+}
+
+void UiOfficeTest::settings_theme_applies_at_once()
+{
+    TestHome home;
+    MainWindow window;
+    QVERIFY(!is_dark(window));
+    DialogDriver dialogs;
+    dialogs.then([](QDialog& d) -> int {
+        field<QComboBox>(d, "settings_theme")->setCurrentText("Темная");
+        return press_ok(d);
+    });
+    window.open_settings();
+    QCOMPARE(home.db().get_setting("theme", ""), QString("dark"));
+    QVERIFY(is_dark(window));
+    QCOMPARE(window.findChild<QWidget*>("incomes_table")->palette().color(QPalette::Text), QColor(Qt::white));
+
+    dialogs.then([](QDialog& d) -> int {
+        DCOMPARE(field<QComboBox>(d, "settings_theme")->currentIndex(), 1);
+        field<QComboBox>(d, "settings_theme")->setCurrentText("Светлая");
+        return press_ok(d);
+    });
+    window.open_settings();
+    QCOMPARE(home.db().get_setting("theme", ""), QString("light"));
+    QCOMPARE(window.palette().color(QPalette::Base), window.style()->standardPalette().color(QPalette::Base));
+}
+
+void UiOfficeTest::settings_failure_changes_none()
+{
+    TestHome home;
+    auto& db = home.db();
+    MainWindow window;
+    const QMap<QString, QString> before = all_settings(db);
+    // The fifth of the eight keys fails; the four stored before it must not keep their new values.
+    run_sql(db.db_path(),
+            "CREATE TRIGGER refuse_expenses BEFORE INSERT ON settings "
+            "WHEN NEW.key = 'expense_categories' BEGIN SELECT RAISE(ABORT, 'диск недоступен'); END");
+    MessageRecorder messages;
+    DialogDriver dialogs;
+    dialogs.then([&](QDialog& d) -> int {
+        field<QComboBox>(d, "settings_theme")->setCurrentIndex(1);
+        field<QSpinBox>(d, "settings_salary_percentage")->setValue(30);
+        field<QLineEdit>(d, "settings_income_categories")->setText("Рейсы");
+        const int result = press_ok(d);
+        DCOMPARE(result, int(QDialog::Rejected));
+        DCOMPARE(messages.lines(), QStringList {"Ошибка: Не удалось сохранить настройки: диск недоступен"});
+        // The dialog stays with the user's values.
+        DCOMPARE(field<QComboBox>(d, "settings_theme")->currentIndex(), 1);
+        DCOMPARE(field<QSpinBox>(d, "settings_salary_percentage")->value(), 30);
+        DCOMPARE(field<QLineEdit>(d, "settings_income_categories")->text(), QString("Рейсы"));
+        return int(QDialog::Rejected);
+    });
+    window.open_settings();
+    QCOMPARE(all_settings(db), before);
+    QVERIFY(!is_dark(window));
+    QCOMPARE(window.status_bar->currentMessage(), QString());
+}
+
+void UiOfficeTest::backup_copies_the_database()
+{
+    TestHome home;
+    auto& db = home.db();
+    db.add_record("vehicles", {{"license_plate", "А123ВВ777"}, {"brand", "КАМАЗ"}, {"model", "5490"}});
+    QFile::setPermissions(db.db_path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    MainWindow window;
+    const QDateTime old_time(QDate(2024, 5, 6), QTime(7, 8, 9));
+    {
+        QFile file(db.db_path());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(old_time, QFileDevice::FileModificationTime));
+    }
+    QDir(home.user_folder()).rmdir("backups"); // created again by the backup
+    clock_seam::set_fixed_now(QDateTime(QDate(2025, 3, 1), QTime(14, 5, 9)));
+
+    MessageRecorder messages;
+    menu_entry(window, "file_menu", "💾 Создать резервную копию")->trigger();
+    const QString copy = QDir(home.user_folder()).filePath("backups/korvella_backup_20250301_140509.db");
+    QCOMPARE(messages.lines(), QStringList {"Успех: Резервная копия создана:\n" + copy});
+    QCOMPARE(file_bytes(copy), file_bytes(db.db_path()));
+    const QFileInfo info(copy);
+    QCOMPARE(info.permissions(), QFileInfo(db.db_path()).permissions());
+    QCOMPARE(info.lastModified(), old_time);
+    {
+        Connection c(copy);
+        QCOMPARE(c.scalar("PRAGMA integrity_check").toString(), QString("ok"));
+        QCOMPARE(c.scalar("SELECT COUNT(*) FROM vehicles").toInt(), 1);
+        QCOMPARE(c.scalar("SELECT COUNT(*) FROM settings").toInt(), 8);
+        QCOMPARE(c.scalar("SELECT COUNT(*) FROM infrastructure_categories").toInt(), 81);
+    }
+
+    // A second backup in the same second replaces the first, and leaves no other file.
+    db.add_record("vehicles", {{"license_plate", "В456ОР199"}, {"brand", "МАЗ"}, {"model", "6312"}});
+    window.create_backup();
+    QCOMPARE(messages.count(), 2);
+    QCOMPARE(file_bytes(copy), file_bytes(db.db_path()));
+    QCOMPARE(QDir(home.user_folder() + "/backups").entryList(QDir::Files | QDir::Hidden),
+             QStringList {"korvella_backup_20250301_140509.db"});
+    Connection c(copy);
+    QCOMPARE(c.scalar("SELECT COUNT(*) FROM vehicles").toInt(), 2);
+}
+
+void UiOfficeTest::backup_failure_leaves_nothing_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("reason_part");
+    QTest::newRow("backups is a plain file") << "file"
+                                             << "это файл, а не папка";
+    QTest::newRow("the final name is taken by a folder") << "folder"
+                                                         << "не удалось записать";
+    QTest::newRow("the database file is missing") << "source"
+                                                  << "не удалось скопировать";
+}
+
+void UiOfficeTest::backup_failure_leaves_nothing()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, reason_part);
+    TestHome home;
+    MainWindow window;
+    const QString backups = QDir(home.user_folder()).filePath("backups");
+    clock_seam::set_fixed_now(QDateTime(QDate(2025, 3, 1), QTime(14, 5, 9)));
+    const QString final_name = QDir(backups).filePath("korvella_backup_20250301_140509.db");
+    QStringList left_before;
+    if (fault == "file") {
+        QVERIFY(QDir(backups).removeRecursively());
+        QFile plain(backups);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+    } else if (fault == "folder") {
+        QVERIFY(QDir().mkpath(final_name));
+        left_before << "korvella_backup_20250301_140509.db";
+    } else {
+        QVERIFY(QFile::rename(home.db_path(), home.db_path() + ".away"));
+    }
+
+    MessageRecorder messages;
+    window.create_backup();
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.last().kind, ui::MessageKind::Warning);
+    QCOMPARE(messages.last().title, QString("Ошибка"));
+    QVERIFY2(messages.last().text.startsWith("Не удалось создать бэкап: "), qPrintable(messages.last().text));
+    QVERIFY2(messages.last().text.contains(reason_part), qPrintable(messages.last().text));
+    if (QFileInfo(backups).isDir())
+        QCOMPARE(QDir(backups).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), left_before);
+    else
+        QVERIFY(!QFileInfo::exists(final_name));
+}
+
+void UiOfficeTest::calculator_missing()
+{
+    TestHome home;
+    MainWindow window;
+    QTemporaryDir empty;
+    SearchPath path(empty.path());
+    MessageRecorder messages;
+    window.open_calculator();
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.last().kind, ui::MessageKind::Warning);
+    QCOMPARE(messages.last().title, QString("Ошибка"));
+    QCOMPARE(messages.last().text,
+             "Не удалось запустить калькулятор: в системе не найдена ни одна из программ gnome-calculator, kcalc, "
+             "mate-calc, galculator, qalculate-gtk, xcalc"
+                 + kCalculatorSteps);
+    QCOMPARE(window.status_bar->currentMessage(), QString());
+}
+
+void UiOfficeTest::calculator_started()
+{
+    TestHome home;
+    QTemporaryDir bin;
+    const QString marker = QDir(home.path()).filePath("calculator_runs.txt");
+    // Two calculators installed: the one earlier in the list of desktops' calculators is started.
+    add_stand_in(bin.path(), "xcalc", marker);
+    add_stand_in(bin.path(), "kcalc", marker);
+    SearchPath path(bin.path());
+    MainWindow window;
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    MessageRecorder messages;
+
+    QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
+    QCOMPARE(window.status_bar->currentMessage(), QString("✅ Запущен системный калькулятор"));
+    window.status_bar->clearMessage();
+    window.tab_widget->setCurrentIndex(5);
+    QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
+    QCOMPARE(window.status_bar->currentMessage(), QString("✅ Запущен системный калькулятор"));
+    QTRY_COMPARE(marker_lines(marker), (QStringList {"kcalc", "kcalc"}));
+
+    menu_entry(window, "service_menu", "🖩 Калькулятор")->trigger();
+    quick_button(window, "🖩 Калькулятор")->click();
+    QTRY_COMPARE(marker_lines(marker).size(), 4);
+    QCOMPARE(messages.count(), 0);
+}
+
+void UiOfficeTest::dates_read_in_russian()
+{
+    // The test runs under an English system locale (see CMakeLists.txt); the program starts with it.
+    QLocale::setDefault(QLocale::system());
+    QVERIFY(QLocale().language() != QLocale::Russian);
+    QDateEdit before(QDate(2026, 11, 21));
+    QVERIFY(before.text() != "21.11.2026");
+
+    use_russian_locale();
+    QDateEdit edit(QDate(2026, 11, 21));
+    QCOMPARE(edit.text(), QString("21.11.2026"));
+    edit.setCalendarPopup(true);
+    auto* month = edit.calendarWidget()->findChild<QToolButton*>("qt_calendar_monthbutton");
+    QVERIFY(month);
+    QCOMPARE(month->text(), QString("ноябрь"));
+
+    {
+        TestHome home;
+        MainWindow window;
+        clock_seam::set_fixed_now(QDateTime(QDate(2026, 11, 21), QTime(10, 0)));
+        auto* end = window.findChild<QDateEdit*>("overview_end_date");
+        end->setDate(QDate(2026, 11, 21));
+        QCOMPARE(end->text(), QString("21.11.2026"));
+    }
+
+    // A money field shows the decimal comma and takes the point typed as well.
+    std::unique_ptr<QDoubleSpinBox> money(dialog_form::make_money_spin(0.0, 1000000.0, "money"));
+    for (const char* typed : {"1234.5", "1234,5"}) {
+        money->selectAll();
+        QTest::keyClicks(money.get(), typed);
+        QCOMPARE(money->value(), 1234.5);
+    }
+    money->setValue(234567.5);
+    QCOMPARE(money->text(), QString("₽ 234567,50"));
+
+    // Money and mileage keep their own forms whatever the locale.
+    QCOMPARE(format_currency(1234567.891), QString("1 234 567,89 ₽"));
+    QCOMPARE(format_currency(-1500.0), QString("-1 500,00 ₽"));
+    QCOMPARE(format_currency_short(999.5), QString("999.50 ₽"));
+    QCOMPARE(format_mileage(QVariant(1000000)), QString("1 000 000"));
+    QLocale::setDefault(QLocale::system());
+}
+
+QTEST_MAIN(UiOfficeTest)
+#include "ui_office_test.moc"
