@@ -460,6 +460,9 @@ void UiCalendarTest::help_page_is_read_only_with_every_section()
     for (QTextBlock block = text->document()->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat format = it.fragment().charFormat();
+            // A pictogram split over two fragments is drawn as two broken halves.
+            const QString piece = it.fragment().text();
+            QVERIFY2(!piece.front().isLowSurrogate() && !piece.back().isHighSurrogate(), qPrintable(piece));
             for (const QString& name : format.anchorNames()) {
                 if (!anchors.contains(name))
                     anchors << name;
