@@ -100,7 +100,8 @@ void MainWindow::setup_menu()
 
     QMenu* help_menu = bar->addMenu(QStringLiteral("Справка"));
     help_menu->setObjectName(QStringLiteral("help_menu"));
-    connect_guarded(help_menu->addAction(QStringLiteral("ℹ️ О программе")), &QAction::triggered, &MainWindow::show_about);
+    connect_guarded(help_menu->addAction(QStringLiteral("ℹ️ О программе")), &QAction::triggered,
+                    &MainWindow::show_about);
     help_menu->addAction(QStringLiteral("📚 Открыть справку (F1)"), this, &MainWindow::show_manual);
 }
 

@@ -55,8 +55,7 @@ using MessageHook = std::function<QMessageBox::StandardButton(const ShownMessage
 using DialogHook = std::function<int(QDialog&)>;
 using FileHook = std::function<QString(const QString& caption, const QString& dir)>;
 // Answers a text input box (title, prompt, prefilled text); no value means Cancel.
-using TextHook = std::function<std::optional<QString>(const QString& title, const QString& label,
-                                                      const QString& text)>;
+using TextHook = std::function<std::optional<QString>(const QString& title, const QString& label, const QString& text)>;
 void set_message_hook(MessageHook hook);
 void set_dialog_hook(DialogHook hook);
 void set_file_hook(FileHook hook);

@@ -101,8 +101,9 @@ void AppFrameTest::first_start_creates_folders_log_and_database()
     // The toolkit's standard buttons speak Russian.
     QVERIFY2(log1.contains("startup probe: buttons OK / Отмена"), log1.constData());
     // Without the PDF report component: the one warning line, and start-up goes on; with it, no warning.
-    const bool pdf_warning = first.out.contains("⚠️ Модуль PDF-отчетов не найден. Функция экспорта в PDF будет "
-                                                "недоступна");
+    const bool pdf_warning = first.out.contains(
+        "⚠️ Модуль PDF-отчетов не найден. Функция экспорта в PDF будет "
+        "недоступна");
 #ifdef KORVELLA_HAVE_PDF_REPORTS
     QVERIFY(!pdf_warning);
 #else
