@@ -57,7 +57,7 @@ void MainWindow::setup_ui()
     setup_oil_changes_tab();
     setup_equipment_tab();
     setup_infrastructure_tab();
-    add_plain_tab(QStringLiteral("📚 Справка"));
+    setup_help_tab();
     tab_widget->setCurrentIndex(0);
 
     status_bar = statusBar();
@@ -67,11 +67,6 @@ void MainWindow::setup_ui()
     status_bar->addWidget(ready);
 
     setup_menu();
-}
-
-void MainWindow::add_plain_tab(const QString& title)
-{
-    tab_widget->addTab(new QWidget(tab_widget), title);
 }
 
 void MainWindow::setup_menu()
@@ -96,7 +91,8 @@ void MainWindow::setup_menu()
 
     QMenu* service_menu = bar->addMenu(QStringLiteral("Сервис"));
     service_menu->setObjectName(QStringLiteral("service_menu"));
-    service_menu->addAction(QStringLiteral("📅 Календарь"));
+    connect_guarded(service_menu->addAction(QStringLiteral("📅 Календарь")), &QAction::triggered,
+                    &MainWindow::open_calendar);
     connect_guarded(service_menu->addAction(QStringLiteral("🖩 Калькулятор")), &QAction::triggered,
                     &MainWindow::open_calculator);
     service_menu->addSeparator();
@@ -108,7 +104,8 @@ void MainWindow::setup_menu()
 
     QMenu* help_menu = bar->addMenu(QStringLiteral("Справка"));
     help_menu->setObjectName(QStringLiteral("help_menu"));
-    help_menu->addAction(QStringLiteral("ℹ️ О программе"));
+    connect_guarded(help_menu->addAction(QStringLiteral("ℹ️ О программе")), &QAction::triggered,
+                    &MainWindow::show_about);
     help_menu->addAction(QStringLiteral("📚 Открыть справку (F1)"), this, &MainWindow::show_manual);
 }
 
@@ -128,7 +125,7 @@ void MainWindow::setup_shortcuts()
         {"Новый расход", QKeySequence(QStringLiteral("Ctrl+E")), [this] { add_expense(); }},
         {"Новый налог", QKeySequence(QStringLiteral("Ctrl+T")), [this] { add_tax(); }},
         {"Калькулятор", QKeySequence(QStringLiteral("Ctrl+K")), [this] { open_calculator(); }},
-        {"Календарь", QKeySequence(QStringLiteral("Ctrl+L")), nullptr},
+        {"Календарь", QKeySequence(QStringLiteral("Ctrl+L")), [this] { open_calendar(); }},
         {"Справка", QKeySequence(QStringLiteral("F1")), [this] { show_manual(); }},
     };
     for (const Shortcut& s : shortcuts) {

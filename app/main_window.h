@@ -139,19 +139,23 @@ public slots:
     void create_backup();
     // Starts the system's calculator as an independent process.
     void open_calculator();
+    // The calendar window: a new one, or the open one brought to the front.
+    void open_calendar();
 
     // ---- export and reports (export/, modules/pdf_reports/) ----
 
     // ---- help (app/) ----
+    // The about window (also the what's-this help of the record dialogs, which find it by name).
+    void show_about();
 
 private:
     void setup_ui();
     void setup_menu();
     void setup_shortcuts();
-    // An empty page for a tab whose contents are not built yet.
-    void add_plain_tab(const QString& title);
 
     // ---- tab set-up and private helpers of the subsystems ----
+    // The help tab, the last of the twelve (app/help_tab.cpp).
+    void setup_help_tab();
 
 public:
     // The overview tab's widgets.

@@ -1,8 +1,10 @@
-// Message boxes, modal dialogs and file choosers, with the hooks tests use.
+// Message boxes, modal dialogs, file choosers and input boxes, with the hooks tests use.
 #include "app/ui_seams.h"
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 
 namespace ui {
 
@@ -22,6 +24,11 @@ testing::DialogHook& dialog_hook_slot()
 testing::FileHook& file_hook_slot()
 {
     static testing::FileHook hook;
+    return hook;
+}
+testing::TextHook& text_hook_slot()
+{
+    static testing::TextHook hook;
     return hook;
 }
 
@@ -99,6 +106,17 @@ QString get_open_file_name(QWidget* parent, const QString& caption, const QStrin
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
+std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& label, const QString& text)
+{
+    if (text_hook_slot())
+        return text_hook_slot()(title, label, text);
+    bool ok = false;
+    const QString result = QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
+    if (!ok)
+        return std::nullopt;
+    return result;
+}
+
 namespace testing {
 void set_message_hook(MessageHook hook)
 {
@@ -112,6 +130,10 @@ void set_file_hook(FileHook hook)
 {
     file_hook_slot() = std::move(hook);
 }
+void set_text_hook(TextHook hook)
+{
+    text_hook_slot() = std::move(hook);
+}
 MessageHook message_hook()
 {
     return message_hook_slot();
@@ -119,6 +141,10 @@ MessageHook message_hook()
 DialogHook dialog_hook()
 {
     return dialog_hook_slot();
+}
+TextHook text_hook()
+{
+    return text_hook_slot();
 }
 } // namespace testing
 

@@ -1,5 +1,5 @@
 // The few places where the program waits for the user outside its own windows: message boxes,
-// modal dialogs and file choosers. Every screen goes through these functions, so tests can
+// modal dialogs, file choosers and input boxes. Every screen goes through these functions, so tests can
 // record what would be shown and answer it without blocking.
 #pragma once
 
@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QDialog;
 class QWidget;
@@ -44,16 +45,24 @@ int exec_dialog(QDialog& dialog);
 QString get_save_file_name(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
 QString get_open_file_name(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
 
+// A one-line text input box; no value means the user cancelled.
+std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& label,
+                                const QString& text = QString());
+
 // Hooks for tests. With a hook set, nothing is shown and the hook's answer is returned.
 namespace testing {
 using MessageHook = std::function<QMessageBox::StandardButton(const ShownMessage&)>;
 using DialogHook = std::function<int(QDialog&)>;
 using FileHook = std::function<QString(const QString& caption, const QString& dir)>;
+// Answers a text input box (title, prompt, prefilled text); no value means Cancel.
+using TextHook = std::function<std::optional<QString>(const QString& title, const QString& label, const QString& text)>;
 void set_message_hook(MessageHook hook);
 void set_dialog_hook(DialogHook hook);
 void set_file_hook(FileHook hook);
+void set_text_hook(TextHook hook);
 MessageHook message_hook();
 DialogHook dialog_hook();
+TextHook text_hook();
 } // namespace testing
 
 } // namespace ui

@@ -162,7 +162,7 @@ void MainWindow::setup_overview_tab()
         {"💸 Расход", "Ctrl+E", &MainWindow::add_expense},
         {"💼 Налог", "Ctrl+T", &MainWindow::add_tax},
         {"🏗️ Инфраструктура", nullptr, &MainWindow::add_infrastructure_expense},
-        {"📅 Календарь", "Ctrl+L", nullptr},
+        {"📅 Календарь", "Ctrl+L", &MainWindow::open_calendar},
         {"🖩 Калькулятор", "Ctrl+K", &MainWindow::open_calculator},
         {"⚙️ Настройки", nullptr, &MainWindow::open_settings},
     };

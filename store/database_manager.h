@@ -216,6 +216,16 @@ public:
     // (created_at too) when the table is empty.
     void save_company_info(FieldMap fields);
 
+    // ---- calendar notes ----
+    // Adds a note to that day (Date text); both stamps take the database's UTC defaults.
+    void add_calendar_note(const QString& date, const QString& note);
+    // The day's notes, newest first.
+    QList<Record> get_calendar_notes(const QString& date) const;
+    std::optional<Record> get_calendar_note_by_id(qint64 note_id) const;
+    // Replaces the note's text; updated_at becomes the database's current UTC stamp.
+    void update_calendar_note(qint64 note_id, const QString& note);
+    void delete_calendar_note(qint64 note_id);
+
     // ---- the connection scope and the field-map conventions, for the operations of every kind ----
 
     // Runs body(Connection&) on a new connection with foreign keys on and a transaction begun.

@@ -22,6 +22,10 @@ const bool g_defaults_installed = [] {
         qWarning("unexpected dialog in a test: %s", qPrintable(d.windowTitle()));
         return static_cast<int>(QDialog::Rejected);
     });
+    ui::testing::set_text_hook([](const QString& title, const QString&, const QString&) {
+        qWarning("unexpected input box in a test: %s", qPrintable(title));
+        return std::optional<QString>();
+    });
     return true;
 }();
 
@@ -90,4 +94,24 @@ void type_text(QWidget* widget, const QString& text)
 {
     for (const QChar ch : text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+TextInputDriver::TextInputDriver()
+    : previous_(ui::testing::text_hook())
+{
+    ui::testing::set_text_hook([this](const QString& title, const QString& label, const QString& text) {
+        asked_.append(Asked {title, label, text});
+        if (answers_.empty()) {
+            ++unexpected_;
+            return std::optional<QString>();
+        }
+        std::optional<QString> answer = std::move(answers_.front());
+        answers_.pop_front();
+        return answer;
+    });
+}
+
+TextInputDriver::~TextInputDriver()
+{
+    ui::testing::set_text_hook(previous_);
 }

@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -66,3 +67,30 @@ private:
 int press_ok(QDialog& dialog);
 // Types text into a widget character by character (QTest::keyClicks cannot type Cyrillic).
 void type_text(QWidget* widget, const QString& text);
+
+// Answers each text input box with the next prepared answer (no value: Cancel) and records what was
+// asked. A box that arrives with no answer left is cancelled and counted as unexpected.
+class TextInputDriver
+{
+public:
+    struct Asked
+    {
+        QString title;
+        QString label;
+        QString text;
+    };
+
+    TextInputDriver();
+    ~TextInputDriver();
+
+    void then(std::optional<QString> answer) { answers_.push_back(std::move(answer)); }
+    const QList<Asked>& asked() const { return asked_; }
+    int unexpected() const { return unexpected_; }
+    int pending() const { return static_cast<int>(answers_.size()); }
+
+private:
+    std::deque<std::optional<QString>> answers_;
+    QList<Asked> asked_;
+    int unexpected_ = 0;
+    ui::testing::TextHook previous_;
+};

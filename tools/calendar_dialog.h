@@ -1,0 +1,55 @@
+// CalendarDialog: the modeless calendar window. It marks the Russian public holidays of the shown year
+// in red and keeps free-text notes per calendar day.
+#pragma once
+
+#include "app/base_dialog.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <functional>
+
+class DatabaseManager;
+class QCalendarWidget;
+class QListWidget;
+class QListWidgetItem;
+
+class CalendarDialog : public BaseDialog
+{
+    Q_OBJECT
+public:
+    // Item data of the notes list: the note's id, and the mark of the holiday item.
+    static constexpr int NoteIdRole = Qt::UserRole;
+    static constexpr int HolidayRole = Qt::UserRole + 1;
+
+    // Starts on today, with the holidays of this year marked and today's notes listed.
+    explicit CalendarDialog(DatabaseManager* db, QWidget* parent = nullptr);
+
+    // The fixed holidays by "MM-dd", the same in every year, in calendar order.
+    static QList<QPair<QString, QString>> holiday_table();
+    // The holiday's name of that day, or empty text.
+    QString holiday_name(const QDate& date) const;
+
+public slots:
+    // Marks in red the holidays of the year the calendar shows, and nothing of any other year.
+    void highlight_holidays();
+    // Lists the selected day: its holiday first, then its notes, newest first.
+    void load_notes();
+    void add_note();
+    void edit_note();
+    void delete_note();
+
+private:
+    // Runs one user action; a store failure is shown as "Ошибка" with its reason, the window stays.
+    void guarded(const std::function<void()>& action);
+    QString selected_date_text() const;
+
+    DatabaseManager* db_;
+    QList<QPair<QString, QString>> holidays_;
+    QHash<QString, QString> holiday_by_key_;
+    QCalendarWidget* calendar_;
+    QListWidget* notes_list_;
+};
