@@ -110,14 +110,15 @@ lxw_error write_cell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, cons
     return worksheet_write_string(sheet, row, column, text.constData(), nullptr);
 }
 
-// A name for the temporary file in the target's folder that no file has yet.
+// A name for the temporary file in the target's folder that no file has yet (a long file name is cut,
+// so the temporary name stays within the file system's limit).
 QString temporary_name_beside(const QString& target)
 {
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
     for (;;) {
         const QString name = QStringLiteral("%1/.%2.%3.tmp")
-                                 .arg(folder, info.fileName())
+                                 .arg(folder, info.fileName().left(100))
                                  .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
             return name;

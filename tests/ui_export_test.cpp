@@ -560,6 +560,12 @@ void UiExportTest::writer_cell_types_and_replacing()
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList {"cells.xlsx"});
 
+    // A file name near the file system's limit still leaves room for the temporary name beside it.
+    const QString long_path = dir.path() + "/" + QString(120, QChar(u'ж')) + ".xlsx";
+    wb.save(long_path);
+    QCOMPARE(read_workbook(long_path).titles(), (QStringList {"Лист 1", "Второй"}));
+    QVERIFY(QFile::remove(long_path));
+
     // A sheet name Excel refuses: the writer's reason, and the file stays as it was.
     const QByteArray written = file_bytes(path);
     XlsxWorkbook bad("Доходы/Расходы");
