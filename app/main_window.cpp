@@ -78,7 +78,8 @@ void MainWindow::setup_menu()
     connect_guarded(file_menu->addAction(QStringLiteral("🏢 Сведения о предприятии")), &QAction::triggered,
                     &MainWindow::edit_company_info);
     file_menu->addSeparator();
-    file_menu->addAction(QStringLiteral("📊 Экспорт в Excel"));
+    connect_guarded(file_menu->addAction(QStringLiteral("📊 Экспорт в Excel")), &QAction::triggered,
+                    &MainWindow::export_to_excel);
     file_menu->addAction(QStringLiteral("📄 Экспорт в PDF"));
     file_menu->addSeparator();
     connect_guarded(file_menu->addAction(QStringLiteral("💾 Создать резервную копию")), &QAction::triggered,
