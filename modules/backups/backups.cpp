@@ -4,7 +4,7 @@
 //
 // Start-up cost: the automatic copy and its integrity check run on the window's thread while the
 // program starts, once a day. On a ten-year database of a 40-vehicle fleet (about 450 000 ledger rows,
-// 46 MB) they take about 0.4 s together; bench/backup_bench measures it.
+// 54 MB) they add about 0.35 s to the start; bench/backup_bench measures it.
 #include "app/main_window.h"
 #include "app/ui_seams.h"
 #include "module_manager/plugin_api.h"
