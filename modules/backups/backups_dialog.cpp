@@ -156,7 +156,9 @@ void BackupsDialog::reload()
         table_->setItem(row, 2, size);
         set_check_cell(row, context_.cached_check(copy));
     }
-    table_->resizeColumnsToContents();
+    // The check column keeps the rest of the width, whatever its reasons say.
+    for (int column = 0; column < 3; ++column)
+        table_->resizeColumnToContents(column);
 }
 
 void BackupsDialog::set_check_cell(int row, const std::optional<CheckResult>& check)
