@@ -100,9 +100,13 @@ void AppFrameTest::first_start_creates_folders_log_and_database()
     QVERIFY(line.match(first.err).hasMatch()); // the same line on the error stream
     // The toolkit's standard buttons speak Russian.
     QVERIFY2(log1.contains("startup probe: buttons OK / Отмена"), log1.constData());
-    // This build has no PDF report component yet: the one warning line, and start-up goes on.
+    // Without the PDF report component: the one warning line, and start-up goes on; with it, no line.
+#ifdef KORVELLA_HAVE_PDF_REPORTS
+    QVERIFY(!first.out.contains("Модуль PDF-отчетов не найден"));
+#else
     QVERIFY(first.out.contains("⚠️ Модуль PDF-отчетов не найден. Функция экспорта в PDF будет "
                                "недоступна"));
+#endif
 
     const Run second = run_program(STARTUP_PROBE, home.path());
     QCOMPARE(second.status, 0);
