@@ -170,6 +170,8 @@ void write_store_copy(DatabaseManager& db, const QString& target)
             backup_into(c.handle().getHandle(), part);
             c.commit();
         });
+        // A copy of the office's data is no more open to others than the database itself.
+        QFile::setPermissions(part, QFile::permissions(db.db_path()));
     });
 }
 

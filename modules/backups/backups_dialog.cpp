@@ -250,9 +250,10 @@ void BackupsDialog::restore_selected()
     context_.remember_check(outcome.safety_copy, outcome.safety_check);
     reload();
 
-    // Every tab shows the restored data at once.
+    // Every tab shows the restored data at once, in the restored theme.
     MainWindow* window = context_.main_window;
     window->guarded([window, &when] {
+        window->apply_theme();
         window->refresh_all_tabs();
         window->refresh_all_comboboxes();
         window->show_status(QStringLiteral("База данных восстановлена из копии от %1").arg(when));
