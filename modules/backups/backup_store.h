@@ -1,0 +1,58 @@
+// The module's own database work: consistent copies of the store's file through SQLite's online backup,
+// the check of a copy (a SQLite file, integrity "ok", the program's tables) and the restore of a copy
+// over the store's file. The store's database is read only through its connection scope; a copy is
+// opened on a connection of its own.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+class DatabaseManager;
+
+namespace backups {
+
+// Whether a copy can be trusted, and if not, why.
+struct CheckResult
+{
+    bool ok = false;
+    QString reason; // empty when ok
+};
+
+// The tables of the current database: a copy to restore must have every one of them.
+QStringList program_tables(DatabaseManager& db);
+
+// Checks a database file without changing it: opened read-only, it must be a SQLite file whose
+// integrity check says "ok" and which has every one of the tables.
+CheckResult check_database_file(const QString& path, const QStringList& required_tables);
+
+// Writes a copy of the store's database to `target` with SQLite's online backup on a connection of the
+// store, so the copy is consistent even while another connection writes (it holds what was committed).
+// The copy is written beside the target under a temporary name and takes the target's name only once
+// complete; a file of that name is replaced. Throws std::runtime_error with the reason.
+void write_store_copy(DatabaseManager& db, const QString& target);
+
+// The same, then the check; a copy that fails its check is removed and the reason thrown.
+void write_checked_copy(DatabaseManager& db, const QString& target, const QStringList& required_tables);
+
+struct RestoreOutcome
+{
+    QString safety_copy; // the current database as it was, saved in the backups folder
+    CheckResult safety_check;
+};
+
+// Replaces the store's database with the copy. First saves the current database as
+// "korvella_before_restore_{stamp}.db" in `backups_folder`; then writes the copy's content to a
+// temporary file beside the database, checks it, and renames it over the database in one step.
+// Called between store operations, when no connection of the store is open. On any failure the
+// current database stays as it was and std::runtime_error carries the reason.
+RestoreOutcome restore_database(DatabaseManager& db, const QString& copy_path, const QString& backups_folder,
+                                const QDateTime& now, const QStringList& required_tables);
+
+namespace testing {
+// Makes the next restores fail at the replacement step (the new file written and checked, the rename
+// not yet done) with this reason; an empty text switches the failure off.
+void set_replace_failure(const QString& reason);
+} // namespace testing
+
+} // namespace backups

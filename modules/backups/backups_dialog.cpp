@@ -1,0 +1,270 @@
+// The window of the backups module.
+#include "modules/backups/backups_dialog.h"
+
+#include "app/main_window.h"
+#include "app/ui_seams.h"
+#include "store/clock.h"
+#include "store/database_manager.h"
+#include "store/user_folders.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QBrush>
+#include <QColor>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace backups {
+
+namespace {
+
+const QString error_title = QStringLiteral("Ошибка");
+
+QString stamp_text(const QDateTime& stamp)
+{
+    return stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// "512 Б", "48,0 КБ", "12,4 МБ": one decimal with a comma, as the program writes numbers.
+QString size_text(qint64 bytes)
+{
+    if (bytes < 1024)
+        return QStringLiteral("%1 Б").arg(bytes);
+    const double kib = bytes / 1024.0;
+    if (kib < 1024.0)
+        return QString::number(kib, 'f', 1).replace('.', ',') + QStringLiteral(" КБ");
+    return QString::number(kib / 1024.0, 'f', 1).replace('.', ',') + QStringLiteral(" МБ");
+}
+
+QPushButton* button(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+// A wait cursor while a long check or copy runs on the window's thread.
+struct BusyCursor
+{
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+BackupsDialog::BackupsDialog(BackupsContext& context, QWidget* parent)
+    : BaseDialog(parent)
+    , context_(context)
+{
+    setWindowTitle(QStringLiteral("💾 Резервные копии"));
+    setModal(true);
+    resize(820, 480);
+
+    auto* layout = new QVBoxLayout(this);
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("backups_status"));
+    status_->setWordWrap(true);
+    layout->addWidget(status_);
+
+    auto* where = new QLabel(QStringLiteral("Папка с копиями: %1").arg(QDir::toNativeSeparators(folder())), this);
+    where->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    where->setWordWrap(true);
+    layout->addWidget(where);
+
+    table_ = new QTableWidget(0, 4, this);
+    table_->setObjectName(QStringLiteral("backups_table"));
+    table_->setHorizontalHeaderLabels(
+        {QStringLiteral("Дата и время"), QStringLiteral("Вид"), QStringLiteral("Размер"), QStringLiteral("Проверка")});
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setAlternatingRowColors(true);
+    table_->verticalHeader()->setVisible(false);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(table_);
+
+    auto* row = new QHBoxLayout;
+    QPushButton* create = button(QStringLiteral("💾 Создать копию сейчас"), QStringLiteral("backups_create"), this);
+    QPushButton* check = button(QStringLiteral("🔍 Проверить копии"), QStringLiteral("backups_check"), this);
+    QPushButton* restore
+        = button(QStringLiteral("♻️ Восстановить"), QStringLiteral("backups_restore"), this);
+    QPushButton* open = button(QStringLiteral("📂 Открыть папку"), QStringLiteral("backups_open_folder"), this);
+    for (QPushButton* b : {create, check, restore, open})
+        row->addWidget(b);
+    row->addStretch();
+    layout->addLayout(row);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    // Each button is a guarded action: a failure the action did not word itself still ends in "Ошибка".
+    const auto guarded = [this](void (BackupsDialog::*action)()) {
+        return [this, action] {
+            try {
+                (this->*action)();
+            } catch (const std::exception& e) {
+                ui::warning(this, error_title, error_text(e));
+            }
+        };
+    };
+    connect(create, &QPushButton::clicked, this, guarded(&BackupsDialog::create_copy));
+    connect(check, &QPushButton::clicked, this, guarded(&BackupsDialog::check_copies));
+    connect(restore, &QPushButton::clicked, this, guarded(&BackupsDialog::restore_selected));
+    connect(open, &QPushButton::clicked, this, guarded(&BackupsDialog::open_folder));
+
+    reload();
+}
+
+QString BackupsDialog::folder() const
+{
+    return user_subfolder(QStringLiteral("backups"));
+}
+
+QStringList BackupsDialog::tables()
+{
+    if (tables_.isEmpty())
+        tables_ = program_tables(*context_.db);
+    return tables_;
+}
+
+void BackupsDialog::reload()
+{
+    status_->setText(context_.automatic_status);
+    status_->setStyleSheet(context_.automatic_failed ? QStringLiteral("color: #D32F2F;") : QString());
+
+    copies_ = list_copies(folder());
+    table_->setRowCount(0);
+    table_->setRowCount(copies_.size());
+    for (int row = 0; row < copies_.size(); ++row) {
+        const CopyFile& copy = copies_.at(row);
+        auto* when = new QTableWidgetItem(stamp_text(copy.stamp));
+        when->setToolTip(copy.file_name);
+        table_->setItem(row, 0, when);
+        table_->setItem(row, 1, new QTableWidgetItem(kind_text(copy.kind)));
+        auto* size = new QTableWidgetItem(size_text(copy.size));
+        size->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        table_->setItem(row, 2, size);
+        set_check_cell(row, context_.cached_check(copy));
+    }
+    // The check column keeps the rest of the width, whatever its reasons say.
+    for (int column = 0; column < 3; ++column)
+        table_->resizeColumnToContents(column);
+}
+
+void BackupsDialog::set_check_cell(int row, const std::optional<CheckResult>& check)
+{
+    QTableWidgetItem* item;
+    if (!check) {
+        item = new QTableWidgetItem(QStringLiteral("не проверена"));
+        item->setForeground(QBrush(QColor("#757575")));
+    } else if (check->ok) {
+        item = new QTableWidgetItem(QStringLiteral("✅ в порядке"));
+    } else {
+        item = new QTableWidgetItem(QStringLiteral("❌ повреждена: %1").arg(check->reason));
+        item->setForeground(QBrush(QColor("#D32F2F")));
+    }
+    table_->setItem(row, 3, item);
+}
+
+void BackupsDialog::create_copy()
+{
+    const QString path = QDir(folder()).filePath(copy_file_name(CopyKind::Manual, clock_seam::now()));
+    try {
+        BusyCursor busy;
+        make_folder(folder());
+        write_checked_copy(*context_.db, path, tables());
+        context_.remember_check(path, {true, QString()});
+    } catch (const std::exception& e) {
+        reload();
+        ui::warning(this, error_title, QStringLiteral("Не удалось создать бэкап: %1").arg(error_text(e)));
+        return;
+    }
+    reload();
+    ui::information(this, QStringLiteral("Успех"), QStringLiteral("Резервная копия создана:\n%1").arg(path));
+}
+
+void BackupsDialog::check_copies()
+{
+    {
+        BusyCursor busy;
+        for (const CopyFile& copy : copies_) {
+            if (!context_.cached_check(copy))
+                context_.remember_check(copy.path, check_database_file(copy.path, tables()));
+        }
+    }
+    reload();
+}
+
+void BackupsDialog::restore_selected()
+{
+    const int row = table_->currentRow();
+    if (row < 0 || row >= copies_.size() || table_->selectedItems().isEmpty()) {
+        ui::warning(this, error_title, QStringLiteral("Выберите копию для восстановления"));
+        return;
+    }
+    const CopyFile copy = copies_.at(row);
+    const QString when = stamp_text(copy.stamp);
+
+    CheckResult check;
+    {
+        BusyCursor busy;
+        check = check_database_file(copy.path, tables());
+    }
+    context_.remember_check(copy.path, check);
+    set_check_cell(row, check);
+    if (!check.ok) {
+        ui::warning(this, error_title, QStringLiteral("Копию от %1 нельзя восстановить: %2").arg(when, check.reason));
+        return;
+    }
+
+    const QDateTime now = clock_seam::now();
+    const QString question
+        = QStringLiteral("Восстановить базу данных из копии от %1 (%2)?\n\n"
+                         "Все текущие данные программы будут заменены данными этой копии. "
+                         "Текущая база данных будет сохранена как %3, по ней восстановление можно отменить.")
+              .arg(when, kind_text(copy.kind).toLower(), copy_file_name(CopyKind::BeforeRestore, now));
+    if (ui::question(this, QStringLiteral("Подтверждение восстановления"), question, QMessageBox::Yes | QMessageBox::No,
+                     QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+
+    RestoreOutcome outcome;
+    try {
+        BusyCursor busy;
+        outcome = restore_database(*context_.db, copy.path, folder(), now, tables());
+    } catch (const std::exception& e) {
+        reload();
+        ui::warning(this, error_title, QStringLiteral("Не удалось восстановить базу данных: %1").arg(error_text(e)));
+        return;
+    }
+    context_.remember_check(outcome.safety_copy, outcome.safety_check);
+    reload();
+
+    // Every tab shows the restored data at once, in the restored theme.
+    MainWindow* window = context_.main_window;
+    window->guarded([window, &when] {
+        window->apply_theme();
+        window->refresh_all_tabs();
+        window->refresh_all_comboboxes();
+        window->show_status(QStringLiteral("База данных восстановлена из копии от %1").arg(when));
+    });
+}
+
+void BackupsDialog::open_folder()
+{
+    make_folder(folder());
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder())))
+        ui::warning(this, error_title, QStringLiteral("Не удалось открыть папку %1").arg(folder()));
+}
+
+} // namespace backups

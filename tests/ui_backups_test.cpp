@@ -1,0 +1,576 @@
+// The backups module, loaded as the program loads it: the automatic copy at start-up and its rotation,
+// the window's list and checks, the copy made from the window, and the restore with its refusals and
+// its safety copy.
+#include "app/main_window.h"
+#include "module_manager/module_manager.h"
+#include "store/clock.h"
+#include "store/database_manager.h"
+#include "support/test_home.h"
+#include "support/ui_driver.h"
+
+#include <sqlite3.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLibrary>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString entry_text = QStringLiteral("💾 Резервные копии");
+const QDateTime start_time(QDate(2025, 3, 10), QTime(9, 0, 0));
+
+QString stamp(const QDateTime& t)
+{
+    return t.toString("yyyyMMdd_HHmmss");
+}
+
+QByteArray read_file(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+void write_file(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+QStringList files_in(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// The first column of a query on a database file of its own (not through the store).
+QStringList query_file(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    QStringList rows;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW)
+                rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        } else {
+            rows << QString("error: %1").arg(sqlite3_errmsg(db));
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+FieldMap vehicle(const QString& plate)
+{
+    return {{"license_plate", plate}, {"brand", "КАМАЗ"}, {"model", "5490"}};
+}
+
+QStringList plates_shown(const MainWindow& window)
+{
+    const auto* table = window.findChild<QTableWidget*>("vehicles_table");
+    QStringList plates;
+    for (int r = 0; r < table->rowCount(); ++r)
+        plates << table->item(r, 1)->text();
+    return plates;
+}
+
+// What the module's window shows: its status line and, per copy, file name and the four columns.
+struct Shown
+{
+    QString status;
+    QStringList names;
+    QList<QStringList> rows;
+};
+
+Shown shown(QDialog& d)
+{
+    Shown s;
+    s.status = d.findChild<QLabel*>("backups_status")->text();
+    const auto* table = d.findChild<QTableWidget*>("backups_table");
+    for (int r = 0; r < table->rowCount(); ++r) {
+        s.names << table->item(r, 0)->toolTip();
+        QStringList row;
+        for (int c = 0; c < table->columnCount(); ++c)
+            row << table->item(r, c)->text();
+        s.rows << row;
+    }
+    return s;
+}
+
+void click(QDialog& d, const char* name)
+{
+    auto* b = d.findChild<QPushButton*>(name);
+    QVERIFY2(b, name);
+    b->click();
+}
+
+// Selects the row of the copy with that file name; false when it is not listed.
+bool select_copy(QDialog& d, const QString& file_name)
+{
+    auto* table = d.findChild<QTableWidget*>("backups_table");
+    for (int r = 0; r < table->rowCount(); ++r) {
+        if (table->item(r, 0)->toolTip() == file_name) {
+            table->selectRow(r);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The program over the test's HOME, with the backups module laid out as beside the program.
+class Program
+{
+public:
+    explicit Program(const QDateTime& now)
+    {
+        clock_seam::set_fixed_now(now);
+        module_manager_testing::set_plugin_folder(QFileInfo(QFileInfo(BACKUPS_MODULE).path()).path());
+        window = std::make_unique<MainWindow>();
+        for (QAction* a : window->modules_menu->actions()) {
+            if (a->text() == entry_text)
+                entry = a;
+        }
+    }
+
+    // Opens the module's window and hands it to `act` while it is open.
+    void with_window(const std::function<void(QDialog&)>& act)
+    {
+        DialogDriver dialogs;
+        dialogs.then([&](QDialog& d) {
+            act(d);
+            return int(QDialog::Rejected);
+        });
+        entry->trigger();
+        QCOMPARE(dialogs.unexpected(), 0);
+    }
+
+    std::unique_ptr<MainWindow> window;
+    QAction* entry = nullptr;
+};
+
+using FailReplacement = void (*)(const char*);
+FailReplacement fail_replacement()
+{
+    return reinterpret_cast<FailReplacement>(QLibrary(BACKUPS_MODULE).resolve("korvella_backups_fail_replacement"));
+}
+
+} // namespace
+
+class UiBackupsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void automatic_copy_once_a_day_data();
+    void automatic_copy_once_a_day();
+    void rotation_keeps_ten_automatic_copies_and_nothing_else_changes();
+    void copy_taken_while_another_connection_writes_holds_the_committed_data();
+    void failing_automatic_copy_is_logged_and_shown_in_the_window_only();
+    void program_start_loads_the_module_and_makes_the_copy();
+    void window_lists_checks_and_makes_copies();
+    void restore_round_trip_and_undo();
+    void bad_copies_are_refused_before_anything_changes_data();
+    void bad_copies_are_refused_before_anything_changes();
+    void failure_during_replacement_leaves_the_database_intact();
+};
+
+void UiBackupsTest::cleanup()
+{
+    module_manager_testing::set_plugin_folder(QString());
+    clock_seam::use_real_clock();
+    if (FailReplacement fail = fail_replacement())
+        fail(nullptr);
+}
+
+void UiBackupsTest::automatic_copy_once_a_day_data()
+{
+    // Ages in hours of the automatic copies already there (negative: dated after "now").
+    QTest::addColumn<QList<int>>("ages");
+    QTest::addColumn<bool>("copy_made");
+    QTest::newRow("no copy yet") << QList<int> {} << true;
+    QTest::newRow("newest 23 hours old") << QList<int> {23, 50} << false;
+    QTest::newRow("newest exactly 24 hours old") << QList<int> {24, 50} << true;
+    QTest::newRow("newest a week old") << QList<int> {168} << true;
+    QTest::newRow("dated after now: the clock was set back") << QList<int> {-5} << true;
+    // A manual copy made an hour ago is no automatic copy.
+    QTest::newRow("only a fresh manual copy") << QList<int> {} << true;
+}
+
+void UiBackupsTest::automatic_copy_once_a_day()
+{
+    QFETCH(QList<int>, ages);
+    QFETCH(bool, copy_made);
+    TestHome home;
+    const QString backups = home.user_folder() + "/backups";
+    QStringList before;
+    for (int hours : ages) {
+        const QString name = "korvella_auto_" + stamp(start_time.addSecs(-hours * 3600)) + ".db";
+        write_file(backups + "/" + name, "старая копия");
+        before << name;
+    }
+    write_file(backups + "/korvella_backup_" + stamp(start_time.addSecs(-3600)) + ".db", "ручная копия");
+
+    Program program(start_time);
+    QVERIFY(program.entry);
+    const QString made = "korvella_auto_" + stamp(start_time) + ".db";
+    QCOMPARE(QFileInfo::exists(backups + "/" + made), copy_made);
+    QCOMPARE(files_in(backups).size(), ages.size() + 1 + (copy_made ? 1 : 0));
+    if (copy_made) {
+        QCOMPARE(query_file(backups + "/" + made, "PRAGMA integrity_check"), QStringList {"ok"});
+        QCOMPARE(query_file(backups + "/" + made, "SELECT value FROM settings WHERE key = 'theme'"),
+                 QStringList {"light"});
+    }
+}
+
+void UiBackupsTest::rotation_keeps_ten_automatic_copies_and_nothing_else_changes()
+{
+    TestHome home;
+    const QString backups = home.user_folder() + "/backups";
+    // Twelve automatic copies, one a day before the start; manual and safety copies older than all of
+    // them; foreign files, some with names close to a copy's.
+    QStringList automatic;
+    for (int day = 1; day <= 12; ++day) {
+        const QString name = "korvella_auto_" + stamp(start_time.addDays(-day)) + ".db";
+        write_file(backups + "/" + name, "копия");
+        automatic << name;
+    }
+    const QMap<QString, QByteArray> others {
+        {"korvella_backup_20200101_120000.db", "ручная"},
+        {"korvella_before_restore_20200102_120000.db", "до восстановления"},
+        {"korvella_auto_20200103_120000.db.part", "недописанная"},
+        {"korvella_auto_20201399_999999.db", "не дата"},
+        {"korvella_auto_копия.db", "чужой"},
+        {"notes.txt", "заметки"},
+    };
+    for (auto it = others.begin(); it != others.end(); ++it)
+        write_file(backups + "/" + it.key(), it.value());
+
+    Program program(start_time);
+    const QString made = "korvella_auto_" + stamp(start_time) + ".db";
+    QStringList expected = QStringList {made} + automatic.mid(0, 9) + others.keys();
+    expected.sort();
+    QCOMPARE(files_in(backups), expected);
+    for (auto it = others.begin(); it != others.end(); ++it)
+        QCOMPARE(read_file(backups + "/" + it.key()), it.value());
+
+    // The next day's start writes one more and removes the oldest automatic copy left.
+    program.window.reset();
+    Program next_day(start_time.addDays(1));
+    QVERIFY(QFileInfo::exists(backups + "/korvella_auto_" + stamp(start_time.addDays(1)) + ".db"));
+    QVERIFY(!QFileInfo::exists(backups + "/" + automatic.at(8)));
+    QCOMPARE(files_in(backups).size(), expected.size());
+}
+
+void UiBackupsTest::copy_taken_while_another_connection_writes_holds_the_committed_data()
+{
+    TestHome home;
+    DatabaseManager& db = home.db();
+    db.add_vehicle(vehicle("А001АА77"));
+
+    // Another connection holds an open write transaction with a change not yet committed.
+    sqlite3* writer = nullptr;
+    QCOMPARE(sqlite3_open(home.db_path().toUtf8().constData(), &writer), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(writer,
+                          "BEGIN IMMEDIATE; INSERT INTO vehicles (license_plate, brand, model) "
+                          "VALUES ('В002ВВ77', 'МАЗ', '5440'); UPDATE settings SET value = 'dark' WHERE key = 'theme'",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+
+    Program program(start_time);
+    const QString copy = home.user_folder() + "/backups/korvella_auto_" + stamp(start_time) + ".db";
+    QVERIFY(QFileInfo::exists(copy));
+    QCOMPARE(query_file(copy, "PRAGMA integrity_check"), QStringList {"ok"});
+    QCOMPARE(query_file(copy, "SELECT license_plate FROM vehicles"), QStringList {"А001АА77"});
+    QCOMPARE(query_file(copy, "SELECT value FROM settings WHERE key = 'theme'"), QStringList {"light"});
+
+    // The writer was not disturbed: its change commits and is in the database.
+    QCOMPARE(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(writer);
+    QCOMPARE(db.get_all_vehicles().size(), 2);
+}
+
+namespace {
+QStringList g_log;
+void capture_log(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    g_log << QString("%1: %2").arg(context.category, message);
+}
+} // namespace
+
+void UiBackupsTest::failing_automatic_copy_is_logged_and_shown_in_the_window_only()
+{
+    TestHome home;
+    home.db();
+    // The backups folder cannot be written: a plain file stands in its place.
+    const QString backups = home.user_folder() + "/backups";
+    QVERIFY(QDir(backups).removeRecursively());
+    write_file(backups, "не папка");
+
+    MessageRecorder messages;
+    g_log.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(capture_log);
+    Program program(start_time);
+    qInstallMessageHandler(previous);
+    QVERIFY(program.entry);
+    QCOMPARE(messages.count(), 0);
+    QCOMPARE(g_log.filter("korvella.backups: ❌ Автоматическая копия при запуске не создана: ").size(), 1);
+
+    Shown s;
+    program.with_window([&](QDialog& d) { s = shown(d); });
+    QVERIFY2(s.status.startsWith("❌ Автоматическая копия при запуске не создана: "), qPrintable(s.status));
+    QVERIFY2(s.status.contains(backups), qPrintable(s.status));
+    QVERIFY(s.rows.isEmpty());
+}
+
+void UiBackupsTest::program_start_loads_the_module_and_makes_the_copy()
+{
+    // The program's own start-up, from a folder of its own: every program symbol the module calls is
+    // there, and the day's copy is written.
+    QTemporaryDir home;
+    QTemporaryDir program;
+    const QString app = QFileInfo(program.path()).canonicalFilePath() + "/app";
+    QDir().mkpath(app + "/modules/backups");
+    QVERIFY(QFile::copy(STARTUP_PROBE, app + "/startup_probe"));
+    QVERIFY(QFile::copy(BACKUPS_MODULE, app + "/modules/backups/module.so"));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(app + "/startup_probe", QStringList());
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    QVERIFY2(!p.readAllStandardOutput().contains("Ошибка загрузки модуля"), "the module was refused");
+    const QStringList copies = files_in(home.path() + "/Documents/Корвелла/backups");
+    QCOMPARE(copies.size(), 1);
+    QVERIFY(copies.first().startsWith("korvella_auto_"));
+}
+
+void UiBackupsTest::window_lists_checks_and_makes_copies()
+{
+    TestHome home;
+    const QString backups = home.user_folder() + "/backups";
+    home.db().add_vehicle(vehicle("А001АА77"));
+    // A good manual copy (the file as the menu entry copies it), a damaged one, a safety copy, a foreign file.
+    QDir().mkpath(backups);
+    QVERIFY(QFile::copy(home.db_path(), backups + "/korvella_backup_20250301_140509.db"));
+    write_file(backups + "/korvella_backup_20250305_080000.db",
+               QByteArray("SQLite format 3\0", 16) + QByteArray(84, 'x'));
+    QVERIFY(QFile::copy(home.db_path(), backups + "/korvella_before_restore_20250302_100000.db"));
+    write_file(backups + "/notes.txt", "заметки");
+
+    Program program(start_time);
+    const QString automatic = "korvella_auto_" + stamp(start_time) + ".db";
+    MessageRecorder messages;
+    Shown first, checked, after_copy;
+    clock_seam::set_fixed_now(start_time.addSecs(90));
+    program.with_window([&](QDialog& d) {
+        QCOMPARE(d.windowTitle(), entry_text);
+        first = shown(d);
+        click(d, "backups_check");
+        checked = shown(d);
+        click(d, "backups_create");
+        after_copy = shown(d);
+    });
+
+    QCOMPARE(first.status, "Автоматическая копия создана при запуске: 2025-03-10 09:00:00");
+    QCOMPARE(first.names,
+             (QStringList {automatic, "korvella_backup_20250305_080000.db",
+                           "korvella_before_restore_20250302_100000.db", "korvella_backup_20250301_140509.db"}));
+    const QString size = QString::number(QFileInfo(home.db_path()).size() / 1024.0, 'f', 1).replace('.', ',');
+    QCOMPARE(first.rows.at(0).mid(0, 2), (QStringList {"2025-03-10 09:00:00", "Автоматическая"}));
+    QCOMPARE(first.rows.at(0).at(3), "✅ в порядке"); // checked when it was made
+    QCOMPARE(first.rows.at(1), (QStringList {"2025-03-05 08:00:00", "Ручная", "100 Б", "не проверена"}));
+    QCOMPARE(first.rows.at(2),
+             (QStringList {"2025-03-02 10:00:00", "Перед восстановлением", size + " КБ", "не проверена"}));
+    QCOMPARE(first.rows.at(3).mid(0, 2), (QStringList {"2025-03-01 14:05:09", "Ручная"}));
+
+    QStringList states;
+    for (const QStringList& row : checked.rows)
+        states << row.at(3);
+    QCOMPARE(states,
+             (QStringList {"✅ в порядке", "❌ повреждена: file is not a database", "✅ в порядке", "✅ в порядке"}));
+
+    // "Make a copy now": a manual copy named like the menu entry's, checked, at the top of the list.
+    const QString manual = "korvella_backup_" + stamp(start_time.addSecs(90)) + ".db";
+    QCOMPARE(messages.lines(), QStringList {"Успех: Резервная копия создана:\n" + backups + "/" + manual});
+    QCOMPARE(after_copy.names.first(), manual);
+    QCOMPARE(after_copy.rows.first().at(3), "✅ в порядке");
+    QCOMPARE(query_file(backups + "/" + manual, "SELECT license_plate FROM vehicles"), QStringList {"А001АА77"});
+    QCOMPARE(read_file(backups + "/notes.txt"), QByteArray("заметки"));
+}
+
+void UiBackupsTest::restore_round_trip_and_undo()
+{
+    TestHome home;
+    home.db().add_vehicle(vehicle("А001АА77"));
+    Program program(start_time); // the day's copy holds one vehicle
+    MainWindow& window = *program.window;
+    const QString automatic = "korvella_auto_" + stamp(start_time) + ".db";
+
+    home.db().add_vehicle(vehicle("В002ВВ77"));
+    window.refresh_all_tabs();
+    QCOMPARE(plates_shown(window), (QStringList {"А001АА77", "В002ВВ77"}));
+
+    MessageRecorder messages; // answers the confirmation Yes
+    const QDateTime first_restore = start_time.addSecs(3600);
+    clock_seam::set_fixed_now(first_restore);
+    const QString safety = "korvella_before_restore_" + stamp(first_restore) + ".db";
+    Shown after;
+    program.with_window([&](QDialog& d) {
+        QVERIFY(select_copy(d, automatic));
+        click(d, "backups_restore");
+        after = shown(d);
+    });
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.last().kind, ui::MessageKind::Question);
+    QCOMPARE(messages.last().title, "Подтверждение восстановления");
+    QVERIFY2(
+        messages.last().text.startsWith("Восстановить базу данных из копии от 2025-03-10 09:00:00 (автоматическая)?"),
+        qPrintable(messages.last().text));
+    QVERIFY(messages.last().text.contains(safety));
+    QCOMPARE(plates_shown(window), QStringList {"А001АА77"});
+    QCOMPARE(window.statusBar()->currentMessage(), "База данных восстановлена из копии от 2025-03-10 09:00:00");
+    QCOMPARE(after.names.first(), safety);
+    QCOMPARE(after.rows.first().mid(1),
+             (QStringList {"Перед восстановлением", after.rows.first().at(2), "✅ в порядке"}));
+    // The store works on the restored file.
+    QCOMPARE(home.db().get_all_vehicles().size(), 1);
+    QCOMPARE(files_in(QFileInfo(home.db_path()).path()), QStringList {"korvella_data.db"});
+
+    // The safety copy undoes the restore.
+    messages.clear();
+    clock_seam::set_fixed_now(first_restore.addSecs(60));
+    program.with_window([&](QDialog& d) {
+        QVERIFY(select_copy(d, safety));
+        click(d, "backups_restore");
+    });
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(plates_shown(window), (QStringList {"А001АА77", "В002ВВ77"}));
+    home.db().add_vehicle(vehicle("Е003ЕЕ77"));
+    QCOMPARE(home.db().get_all_vehicles().size(), 3);
+}
+
+void UiBackupsTest::bad_copies_are_refused_before_anything_changes_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("truncated to half") << "truncated"
+                                       << "database disk image is malformed";
+    QTest::newRow("a text file") << "text"
+                                 << "это не файл базы данных SQLite";
+    QTest::newRow("empty") << "empty"
+                           << "файл пуст";
+    QTest::newRow("a database of another program") << "foreign"
+                                                   << "нет таблиц программы: ";
+    QTest::newRow("a page overwritten") << "damaged"
+                                        << "";
+}
+
+void UiBackupsTest::bad_copies_are_refused_before_anything_changes()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    TestHome home;
+    for (int i = 0; i < 300; ++i)
+        home.db().add_vehicle(vehicle(QString("А%1АА77").arg(i, 3, 10, QChar('0'))));
+    const QString backups = home.user_folder() + "/backups";
+    const QString bad = backups + "/korvella_backup_20250301_140509.db";
+    QDir().mkpath(backups);
+    const QByteArray good = read_file(home.db_path());
+    if (kind == "truncated") {
+        write_file(bad, good.left(good.size() / 2));
+    } else if (kind == "text") {
+        write_file(bad, "Резервная копия\n");
+    } else if (kind == "empty") {
+        write_file(bad, "");
+    } else if (kind == "foreign") {
+        sqlite3* other = nullptr;
+        sqlite3_open(bad.toUtf8().constData(), &other);
+        sqlite3_exec(other, "CREATE TABLE vehicles (id INTEGER PRIMARY KEY)", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    } else {
+        QByteArray damaged = good;
+        const int page = 4096;
+        for (int i = 0; i < page; ++i)
+            damaged[damaged.size() - 2 * page + i] = char(0x5A);
+        write_file(bad, damaged);
+    }
+
+    Program program(start_time);
+    MessageRecorder messages;
+    const QByteArray before = read_file(home.db_path());
+    Shown after;
+    program.with_window([&](QDialog& d) {
+        QVERIFY(select_copy(d, QFileInfo(bad).fileName()));
+        click(d, "backups_restore");
+        after = shown(d);
+    });
+    QCOMPARE(messages.count(), 1); // no confirmation: the copy was refused first
+    QCOMPARE(messages.last().title, "Ошибка");
+    const QString prefix = "Копию от 2025-03-01 14:05:09 нельзя восстановить: ";
+    QVERIFY2(messages.last().text.startsWith(prefix + reason), qPrintable(messages.last().text));
+    QVERIFY(messages.last().text.size() > prefix.size());
+    QVERIFY(read_file(home.db_path()) == before);
+    QCOMPARE(after.names.size(), 2); // no safety copy: nothing was replaced
+    const int row = after.names.indexOf(QFileInfo(bad).fileName());
+    QCOMPARE(after.rows.at(row).at(3), "❌ повреждена: " + messages.last().text.mid(prefix.size()));
+    QCOMPARE(program.window->findChild<QTableWidget*>("vehicles_table")->rowCount(), 300);
+}
+
+void UiBackupsTest::failure_during_replacement_leaves_the_database_intact()
+{
+    TestHome home;
+    home.db().add_vehicle(vehicle("А001АА77"));
+    Program program(start_time);
+    const QString automatic = "korvella_auto_" + stamp(start_time) + ".db";
+    home.db().add_vehicle(vehicle("В002ВВ77"));
+    program.window->refresh_all_tabs();
+    const QByteArray before = read_file(home.db_path());
+
+    const FailReplacement fail = fail_replacement();
+    QVERIFY(fail);
+    fail("нет места на диске");
+    MessageRecorder messages;
+    clock_seam::set_fixed_now(start_time.addSecs(60));
+    program.with_window([&](QDialog& d) {
+        QVERIFY(select_copy(d, automatic));
+        click(d, "backups_restore");
+    });
+    QCOMPARE(messages.lines().last(), "Ошибка: Не удалось восстановить базу данных: нет места на диске");
+    QVERIFY(read_file(home.db_path()) == before);
+    QCOMPARE(files_in(QFileInfo(home.db_path()).path()), QStringList {"korvella_data.db"}); // no file left behind
+    QCOMPARE(plates_shown(*program.window), (QStringList {"А001АА77", "В002ВВ77"}));
+    QCOMPARE(home.db().get_all_vehicles().size(), 2);
+
+    // With the fault gone the same restore goes through.
+    fail(nullptr);
+    clock_seam::set_fixed_now(start_time.addSecs(120));
+    program.with_window([&](QDialog& d) {
+        QVERIFY(select_copy(d, automatic));
+        click(d, "backups_restore");
+    });
+    QCOMPARE(plates_shown(*program.window), QStringList {"А001АА77"});
+}
+
+QTEST_MAIN(UiBackupsTest)
+#include "ui_backups_test.moc"
