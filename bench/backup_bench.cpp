@@ -1,9 +1,9 @@
 // Times what the backups module adds to the start of the program over ten years of a 40-vehicle fleet
-// (about 450 000 ledger rows): the main window built with the day's automatic copy still to make, and
+// (about 450 000 ledger rows, generated as for korvella-bench): the main window built with the day's automatic copy still to make, and
 // built again once it exists. Prints the database's size and both times.
 #include "app/main_window.h"
+#include "bench/office_data.h"
 #include "store/clock.h"
-#include "store/connection.h"
 #include "store/database_manager.h"
 
 #include <QApplication>
@@ -34,31 +34,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 
     DatabaseManager& db = DatabaseManager::instance();
-    const QDate first(2015, 1, 1);
-    const int days = 3652;
-    db.with_connection([&](Connection& c) {
-        for (int v = 1; v <= 40; ++v)
-            c.exec("INSERT INTO vehicles (license_plate, brand, model) VALUES (?, 'KAMAZ', '5490')",
-                   {QString("А%1ВС77").arg(v, 3, 10, QChar('0'))});
-        for (int d = 0; d < days; ++d) {
-            const QString date = first.addDays(d).toString("yyyy-MM-dd");
-            for (int v = 1; v <= 40; ++v) {
-                for (int trip = 0; trip < 2; ++trip)
-                    c.exec("INSERT INTO incomes (date, income_type, vehicle_id, amount, description, created_at) "
-                           "VALUES (?, 'Наработка ТС', ?, ?, 'Рейс Москва - Казань', ?)",
-                           {date, v, 1000.0 + v + trip, date + " 10:00:00"});
-                c.exec("INSERT INTO expenses (date, category, vehicle_id, amount, description, created_at) "
-                       "VALUES (?, 'Дизельное топливо', ?, ?, 'АЗС на трассе М7', ?)",
-                       {date, v, 500.0, date + " 11:00:00"});
-            }
-            c.exec("INSERT INTO taxes (date, tax_type, amount) VALUES (?, 'НДС', 100)", {date});
-        }
-        c.commit();
-    });
+    const QDate today(2026, 12, 21);
+    generate_office_database(db.db_path(), OfficeSize::ten_years(), today);
     const double mib = QFileInfo(db.db_path()).size() / 1024.0 / 1024.0;
 
     // The important-events notice and the start-up copy both see this day.
-    clock_seam::set_fixed_now(QDateTime(first.addDays(days), QTime(9, 0)));
+    clock_seam::set_fixed_now(QDateTime(today, QTime(9, 0)));
     const double with_copy = seconds_to_build_window();
     const double without_copy = seconds_to_build_window(); // the day's copy exists now
     const int copies = QDir(home.path() + "/Documents/Корвелла/backups").entryList({"korvella_auto_*.db"}).size();

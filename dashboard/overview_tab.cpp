@@ -197,7 +197,9 @@ void MainWindow::update_overview_stats()
 {
     const QString start = overview_start_date->date().toString(QStringLiteral("yyyy-MM-dd"));
     const QString end = overview_end_date->date().toString(QStringLiteral("yyyy-MM-dd"));
-    const Record stats = db->get_dashboard_stats(start, end);
+    // The figures and the operations list come from one read of the period's ledgers.
+    DatabaseManager::Overview overview = db->get_overview(start, end);
+    const Record& stats = overview.stats;
 
     for (const char* money : {"total_income", "total_expense", "diesel_expense", "total_infrastructure", "total_profit",
                               "total_taxes"})
@@ -215,7 +217,7 @@ void MainWindow::update_overview_stats()
     events_model->set_events(db->get_upcoming_events(7));
     events_table->resizeColumnsToContents();
 
-    operations_model->set_operations(db->get_recent_operation_list(start, end));
+    operations_model->set_operations(std::move(overview.operations));
     operations_group->setTitle(QStringLiteral("🔄 Последние операции (всего: %1)").arg(operations_model->rowCount()));
     operations_table->resizeColumnsToContents();
 }

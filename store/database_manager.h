@@ -168,6 +168,14 @@ public:
                                         int limit = 0) const;
     // The same movements, all of them, in compact form for the overview's list.
     OperationList get_recent_operation_list(const QString& start_date, const QString& end_date) const;
+    // What the overview shows for a period, read in one pass over the ledgers: the figures of
+    // get_dashboard_stats (the same values) and the list of get_recent_operation_list.
+    struct Overview
+    {
+        Record stats;
+        OperationList operations;
+    };
+    Overview get_overview(const QString& start_date, const QString& end_date) const;
 
     // ---- driver salary ----
     // One driver's salary for the period with the counted incomes as details (amount, date, license_plate).

@@ -3,6 +3,7 @@
 #include "store/clock.h"
 #include "store/database_manager.h"
 #include "store/oil_change_state.h"
+#include "store/period_totals.h"
 
 #include <QDate>
 
@@ -338,13 +339,35 @@ QList<Record> DatabaseManager::get_recent_operations(const QString& start_date, 
     return with_connection([&](Connection& c) { return c.query(sql, params); });
 }
 
-OperationList DatabaseManager::get_recent_operation_list(const QString& start_date, const QString& end_date) const
+namespace {
+
+// Which figure of the overview a listed row adds to.
+enum class Ledger : signed char { Unknown = -1, Income, Expense, Tax, Infrastructure, Other };
+
+Ledger ledger_of(const QString& type)
+{
+    if (type == QStringLiteral("Доход"))
+        return Ledger::Income;
+    if (type == QStringLiteral("Расход"))
+        return Ledger::Expense;
+    if (type == QStringLiteral("Налог"))
+        return Ledger::Tax;
+    if (type == QStringLiteral("Инфраструктура"))
+        return Ledger::Infrastructure;
+    return Ledger::Other;
+}
+
+// The period's operations, newest first; with totals given, the period's money figures are added up
+// from the same rows, each ledger's rows in the order the database reads them for its own SUM, so the
+// sums come out exactly as the database's.
+OperationList read_operations(Connection& c, const QString& start_date, const QString& end_date,
+                              PeriodTotals* totals)
 {
     // The rows come unordered and are put newest first here: letting the database sort a ten-year
     // period (about 450 000 rows) takes most of a second, ordering them in memory a small part of it.
     QVariantList params;
     const QString sql = operations_query(start_date, end_date, 0, params, false);
-    return with_connection([&](Connection& c) {
+    {
         OperationList list;
         Stamps stamps;
         // The bytes of each distinct date, by its text index, to rank the dates as the database would.
@@ -370,6 +393,10 @@ OperationList DatabaseManager::get_recent_operation_list(const QString& start_da
             l.index = list.intern(text, bytes);
             return l.index;
         };
+        // The ledger of each distinct type text and whether each category text is diesel, by text index.
+        std::vector<Ledger> ledger_by_text;
+        std::vector<signed char> diesel_by_text;
+        const QString diesel = QStringLiteral("Дизельное топливо");
         c.each_row(sql, params, [&](sqlite3_stmt* st) {
             const quint32 date = text_of(st, 1);
             if (date != OperationList::kNoText) {
@@ -378,8 +405,44 @@ OperationList DatabaseManager::get_recent_operation_list(const QString& start_da
                 if (date_bytes[date].empty())
                     date_bytes[date] = last[1].bytes;
             }
-            list.append({date, text_of(st, 0), text_of(st, 2), text_of(st, 4), sqlite3_column_double(st, 3)});
+            const quint32 type = text_of(st, 0);
+            const quint32 category = text_of(st, 2);
+            const double amount = sqlite3_column_double(st, 3);
+            list.append({date, type, category, text_of(st, 4), amount});
             stamps.append(st, 6);
+            if (!totals || type == OperationList::kNoText)
+                return;
+            if (type >= ledger_by_text.size())
+                ledger_by_text.resize(type + 1, Ledger::Unknown);
+            Ledger& ledger = ledger_by_text[type];
+            if (ledger == Ledger::Unknown)
+                ledger = ledger_of(list.text(type));
+            switch (ledger) {
+            case Ledger::Income:
+                totals->income += amount;
+                break;
+            case Ledger::Expense: {
+                totals->expense += amount;
+                if (category == OperationList::kNoText)
+                    break;
+                if (category >= diesel_by_text.size())
+                    diesel_by_text.resize(category + 1, -1);
+                signed char& is_diesel = diesel_by_text[category];
+                if (is_diesel < 0)
+                    is_diesel = list.text(category) == diesel ? 1 : 0;
+                if (is_diesel)
+                    totals->diesel += amount;
+                break;
+            }
+            case Ledger::Tax:
+                totals->taxes += amount;
+                break;
+            case Ledger::Infrastructure:
+                totals->infrastructure += amount;
+                break;
+            default:
+                break;
+            }
         });
 
         // Rank of every distinct date in byte order (a date is never without value).
@@ -409,5 +472,23 @@ OperationList DatabaseManager::get_recent_operation_list(const QString& start_da
         stamps = Stamps(); // freed before the rows are copied into their order
         list.reorder(order);
         return list;
+    }
+}
+
+} // namespace
+
+OperationList DatabaseManager::get_recent_operation_list(const QString& start_date, const QString& end_date) const
+{
+    return with_connection([&](Connection& c) { return read_operations(c, start_date, end_date, nullptr); });
+}
+
+DatabaseManager::Overview DatabaseManager::get_overview(const QString& start_date, const QString& end_date) const
+{
+    return with_connection([&](Connection& c) {
+        PeriodTotals totals;
+        Overview overview;
+        overview.operations = read_operations(c, start_date, end_date, &totals);
+        overview.stats = dashboard_record(totals, c);
+        return overview;
     });
 }

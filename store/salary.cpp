@@ -2,7 +2,13 @@
 // he was assigned to them.
 #include "store/database_manager.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -17,6 +23,15 @@ const char* const kCountedIncomes = "WHERE i.income_type = 'Наработка �
                                     "AND i.date >= ? AND i.date <= ? "
                                     "AND i.date >= a.assignment_date "
                                     "AND i.date <= COALESCE(NULLIF(a.unassignment_date, ''), '9999-12-31') ";
+
+// The bytes of a text (or blob) column; empty for no value. The database compares dates this way.
+std::string column_bytes(sqlite3_stmt* st, int column)
+{
+    const void* data = sqlite3_column_type(st, column) == SQLITE_BLOB ? sqlite3_column_blob(st, column)
+                                                                      : sqlite3_column_text(st, column);
+    return data ? std::string(static_cast<const char*>(data), static_cast<size_t>(sqlite3_column_bytes(st, column)))
+                : std::string();
+}
 
 } // namespace
 
@@ -57,14 +72,82 @@ Record DatabaseManager::calculate_driver_salary(qint64 driver_id, const QString&
 
 Record DatabaseManager::calculate_all_drivers_salary(const QString& start_date, const QString& end_date) const
 {
+    // One read of the assignment periods and one of the period's vehicle-work incomes, matched here,
+    // instead of the incomes searched again for every driver. The counting rule is the one above; each
+    // driver's sum is added up in the order in which the database would visit the rows (his assignments
+    // by vehicle and start, each vehicle's incomes by date, amount and id), so it is exactly the sum the
+    // database would give.
     const double percentage = salary_percentage();
     const QList<Record> drivers = with_connection([&](Connection& c) {
-        return c.query(QStringLiteral("SELECT d.id AS driver_id, d.full_name AS driver_name, "
-                                      "COALESCE((SELECT SUM(i.amount) ")
-                           + QString::fromUtf8(kIncomesOfAssignments) + QString::fromUtf8(kCountedIncomes)
-                           + QStringLiteral("AND a.driver_id = d.id), 0) AS total_income "
-                                            "FROM drivers d WHERE d.is_active = 1 ORDER BY d.full_name"),
-                       {start_date, end_date});
+        QList<Record> active = c.query(QStringLiteral("SELECT id AS driver_id, full_name AS driver_name FROM drivers "
+                                                      "WHERE is_active = 1 ORDER BY full_name"));
+        struct Income
+        {
+            std::string date;
+            double amount;
+            qint64 id;
+        };
+        std::unordered_map<qint64, std::vector<Income>> incomes_by_vehicle;
+        c.each_row(QStringLiteral("SELECT vehicle_id, date, amount, id FROM incomes WHERE income_type = 'Наработка ТС' "
+                                  "AND date >= ? AND date <= ? AND vehicle_id IS NOT NULL"),
+                   {start_date, end_date}, [&](sqlite3_stmt* st) {
+                       incomes_by_vehicle[sqlite3_column_int64(st, 0)].push_back(
+                           {column_bytes(st, 1), sqlite3_column_double(st, 2), sqlite3_column_int64(st, 3)});
+                   });
+        for (auto& entry : incomes_by_vehicle) {
+            std::sort(entry.second.begin(), entry.second.end(), [](const Income& a, const Income& b) {
+                if (a.date != b.date)
+                    return a.date < b.date;
+                if (a.amount != b.amount)
+                    return a.amount < b.amount;
+                return a.id < b.id;
+            });
+        }
+
+        struct Period
+        {
+            qint64 driver_id;
+            qint64 vehicle_id;
+            std::string start;
+            std::string end; // a running assignment (no end, or empty text) ends on 9999-12-31
+        };
+        std::vector<Period> periods;
+        c.each_row(QStringLiteral("SELECT driver_id, vehicle_id, assignment_date, unassignment_date "
+                                  "FROM driver_vehicle_assignment"),
+                   {}, [&](sqlite3_stmt* st) {
+                       if (sqlite3_column_type(st, 2) == SQLITE_NULL)
+                           return; // no start: covers nothing
+                       std::string end = column_bytes(st, 3);
+                       if (end.empty())
+                           end = "9999-12-31";
+                       periods.push_back({sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1),
+                                          column_bytes(st, 2), std::move(end)});
+                   });
+        std::sort(periods.begin(), periods.end(), [](const Period& a, const Period& b) {
+            if (a.driver_id != b.driver_id)
+                return a.driver_id < b.driver_id;
+            if (a.vehicle_id != b.vehicle_id)
+                return a.vehicle_id < b.vehicle_id;
+            return a.start < b.start;
+        });
+
+        std::unordered_map<qint64, double> income_of_driver;
+        for (const Period& p : periods) {
+            const auto found = incomes_by_vehicle.find(p.vehicle_id);
+            if (found == incomes_by_vehicle.end())
+                continue;
+            const std::vector<Income>& incomes = found->second;
+            auto it = std::lower_bound(incomes.begin(), incomes.end(), p.start,
+                                       [](const Income& i, const std::string& day) { return i.date < day; });
+            double& sum = income_of_driver[p.driver_id];
+            for (; it != incomes.end() && it->date <= p.end; ++it)
+                sum += it->amount;
+        }
+        for (Record& d : active)
+            d.set(QStringLiteral("total_income"), income_of_driver.count(d.integer(QStringLiteral("driver_id")))
+                                                      ? income_of_driver[d.integer(QStringLiteral("driver_id"))]
+                                                      : 0.0);
+        return active;
     });
     QList<Record> records;
     double total_income_all = 0.0;

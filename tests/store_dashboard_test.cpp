@@ -5,7 +5,10 @@
 #include "store/database_manager.h"
 #include "support/test_home.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
+
+#include <cstring>
 
 namespace {
 
@@ -70,6 +73,8 @@ private slots:
     void salary_counting_rule_data();
     void salary_counting_rule();
     void salary_percentage_setting();
+    void one_pass_results_match_queries_data();
+    void one_pass_results_match_queries();
 };
 
 void StoreDashboardTest::dashboard_figures_data()
@@ -414,6 +419,103 @@ void StoreDashboardTest::salary_percentage_setting()
             QFAIL(bad);
         } catch (const StoreError& e) {
             QVERIFY(QString::fromUtf8(e.what()).startsWith("Процент зарплаты в настройках не является числом"));
+        }
+    }
+}
+
+void StoreDashboardTest::one_pass_results_match_queries_data()
+{
+    QTest::addColumn<uint>("seed");
+    for (uint seed : {1u, 7u, 42u, 1234u, 99991u})
+        QTest::newRow(qPrintable(QString("seed %1").arg(seed))) << seed;
+}
+
+// The overview's figures read with its list, and the all-drivers salary matched in memory, give exactly
+// what the plain queries give, on a random fleet with ties, missing values, empty texts and dates that
+// carry a time.
+void StoreDashboardTest::one_pass_results_match_queries()
+{
+    QFETCH(uint, seed);
+    TestHome home;
+    DatabaseManager& db = home.db();
+    QRandomGenerator rnd(seed);
+    const auto pick = [&](const QVariantList& values) { return values.at(rnd.bounded(values.size())); };
+    const auto some_day = [&] {
+        const QString d = day(-rnd.bounded(60));
+        return rnd.bounded(8) == 0 ? d + " 12:00:00" : d;
+    };
+    const auto money = [&] { return rnd.bounded(3) == 0 ? QVariant(rnd.bounded(5000)) : QVariant(rnd.bounded(1e5) / 7.0); };
+    QList<qint64> vehicles, drivers;
+    for (int i = 0; i < 6; ++i)
+        vehicles << vehicle(db, QString("А%1АА77").arg(100 + i));
+    for (int i = 0; i < 8; ++i)
+        drivers << driver(db, i % 3 == 0 ? QString("Тёзкин Т. Т.") : QString("Водитель %1").arg(i));
+    deactivate(db, "drivers", drivers.at(7));
+    db.with_connection([&](Connection& c) {
+        for (int i = 0; i < 40; ++i) {
+            const QString start = some_day();
+            c.exec("INSERT OR IGNORE INTO driver_vehicle_assignment (driver_id, vehicle_id, assignment_date, "
+                   "unassignment_date) VALUES (?, ?, ?, ?)",
+                   {drivers.at(rnd.bounded(drivers.size())), vehicles.at(rnd.bounded(vehicles.size())), start,
+                    pick({QVariant(), QString(), start, day(-rnd.bounded(30)), day(-rnd.bounded(30)) + " 18:00:00"})});
+        }
+        for (int i = 0; i < 400; ++i) {
+            const QVariant v = rnd.bounded(6) == 0 ? QVariant() : QVariant(vehicles.at(rnd.bounded(vehicles.size())));
+            const QString date = some_day();
+            c.exec("INSERT INTO incomes (date, income_type, vehicle_id, amount, created_at) VALUES (?, ?, ?, ?, ?)",
+                   {date, pick({"Наработка ТС", "Наработка ТС", "Аренда ТС", ""}), v, money(), date + " 08:00:00"});
+            c.exec("INSERT INTO expenses (date, category, vehicle_id, amount) VALUES (?, ?, ?, ?)",
+                   {some_day(), pick({"Дизельное топливо", "Запчасти", "", "дизельное топливо"}), v, money()});
+            if (i % 4 == 0) {
+                c.exec("INSERT INTO taxes (date, tax_type, amount) VALUES (?, 'НДС', ?)", {some_day(), money()});
+                c.exec("INSERT INTO infrastructure_expenses (date, category_id, amount) VALUES (?, ?, ?)",
+                       {some_day(), 1 + rnd.bounded(81), money()});
+                c.exec("INSERT INTO maintenance (date, vehicle_id, work_type, work_cost, parts_cost) "
+                       "VALUES (?, ?, 'ТО', ?, ?)",
+                       {some_day(), vehicles.at(0), pick({QVariant(), 100.5}), money()});
+            }
+        }
+        c.commit();
+    });
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+
+    for (const auto& period : {std::make_pair(day(-30), day(0)), std::make_pair(day(-59), day(-10)),
+                               std::make_pair(day(-5), day(-5)), std::make_pair(day(1), day(9))}) {
+        const Record expected = db.get_dashboard_stats(period.first, period.second);
+        const DatabaseManager::Overview overview = db.get_overview(period.first, period.second);
+        QCOMPARE(overview.stats.keys(), expected.keys());
+        for (const QString& key : expected.keys())
+            QVERIFY2(same(overview.stats.number(key), expected.number(key)),
+                     qPrintable(key + QString(": %1 vs %2").arg(overview.stats.number(key), 0, 'g', 17).arg(expected.number(key), 0, 'g', 17)));
+        const OperationList list = db.get_recent_operation_list(period.first, period.second);
+        QCOMPARE(overview.operations.size(), list.size());
+        for (int i = 0; i < list.size(); ++i) {
+            QCOMPARE(overview.operations.text(overview.operations.row(i).date), list.text(list.row(i).date));
+            QVERIFY(same(overview.operations.row(i).amount, list.row(i).amount));
+        }
+
+        // The salary against the counting rule written as one query per driver.
+        const QList<Record> reference = db.with_connection([&](Connection& c) {
+            return c.query("SELECT d.id AS driver_id, d.full_name AS driver_name, COALESCE((SELECT SUM(i.amount) "
+                           "FROM incomes i JOIN driver_vehicle_assignment a ON a.vehicle_id = i.vehicle_id "
+                           "WHERE i.income_type = 'Наработка ТС' AND i.date >= ? AND i.date <= ? "
+                           "AND i.date >= a.assignment_date "
+                           "AND i.date <= COALESCE(NULLIF(a.unassignment_date, ''), '9999-12-31') "
+                           "AND a.driver_id = d.id), 0) AS total_income "
+                           "FROM drivers d WHERE d.is_active = 1 ORDER BY d.full_name",
+                           {period.first, period.second});
+        });
+        const QList<Record> salaries = db.calculate_all_drivers_salary(period.first, period.second)
+                                           .value("drivers")
+                                           .value<QList<Record>>();
+        QCOMPARE(salaries.size(), reference.size());
+        for (int i = 0; i < salaries.size(); ++i) {
+            QCOMPARE(salaries[i].integer("driver_id"), reference[i].integer("driver_id"));
+            QVERIFY2(same(salaries[i].number("total_income"), reference[i].number("total_income")),
+                     qPrintable(QString("%1: %2 vs %3")
+                                    .arg(salaries[i].text("driver_name"))
+                                    .arg(salaries[i].number("total_income"), 0, 'g', 17)
+                                    .arg(reference[i].number("total_income"), 0, 'g', 17)));
         }
     }
 }

@@ -1,0 +1,398 @@
+// The office-scale benchmark. It generates years of a haulage fleet into a temporary home, then times
+// what a user waits for (opening the store, every tab's first load, the overview, the events, the
+// salaries, the main window up to the start-up notice) as medians of several runs after a warm-up.
+// Beside each figure it times the work SQLite itself cannot avoid: the same statements, run once
+// through SQLite's C API, stepping every row and reading every column, nothing else.
+//
+//   korvella-bench [--quick] [--json FILE]    measure and print (--quick: a small file, seconds)
+//   korvella-bench --generate-only HOME       write the ten-year database into HOME's user folder
+#include "app/main_window.h"
+#include "app/ui_seams.h"
+#include "bench/office_data.h"
+#include "store/clock.h"
+#include "store/database_manager.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---- the statements a store operation runs, as SQLite saw them (bound values written in) ----
+
+bool capturing = false;
+std::vector<std::string> captured;
+
+int trace_statement(unsigned, void*, void* statement, void*)
+{
+    if (!capturing)
+        return 0;
+    if (char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement))) {
+        captured.emplace_back(sql);
+        sqlite3_free(sql);
+    }
+    return 0;
+}
+
+// Every connection of the process, the store's included, reports the statements it starts.
+int watch_connection(sqlite3* db, const char**, const struct sqlite3_api_routines*)
+{
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &trace_statement, nullptr);
+    return SQLITE_OK;
+}
+
+std::vector<std::string> statements_of(const std::function<void()>& operation)
+{
+    captured.clear();
+    capturing = true;
+    operation();
+    capturing = false;
+    return captured;
+}
+
+// Runs the statements on one connection opened beforehand: prepare, step every row, read every column.
+// Returns the rows stepped.
+qint64 run_bare(sqlite3* db, const std::vector<std::string>& statements)
+{
+    qint64 rows = 0;
+    volatile double sink = 0;
+    for (const std::string& sql : statements) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+            continue;
+        const int columns = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            ++rows;
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(st, c)) {
+                case SQLITE_INTEGER:
+                    sink = sink + static_cast<double>(sqlite3_column_int64(st, c));
+                    break;
+                case SQLITE_FLOAT:
+                    sink = sink + sqlite3_column_double(st, c);
+                    break;
+                case SQLITE_TEXT:
+                    sink = sink + sqlite3_column_bytes(st, c) + (sqlite3_column_text(st, c) ? 0 : 1);
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        sqlite3_finalize(st);
+    }
+    return rows;
+}
+
+// ---- timing ----
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2.0;
+}
+
+int runs = 5;
+
+// The median in milliseconds of `runs` runs after one warm-up run.
+double time_ms(const std::function<void()>& work)
+{
+    work();
+    std::vector<double> samples;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        samples.push_back(t.nsecsElapsed() / 1e6);
+    }
+    return median(samples);
+}
+
+struct Figure
+{
+    QString name;
+    double median_ms = 0;
+    qint64 rows = 0;
+    double sql_median_ms = 0;
+};
+
+std::vector<Figure> figures;
+
+void report(const Figure& f)
+{
+    figures.push_back(f);
+    const double ratio = f.sql_median_ms > 0 ? f.median_ms / f.sql_median_ms : 0.0;
+    std::printf("%-44s %10.2f ms %9lld rows %10.2f ms  × %5.2f\n", qPrintable(f.name), f.median_ms,
+                static_cast<long long>(f.rows), f.sql_median_ms, ratio);
+    std::fflush(stdout);
+}
+
+// Times the bare statements that `operation` runs, against the database file at path.
+double bare_ms(const QString& path, const std::vector<std::string>& statements, qint64* rows = nullptr)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    const double ms = time_ms([&] {
+        const qint64 n = run_bare(db, statements);
+        if (rows)
+            *rows = n;
+    });
+    sqlite3_close(db);
+    return ms;
+}
+
+// A store operation against its own statements.
+void measure_store(const QString& name, const QString& db_path, const std::function<void()>& operation)
+{
+    const std::vector<std::string> statements = statements_of(operation);
+    Figure f;
+    f.name = name;
+    f.median_ms = time_ms(operation);
+    f.sql_median_ms = bare_ms(db_path, statements, &f.rows);
+    report(f);
+}
+
+double rss_mb(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+void set_period(QDateEdit* start, QDateEdit* end, const QDate& from, const QDate& to)
+{
+    start->blockSignals(true);
+    end->blockSignals(true);
+    start->setDate(from);
+    end->setDate(to);
+    start->blockSignals(false);
+    end->blockSignals(false);
+}
+
+QString use_home(const QString& home)
+{
+    qputenv("HOME", home.toUtf8());
+    DatabaseManager::reset_instance();
+    return DatabaseManager::instance().db_path();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const bool quick = args.contains(QStringLiteral("--quick"));
+    const int json_at = args.indexOf(QStringLiteral("--json"));
+    const QString json_path = json_at > 0 ? args.value(json_at + 1) : QString();
+    const int generate_at = args.indexOf(QStringLiteral("--generate-only"));
+    const OfficeSize size = quick ? OfficeSize::quick() : OfficeSize::ten_years();
+    const QDate today = clock_seam::today();
+    runs = quick ? 3 : 7;
+
+    try {
+        if (generate_at > 0) {
+            const QString home = QDir(args.value(generate_at + 1)).absolutePath();
+            if (home.isEmpty() || !QDir().mkpath(home)) {
+                std::fprintf(stderr, "korvella-bench: no home folder given\n");
+                return 2;
+            }
+            const QString path = use_home(home);
+            generate_office_database(path, size, today);
+            std::printf("written: %s\n", qPrintable(path));
+            return 0;
+        }
+
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&watch_connection));
+        QTemporaryDir work;
+
+        // Creating the store on a new file, and opening it on the generated one.
+        {
+            int n = 0;
+            const auto fresh = [&] { return work.filePath(QStringLiteral("new%1").arg(n++)); };
+            std::vector<std::string> statements;
+            Figure f;
+            f.name = QStringLiteral("store: create on a new file");
+            f.median_ms = time_ms([&] {
+                const QString home = fresh();
+                QDir().mkpath(home);
+                qputenv("HOME", home.toUtf8());
+                DatabaseManager::reset_instance();
+                statements = statements_of([] { DatabaseManager::instance(); });
+            });
+            const QString bare_file = work.filePath(QStringLiteral("bare.db"));
+            f.sql_median_ms = time_ms([&] {
+                QFile::remove(bare_file);
+                sqlite3* db = nullptr;
+                sqlite3_open_v2(bare_file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                nullptr);
+                f.rows = run_bare(db, statements);
+                sqlite3_close(db);
+            });
+            report(f);
+        }
+        const QString home = work.filePath(QStringLiteral("office"));
+        QDir().mkpath(home);
+        const QString db_path = use_home(home);
+        QElapsedTimer generation;
+        generation.start();
+        generate_office_database(db_path, size, today);
+        std::printf("generated %s in %.1f s\n", quick ? "the quick file" : "ten years", generation.elapsed() / 1000.0);
+        std::printf("%-44s %13s %14s %13s %8s\n", "operation", "median", "rows", "bare SQL", "ratio");
+        measure_store(QStringLiteral("store: open the file"), db_path, [&] { use_home(home); });
+        DatabaseManager& db = DatabaseManager::instance();
+
+        // The main window up to the start-up notice, against every statement it runs on the way.
+        double to_notice = -1;
+        QElapsedTimer since_start;
+        ui::testing::set_message_hook([&](const ui::ShownMessage& m) {
+            if (to_notice < 0 && m.title == QStringLiteral("Важные события"))
+                to_notice = since_start.nsecsElapsed() / 1e6;
+            return QMessageBox::Ok;
+        });
+        std::vector<double> construction;
+        std::vector<std::string> window_statements;
+        for (int i = 0; i <= runs; ++i) {
+            to_notice = -1;
+            since_start.start();
+            const bool first = i == 0;
+            if (first) {
+                window_statements = statements_of([] { MainWindow w; });
+            } else {
+                MainWindow w;
+                construction.push_back(to_notice >= 0 ? to_notice : since_start.nsecsElapsed() / 1e6);
+            }
+        }
+        {
+            Figure f;
+            f.name = QStringLiteral("main window: start to the notice");
+            f.median_ms = median(construction);
+            f.sql_median_ms = bare_ms(db_path, window_statements, &f.rows);
+            report(f);
+        }
+
+        MainWindow window;
+        const double rss_after_start = rss_mb("VmRSS:");
+
+        // Every tab's first load against the store operations it calls.
+        struct Tab
+        {
+            const char* name;
+            std::function<void()> refresh;
+            std::function<qint64()> query;
+        };
+        const QString month_start = today.addMonths(-1).toString(QStringLiteral("yyyy-MM-dd"));
+        const QString today_text = today.toString(QStringLiteral("yyyy-MM-dd"));
+        const std::vector<Tab> tabs = {
+            {"tab: vehicles", [&] { window.refresh_vehicles(); }, [&] { return qint64(db.get_all_vehicles().size()); }},
+            {"tab: drivers", [&] { window.refresh_drivers(); }, [&] { return qint64(db.get_all_drivers().size()); }},
+            {"tab: assignments", [&] { window.refresh_assignments(); },
+             [&] { return qint64(db.get_assignments().size()); }},
+            {"tab: incomes", [&] { window.refresh_incomes(); },
+             [&] {
+                 return qint64(db.get_incomes(month_start, today_text, QVariant(), QString(), 100).size()
+                               + db.get_incomes_summary(month_start, today_text).size());
+             }},
+            {"tab: expenses", [&] { window.refresh_expenses(); },
+             [&] { return qint64(db.get_expenses(month_start, today_text, QVariant(), QString(), 100).size()); }},
+            {"tab: taxes", [&] { window.refresh_taxes(); },
+             [&] { return qint64(db.get_taxes(month_start, today_text, 100).size()); }},
+            {"tab: infrastructure", [&] { window.refresh_infrastructure(); },
+             [&] {
+                 return qint64(db.get_infrastructure_expenses(month_start, today_text, QString()).size()
+                               + db.get_infrastructure_summary(month_start, today_text).size());
+             }},
+            {"tab: maintenance", [&] { window.refresh_maintenance(); },
+             [&] { return qint64(db.get_maintenance(QVariant(), QVariant(), 100).size()); }},
+            {"tab: oil changes", [&] { window.refresh_oil_changes(); },
+             [&] { return qint64(db.get_oil_changes(QVariant(), 100).size() + db.get_all_vehicles().size()); }},
+            {"tab: equipment", [&] { window.refresh_equipment(); }, [&] { return qint64(db.get_equipment().size()); }},
+        };
+        for (const Tab& tab : tabs) {
+            Figure f;
+            f.name = QString::fromUtf8(tab.name);
+            f.median_ms = time_ms(tab.refresh);
+            f.sql_median_ms = time_ms([&] { f.rows = tab.query(); });
+            report(f);
+        }
+        for (const Tab& tab : tabs) {
+            const QString name = QStringLiteral("store: ") + QString::fromUtf8(tab.name).mid(5);
+            measure_store(name, db_path, [&] { tab.query(); });
+        }
+
+        // The overview for one month and for the whole file, against one pass over its source tables.
+        const QDate first_day = today.addYears(-size.years);
+        for (const auto& period : {std::make_pair("overview: one month", today.addMonths(-1)),
+                                   std::make_pair("overview: all years", first_day)}) {
+            const QString from = period.second.toString(QStringLiteral("yyyy-MM-dd"));
+            set_period(window.overview_start_date, window.overview_end_date, period.second, today);
+            Figure f;
+            f.name = QString::fromUtf8(period.first);
+            f.median_ms = time_ms([&] { window.update_overview_stats(); });
+            const std::vector<std::string> one_pass
+                = statements_of([&] { db.get_recent_operation_list(from, today_text); });
+            f.sql_median_ms = bare_ms(db_path, one_pass, &f.rows);
+            report(f);
+        }
+        const double rss_after_overview = rss_mb("VmRSS:");
+
+        measure_store(QStringLiteral("store: upcoming events (7 days)"), db_path, [&] { db.get_upcoming_events(7); });
+        for (const auto& period : {std::make_pair("salary: all drivers, one month", today.addMonths(-1)),
+                                   std::make_pair("salary: all drivers, all years", first_day)}) {
+            const QString from = period.second.toString(QStringLiteral("yyyy-MM-dd"));
+            measure_store(QString::fromUtf8(period.first), db_path,
+                          [&] { db.calculate_all_drivers_salary(from, today_text); });
+        }
+
+        const double peak = rss_mb("VmHWM:");
+        std::printf("memory: %.1f MB after start-up, %.1f MB after the overview of all years, peak %.1f MB\n",
+                    rss_after_start, rss_after_overview, peak);
+
+        if (!json_path.isEmpty()) {
+            QJsonArray list;
+            for (const Figure& f : figures) {
+                list.append(QJsonObject {{QStringLiteral("name"), f.name},
+                                         {QStringLiteral("median_ms"), f.median_ms},
+                                         {QStringLiteral("rows"), static_cast<double>(f.rows)},
+                                         {QStringLiteral("sql_median_ms"), f.sql_median_ms},
+                                         {QStringLiteral("ratio"), f.sql_median_ms > 0 ? f.median_ms / f.sql_median_ms : 0.0}});
+            }
+            list.append(QJsonObject {{QStringLiteral("name"), QStringLiteral("process")},
+                                     {QStringLiteral("peak_rss_mb"), peak},
+                                     {QStringLiteral("rss_after_start_mb"), rss_after_start},
+                                     {QStringLiteral("rss_after_overview_mb"), rss_after_overview}});
+            QFile out(json_path);
+            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                || out.write(QJsonDocument(list).toJson()) < 0) {
+                std::fprintf(stderr, "korvella-bench: cannot write %s\n", qPrintable(json_path));
+                return 1;
+            }
+        }
+        ui::testing::set_message_hook(nullptr);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "korvella-bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
