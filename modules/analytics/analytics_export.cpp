@@ -1,0 +1,2 @@
+#include "modules/analytics/analytics_dialog.h"
+void analytics::AnalyticsDialog::export_table() { }
