@@ -18,7 +18,10 @@ const QString date_format = QStringLiteral("yyyy-MM-dd");
 
 // Income, expenses and maintenance of each vehicle in the period, one row per vehicle_id (NULL for the
 // ledger rows of no vehicle). Each ledger is grouped on its own, so the outer sum adds one figure per
-// ledger and the per-vehicle sums are the database's own.
+// ledger and the per-vehicle sums are the database's own. The period's totals are the sums of these
+// groups: the same rows as the overview's sums, added in another order, so they can differ from the
+// overview's only in the last bits of the double, far below a kopeck (a scan of its own for each total
+// would cost a fifth of the whole table on a ten-year file).
 const char* const money_by_vehicle_sql = R"(
 SELECT vehicle_id, SUM(income) AS income, SUM(expense) AS expense, SUM(maintenance) AS maintenance FROM (
     SELECT vehicle_id, SUM(amount) AS income, 0.0 AS expense, 0.0 AS maintenance
@@ -30,9 +33,6 @@ SELECT vehicle_id, SUM(income) AS income, SUM(expense) AS expense, SUM(maintenan
     SELECT vehicle_id, 0.0, 0.0, SUM(COALESCE(work_cost, 0) + COALESCE(parts_cost, 0))
       FROM maintenance WHERE date >= ?1 AND date <= ?2 GROUP BY vehicle_id
 ) GROUP BY vehicle_id)";
-
-// The overview's own sum of a ledger over a period, so the totals agree with it to the last digit.
-const char* const period_total_sql = "SELECT COALESCE(SUM(amount), 0) FROM %1 WHERE date >= ? AND date <= ?";
 
 // The last odometer reading in or before each bound. A reading is a maintenance or oil-change mileage
 // on its date, or a vehicle's current mileage dated today. The latest date wins; of several readings on
@@ -106,6 +106,9 @@ PeriodFigures period_figures(const DatabaseManager& db, const QDate& start, cons
             figures.income += row.number(QStringLiteral("income"));
             figures.expense += row.number(QStringLiteral("expense"));
             figures.maintenance += row.number(QStringLiteral("maintenance"));
+            out.total_income += row.number(QStringLiteral("income"));
+            out.total_expense += row.number(QStringLiteral("expense"));
+            out.total_maintenance += row.number(QStringLiteral("maintenance"));
             if (known != by_vehicle.end())
                 listed.insert(known.key());
         }
@@ -120,17 +123,9 @@ PeriodFigures period_figures(const DatabaseManager& db, const QDate& start, cons
                 known->km = driven;
         }
 
-        const auto total = [&](const char* table) {
-            return c.scalar(QString::fromLatin1(period_total_sql).arg(QLatin1String(table)), {from, to}).toDouble();
-        };
-        out.total_income = total("incomes");
-        out.total_expense = total("expenses");
-
         for (const VehicleFigures& figures : std::as_const(by_vehicle)) {
-            if (figures.active || listed.contains(*figures.vehicle_id)) {
+            if (figures.active || listed.contains(*figures.vehicle_id))
                 out.vehicles.append(figures);
-                out.total_maintenance += figures.maintenance;
-            }
         }
         std::sort(out.vehicles.begin(), out.vehicles.end(),
                   [](const VehicleFigures& a, const VehicleFigures& b) { return a.plate < b.plate; });

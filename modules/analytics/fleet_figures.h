@@ -43,7 +43,7 @@ struct PeriodFigures
 {
     QList<VehicleFigures> vehicles; // by plate
     VehicleFigures no_vehicle; // incomes and expenses recorded without a vehicle
-    // The whole period, summed exactly as the overview sums it.
+    // The whole period: the overview's income and expenses (to the kopeck), and the maintenance log's sum.
     double total_income = 0.0;
     double total_expense = 0.0;
     double total_maintenance = 0.0;
