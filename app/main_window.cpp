@@ -82,7 +82,8 @@ void MainWindow::setup_menu()
     file_menu->setObjectName(QStringLiteral("file_menu"));
     file_menu->addAction(QStringLiteral("🏢 Сведения о предприятии"));
     file_menu->addSeparator();
-    file_menu->addAction(QStringLiteral("📊 Экспорт в Excel"));
+    connect_guarded(file_menu->addAction(QStringLiteral("📊 Экспорт в Excel")), &QAction::triggered,
+                    &MainWindow::export_to_excel);
     file_menu->addAction(QStringLiteral("📄 Экспорт в PDF"));
     file_menu->addSeparator();
     file_menu->addAction(QStringLiteral("💾 Создать резервную копию"));

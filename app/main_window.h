@@ -133,6 +133,17 @@ public slots:
     // ---- office tools (tools/) ----
 
     // ---- export and reports (export/, modules/pdf_reports/) ----
+    // "📊 Экспорт в Excel": the eight-sheet workbook at a path the user chooses.
+    void export_to_excel();
+    // The sheet fillers of export_to_excel: each appends its rows to the current sheet of ws.
+    void add_summary_data(class XlsxWorkbook& ws);
+    void add_vehicles_data(class XlsxWorkbook& ws);
+    void add_drivers_data(class XlsxWorkbook& ws);
+    void add_incomes_data(class XlsxWorkbook& ws);
+    void add_expenses_data(class XlsxWorkbook& ws);
+    void add_taxes_data(class XlsxWorkbook& ws);
+    void add_infrastructure_data(class XlsxWorkbook& ws);
+    void add_maintenance_data(class XlsxWorkbook& ws);
 
     // ---- help (app/) ----
 

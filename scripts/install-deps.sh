@@ -22,6 +22,8 @@ packages=(
   fonts-dejavu-core fonts-liberation2 fonts-noto-color-emoji fontconfig
   # tests: workbook and PDF readers, real windows, the Russian locale's source for the formatter checks
   python3 python3-openpyxl poppler-utils xvfb xauth locales
+  # driving the real window by hand under Xvfb (menus, file dialogs)
+  xdotool
 )
 
 if [ "$(id -u)" -ne 0 ]; then
