@@ -1,6 +1,7 @@
 // The per-vehicle analytics module: the period's figures of a small fleet worked out by hand, the
 // distance from odometer readings, the totals against the overview, the twelve months with their
 // boundaries, and the window as the program shows it (table sorted by value, both charts, the export).
+#include "app/features.h"
 #include "app/formatters.h"
 #include "app/main_window.h"
 #include "module_manager/module_manager.h"
@@ -20,6 +21,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -27,6 +31,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 using namespace analytics;
 
@@ -138,6 +144,48 @@ QAction* entry(const QMenu* menu, const QString& text)
     return nullptr;
 }
 
+// The window of the module, opened from its menu entry; handler gets the dialog while it runs.
+void run_window(const std::function<void(QDialog&)>& handler)
+{
+    module_manager_testing::set_plugin_folder(QFileInfo(QFileInfo(ANALYTICS_MODULE).path()).path());
+    std::unique_ptr<MainWindow> window;
+    {
+        MessageRecorder startup; // the start-up's notice of the oil changes, kept out of the caller's record
+        window = std::make_unique<MainWindow>();
+    }
+    QAction* open = entry(window->modules_menu, "📈 Аналитика по ТС");
+    QVERIFY(open);
+    DialogDriver dialogs;
+    bool shown = false;
+    dialogs.then([&](QDialog& d) {
+        shown = true;
+        handler(d);
+        return int(QDialog::Rejected);
+    });
+    open->trigger();
+    QVERIFY(shown);
+}
+
+// The sheets of a workbook as xlsx_dump.py reads them with openpyxl: numbers tagged "#", texts as they are.
+QList<QStringList> read_sheet(const QString& path, QString* title)
+{
+    QProcess reader;
+    reader.start("/usr/bin/python3", {XLSX_DUMP, path});
+    if (!reader.waitForFinished(60000) || reader.exitCode() != 0)
+        return {};
+    const QJsonObject sheet
+        = QJsonDocument::fromJson(reader.readAllStandardOutput()).object().value("sheets").toArray().first().toObject();
+    *title = sheet.value("title").toString();
+    QList<QStringList> rows;
+    for (const QJsonValue& row : sheet.value("rows").toArray()) {
+        QStringList cells;
+        for (const QJsonValue& cell : row.toArray())
+            cells << cell.toString();
+        rows << cells;
+    }
+    return rows;
+}
+
 QStringList column_texts(const QAbstractItemModel* model, int column)
 {
     QStringList out;
@@ -165,6 +213,7 @@ private slots:
     void kilometres_from_readings();
     void twelve_months_and_their_boundaries();
     void window_table_sorts_by_value_and_charts_show_the_period();
+    void export_writes_the_table_in_its_order_with_numbers_as_numbers();
 };
 
 void UiAnalyticsTest::period_figures_of_a_fixture_fleet()
@@ -405,6 +454,51 @@ void UiAnalyticsTest::window_table_sorts_by_value_and_charts_show_the_period()
     open->trigger();
     QVERIFY(shown);
     QCOMPARE(messages.lines(), QStringList());
+}
+
+void UiAnalyticsTest::export_writes_the_table_in_its_order_with_numbers_as_numbers()
+{
+    TestHome home;
+    settle_feature_flags();
+    make_fleet(home.db());
+    QTemporaryDir out;
+    QString answer = out.filePath("аналитика.xlsx");
+    QString proposed;
+    ui::testing::set_file_hook([&](const QString&, const QString& dir) {
+        proposed = dir;
+        return answer;
+    });
+    MessageRecorder messages;
+    run_window([&](QDialog& d) {
+        d.findChild<QPushButton*>("analytics_current_month")->click();
+        d.findChild<QTableView*>("analytics_table")->sortByColumn(PROFIT, Qt::DescendingOrder);
+        d.findChild<QPushButton*>("analytics_export")->click();
+        answer = out.filePath("нет такой папки/аналитика.xlsx");
+        d.findChild<QPushButton*>("analytics_export")->click();
+    });
+    ui::testing::set_file_hook(nullptr);
+    QCOMPARE(proposed, home.user_folder() + "/exports/аналитика_ТС_20250320.xlsx");
+    QCOMPARE(messages.count(), 2);
+    QCOMPARE(messages.lines().first(), "Успех: Данные экспортированы в " + out.filePath("аналитика.xlsx"));
+    QVERIFY(messages.lines().last().startsWith("Ошибка: Ошибка при экспорте: "));
+
+    QString title;
+    const QList<QStringList> rows = read_sheet(out.filePath("аналитика.xlsx"), &title);
+    QCOMPARE(title, QString("Аналитика по ТС"));
+    QCOMPARE(rows.size(), 12);
+    QCOMPARE(rows.at(0), QStringList {"Аналитика по ТС за период с 2025-03-01 по 2025-03-20"});
+    QCOMPARE(rows.at(2), VehicleTableModel::headers());
+    // In the order the table shows, the most profitable first; money to the kopeck, distances whole.
+    QCOMPARE(rows.at(3),
+             (QStringList {"А100АА77", "КАМАЗ 5490", "#150000", "#30000", "#10000", "#120000", "#80", "#2500", "#12",
+                           "#60"}));
+    QCOMPARE(rows.at(4).first(), QString("С300СС77"));
+    QCOMPARE(rows.at(6),
+             (QStringList {"В200ВВ77", "МАЗ 6430", "#0", "#15000", "#0", "#-15000", "#0", "нет данных", "нет данных",
+                           "нет данных"}));
+    QCOMPARE(rows.at(7), (QStringList {"Без ТС", "", "#5000", "#2500", "#0", "#2500", "#50"}));
+    QCOMPARE(rows.at(8), (QStringList {"ИТОГО", "", "#175000", "#47500", "#10000", "#127500", "#72.86"}));
+    QVERIFY(rows.at(10).value(0).startsWith("Пробег за период"));
 }
 
 QTEST_MAIN(UiAnalyticsTest)
