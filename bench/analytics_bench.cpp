@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QPixmap>
 #include <QTemporaryDir>
 
@@ -62,6 +63,8 @@ int main(int argc, char** argv)
     qputenv("HOME", home.toUtf8());
     if (screenshot.isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    else
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); // the date editors as a user sees them
     QApplication app(argc, argv);
 
     DatabaseManager& db = DatabaseManager::instance();
@@ -96,6 +99,7 @@ int main(int argc, char** argv)
     const double window_ms = median_ms([&] { window.set_all_time(); }, 3);
     std::printf("window, all time (table, profit chart): ms %.1f\n", window_ms);
     if (!screenshot.isEmpty()) {
+        window.set_current_year(); // a period with distances for most vehicles
         window.resize(1800, 1000);
         window.show();
         for (int i = 0; i < 20; ++i)

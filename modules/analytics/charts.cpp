@@ -10,6 +10,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QCursor>
+#include <QFont>
 #include <QStackedBarSeries>
 #include <QToolTip>
 
@@ -89,11 +90,13 @@ QChart* new_chart(const QString& title)
 
 } // namespace
 
-QString month_label(const QDate& month)
+QString month_label(const QDate& month, bool short_year)
 {
     static const char* const names[]
         = {"янв", "фев", "мар", "апр", "май", "июн", "июл", "авг", "сен", "окт", "ноя", "дек"};
-    return QString::fromUtf8(names[month.month() - 1]) + QLatin1Char(' ') + QString::number(month.year());
+    const QString year = short_year ? QStringLiteral("%1").arg(month.year() % 100, 2, 10, QLatin1Char('0'))
+                                    : QString::number(month.year());
+    return QString::fromUtf8(names[month.month() - 1]) + QLatin1Char(' ') + year;
 }
 
 QChart* make_profit_chart(const QList<VehicleFigures>& vehicles)
@@ -130,7 +133,13 @@ QChart* make_profit_chart(const QList<VehicleFigures>& vehicles)
     auto* x = new QBarCategoryAxis;
     x->append(plates);
     x->setLabelsAngle(plates.size() > 12 ? -90 : 0);
-    x->setTitleText(QStringLiteral("ТС"));
+    QFont small = x->labelsFont();
+    small.setPointSizeF(7.5);
+    x->setLabelsFont(small);
+    // Beyond this many bars a plate no longer fits under its bar: the tooltip names the vehicle instead.
+    const bool labelled = plates.size() <= 30;
+    x->setLabelsVisible(labelled);
+    x->setTitleText(labelled ? QStringLiteral("ТС") : QStringLiteral("ТС (номер и суммы — в подсказке над столбцом)"));
     chart->addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
     QCategoryAxis* y = money_axis(low, high);
@@ -154,7 +163,7 @@ QChart* make_monthly_chart(const QList<MonthFigures>& months, const QString& who
         *incomes << m.income;
         *costs << m.expense;
         *profits << m.profit();
-        labels << month_label(m.month);
+        labels << month_label(m.month, true);
         low = std::min({low, m.income, m.expense, m.profit()});
         high = std::max({high, m.income, m.expense, m.profit()});
     }
@@ -171,7 +180,6 @@ QChart* make_monthly_chart(const QList<MonthFigures>& months, const QString& who
 
     auto* x = new QBarCategoryAxis;
     x->append(labels);
-    x->setLabelsAngle(-45);
     chart->addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
     QCategoryAxis* y = money_axis(low, high);

@@ -13,8 +13,8 @@ class QChart;
 
 namespace analytics {
 
-// "янв 2025".
-QString month_label(const QDate& month);
+// "янв 2025", or "янв 25" under a bar.
+QString month_label(const QDate& month, bool short_year = false);
 
 // A new chart: one bar per vehicle (by plate), green for a profit and red for a loss.
 QtCharts::QChart* make_profit_chart(const QList<VehicleFigures>& vehicles);
