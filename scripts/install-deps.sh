@@ -16,6 +16,8 @@ packages=(
   libopenjp2-7-dev libjbig2dec0-dev libmujs-dev libgumbo-dev
   # XLSX workbook writer
   libxlsxwriter-dev
+  # charts of the per-vehicle analytics module
+  libqt5charts5-dev
   # fonts: reports, Cyrillic text, emoji on tabs and buttons, Arial-compatible faces
   fonts-dejavu-core fonts-liberation2 fonts-noto-color-emoji fontconfig
   # tests: workbook and PDF readers, real windows, the Russian locale's source for the formatter checks
