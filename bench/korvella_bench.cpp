@@ -1,14 +1,16 @@
 // The office-scale benchmark. It generates years of a haulage fleet into a temporary home, then times
 // what a user waits for (opening the store, every tab's first load, the overview, the events, the
-// salaries, the main window up to the start-up notice) as medians of several runs after a warm-up.
+// salaries, the main window up to the start-up notice, the analytics module's figures) as medians of several runs after a warm-up.
 // Beside each figure it times the work SQLite itself cannot avoid: the same statements, run once
 // through SQLite's C API, stepping every row and reading every column, nothing else.
 //
 //   korvella-bench [--quick] [--json FILE]    measure and print (--quick: a small file, seconds)
 //   korvella-bench --generate-only HOME       write the ten-year database into HOME's user folder
+#include "app/features.h"
 #include "app/main_window.h"
 #include "app/ui_seams.h"
 #include "bench/office_data.h"
+#include "modules/analytics/fleet_figures.h"
 #include "store/clock.h"
 #include "store/database_manager.h"
 
@@ -210,6 +212,7 @@ int main(int argc, char** argv)
     const OfficeSize size = quick ? OfficeSize::quick() : OfficeSize::ten_years();
     const QDate today = clock_seam::today();
     runs = quick ? 3 : 7;
+    settle_feature_flags(); // as at start-up: the workbook writer and the report component
 
     try {
         if (generate_at > 0) {
@@ -354,6 +357,8 @@ int main(int argc, char** argv)
                 = statements_of([&] { db.get_recent_operation_list(from, today_text); });
             f.sql_median_ms = bare_ms(db_path, one_pass, &f.rows);
             report(f);
+            // Its store part alone: the figures and the list read in that one pass.
+            measure_store(f.name + QStringLiteral(", store part"), db_path, [&] { db.get_overview(from, today_text); });
         }
         const double rss_after_overview = rss_mb("VmRSS:");
 
@@ -364,6 +369,20 @@ int main(int argc, char** argv)
             measure_store(QString::fromUtf8(period.first), db_path,
                           [&] { db.calculate_all_drivers_salary(from, today_text); });
         }
+
+        // The workbook of eight sheets, written where the file chooser would have pointed.
+        const QString workbook = work.filePath(QStringLiteral("export.xlsx"));
+        ui::testing::set_file_hook([&](const QString&, const QString&) { return workbook; });
+        measure_store(QStringLiteral("export: Excel workbook"), db_path, [&] { window.export_to_excel(); });
+        ui::testing::set_file_hook(nullptr);
+
+        // The analytics module's figures: the per-vehicle table of all years and the twelve-month series.
+        measure_store(QStringLiteral("analytics: per-vehicle table, all years"), db_path,
+                      [&] { analytics::period_figures(db, first_day, today, today); });
+        measure_store(QStringLiteral("analytics: 12 months, whole fleet"), db_path,
+                      [&] { analytics::monthly_figures(db, today, QVariant()); });
+        measure_store(QStringLiteral("analytics: 12 months, one vehicle"), db_path,
+                      [&] { analytics::monthly_figures(db, today, QVariant(qint64(1))); });
 
         const double peak = rss_mb("VmHWM:");
         std::printf("memory: %.1f MB after start-up, %.1f MB after the overview of all years, peak %.1f MB\n",

@@ -130,6 +130,11 @@ void generate_office_database(const QString& db_path, const OfficeSize& size, co
     const int span = static_cast<int>(first.daysTo(today));
     const auto day = [&](int offset) { return text(first.addDays(offset).toString(QStringLiteral("yyyy-MM-dd"))); };
     const auto random_day = [&] { return day(rnd.below(span + 1)); };
+    // Each vehicle's odometer grows by its own daily distance from its reading on the first day, so the
+    // maintenance, oil-change and current readings of a vehicle always agree with each other.
+    std::vector<int64_t> odometer_start;
+    std::vector<int> km_per_day;
+    const auto odometer = [&](size_t v, int offset) { return odometer_start[v] + int64_t(km_per_day[v]) * offset; };
     const auto stamp = [&](const std::string& date) {
         char buffer[16];
         std::snprintf(buffer, sizeof buffer, " %02d:%02d:%02d", 7 + rnd.below(12), rnd.below(60), rnd.below(60));
@@ -162,19 +167,19 @@ void generate_office_database(const QString& db_path, const OfficeSize& size, co
     const char* const brands[][2] = {{"КАМАЗ", "5490"}, {"MAN", "TGX"}, {"Volvo", "FH"}, {"Scania", "R450"}};
     const char letters[] = {'A', 'B', 'E', 'K', 'M', 'H', 'O', 'P', 'C', 'T', 'Y', 'X'};
     std::vector<int64_t> vehicle_ids;
-    std::vector<int64_t> mileage;
     int assignments_left = size.assignments;
     for (int v = 0; v < size.vehicles; ++v) {
         const bool active = v < size.active_vehicles;
         const auto& model = brands[v % 4];
         const std::string plate = std::string(1, letters[v % 12]) + std::to_string(100 + v) + letters[(v / 12) % 12]
             + letters[(v / 3) % 12] + "77";
-        const int64_t km = 150000 + rnd.below(600000);
+        odometer_start.push_back(100000 + rnd.below(300000));
+        km_per_day.push_back(250 + rnd.below(250));
+        const int64_t km = odometer(size_t(v), span);
         w.run(vehicle, plate, "XTC" + std::to_string(10000000000000LL + v), model[0], model[1], 2012 + v % 12,
               soon(300), soon(200), soon(365), soon(500), km, active ? 1 : 0);
         const int64_t id = w.last_id();
         vehicle_ids.push_back(id);
-        mileage.push_back(km);
 
         const int periods = std::max(1, assignments_left / (size.vehicles - v));
         assignments_left -= periods;
@@ -192,6 +197,7 @@ void generate_office_database(const QString& db_path, const OfficeSize& size, co
         }
     }
     const auto some_vehicle = [&] { return vehicle_ids[static_cast<size_t>(rnd.below(int(vehicle_ids.size())))]; };
+    const auto some_vehicle_index = [&] { return static_cast<size_t>(rnd.below(int(vehicle_ids.size()))); };
 
     sqlite3_stmt* income = w.prepare("INSERT INTO incomes (date, income_type, vehicle_id, amount, description, "
                                      "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)");
@@ -246,23 +252,26 @@ void generate_office_database(const QString& db_path, const OfficeSize& size, co
         "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     const char* const works[] = {"ТО-1", "ТО-2", "Замена колодок", "Ремонт подвески", "Диагностика", "Ремонт КПП"};
     for (int i = 0; i < size.maintenance; ++i) {
-        const std::string date = random_day();
+        const int offset = rnd.below(span + 1);
+        const std::string date = day(offset);
         const std::string created = stamp(date);
-        w.run(maintenance, date, some_vehicle(), 100000 + rnd.below(600000), works[rnd.below(6)], "Сервис",
+        const size_t v = some_vehicle_index();
+        w.run(maintenance, date, vehicle_ids[v], odometer(v, offset), works[rnd.below(6)], "Сервис",
               rnd.money(1000, 50000), rnd.money(0, 80000), "", created, created);
     }
 
-    // Oil changes: each vehicle's changes in date order with a growing odometer; the last one of an
-    // active vehicle leaves it due, soon or normal against its current mileage.
+    // Oil changes: each vehicle's changes at even steps up to a last one some days before today, so that
+    // against its current mileage a vehicle is due, soon or normal.
     sqlite3_stmt* oil = w.prepare("INSERT INTO oil_changes (date, vehicle_id, mileage, next_change_km, executor, "
                                   "created_at, updated_at) VALUES (?, ?, ?, ?, 'Сервис', ?, ?)");
     const int per_vehicle = std::max(1, size.oil_changes / size.vehicles);
-    for (int v = 0; v < size.vehicles; ++v) {
+    for (size_t v = 0; v < vehicle_ids.size(); ++v) {
+        const int last = std::max(0, span - rnd.below(150));
         for (int k = 0; k < per_vehicle; ++k) {
-            const std::string date = day(span * k / per_vehicle + rnd.below(std::max(1, span / per_vehicle)));
+            const int offset = per_vehicle == 1 ? last : last * k / (per_vehicle - 1);
+            const std::string date = day(offset);
             const std::string created = stamp(date);
-            const int64_t km = mileage[size_t(v)] - int64_t(per_vehicle - k) * 30000 + rnd.below(20000);
-            w.run(oil, date, vehicle_ids[size_t(v)], km, 38000, created, created);
+            w.run(oil, date, vehicle_ids[v], odometer(v, offset), 38000, created, created);
         }
     }
 

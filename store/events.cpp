@@ -459,16 +459,25 @@ OperationList read_operations(Connection& c, const QString& start_date, const QS
         const auto rank = [&](quint32 date) { return date < date_rank.size() ? date_rank[date] : 0u; };
 
         // Newest date first, then the later-created first; rows equal in both keep the ledgers' order.
+        // The dates are few against the rows, so the rows are first dealt out by date (a counting sort,
+        // which keeps the ledgers' order), and only the rows of one day are sorted by their stamps.
+        const size_t ranks = dates.size() + 1; // rank 0: a row without a date
+        std::vector<quint32> first_of_rank(ranks + 1, 0);
+        for (int i = 0; i < list.size(); ++i)
+            ++first_of_rank[ranks - rank(list.row(i).date)];
+        for (size_t r = 1; r <= ranks; ++r)
+            first_of_rank[r] += first_of_rank[r - 1];
+        // first_of_rank[k] now ends group k (k = 1: the newest date; k = ranks: no date); walking back
+        // fills each group in the ledgers' order and leaves first_of_rank[k] at the group's start.
         std::vector<quint32> order(static_cast<size_t>(list.size()));
-        for (quint32 i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
-            const quint32 ra = rank(list.row(static_cast<int>(a)).date);
-            const quint32 rb = rank(list.row(static_cast<int>(b)).date);
-            if (ra != rb)
-                return ra > rb;
-            return stamps.compare(a, b) > 0;
-        });
+        for (int i = list.size() - 1; i >= 0; --i)
+            order[--first_of_rank[ranks - rank(list.row(i).date)]] = static_cast<quint32>(i);
+        for (size_t k = 1; k <= ranks; ++k) {
+            const auto begin = order.begin() + first_of_rank[k];
+            const auto end = k == ranks ? order.end() : order.begin() + first_of_rank[k + 1];
+            if (end - begin > 1)
+                std::stable_sort(begin, end, [&](quint32 a, quint32 b) { return stamps.compare(a, b) > 0; });
+        }
         stamps = Stamps(); // freed before the rows are copied into their order
         list.reorder(order);
         return list;
