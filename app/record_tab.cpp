@@ -25,18 +25,34 @@ QTableWidget* make_table(const QStringList& headers, const QString& object_name,
     table->horizontalHeader()->setStretchLastSection(true);
     table->setAlternatingRowColors(true);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // A cell typed over in place would be stored nowhere: the tables only show, the dialogs edit.
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     return table;
+}
+
+void edit_on_double_click(MainWindow* window, QTableWidget* table, void (MainWindow::*edit)())
+{
+    // The press before the double-click has made the row current, which is the row the edit action takes.
+    QObject::connect(table, &QTableWidget::cellDoubleClicked, window,
+                     [window, edit] { window->guarded([window, edit] { (window->*edit)(); }); });
 }
 
 void finish_fill(QTableWidget* table)
 {
     table->resizeColumnsToContents();
     table->hideColumn(0);
+    // Fitting the columns of a table on screen gives the last one its text's width too, and the header
+    // stretches it again only at its next resize: stretch it now, so no gap opens at the right.
+    QHeaderView* header = table->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setStretchLastSection(true);
 }
 
 void set_cell(QTableWidget* table, int row, int column, const QString& text)
 {
-    table->setItem(row, column, new QTableWidgetItem(text));
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    table->setItem(row, column, item);
 }
 
 std::optional<qint64> current_id(const QTableWidget* table)

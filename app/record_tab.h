@@ -28,11 +28,13 @@ class QWidget;
 
 namespace record_tab {
 
-// A table with these headers: whole-row selection, alternating colours, last column stretched.
+// A read-only table with these headers: whole-row selection, alternating colours, last column stretched.
 QTableWidget* make_table(const QStringList& headers, const QString& object_name, QWidget* parent = nullptr);
-// After a fill: columns fitted to their contents, the "ID" column (0) hidden.
+// A double-click on a row runs the tab's edit action (the same as its "✏️ Редактировать") on that row.
+void edit_on_double_click(MainWindow* window, QTableWidget* table, void (MainWindow::*edit)());
+// After a fill: columns fitted to their contents, the "ID" column (0) hidden, the last column stretched.
 void finish_fill(QTableWidget* table);
-// A read-only-looking cell with this text (the toolkit's in-place editing stays, it stores nothing).
+// A cell with this text that cannot be edited in place.
 void set_cell(QTableWidget* table, int row, int column, const QString& text);
 // The id in column 0 of the current row, or nothing when no row is current.
 std::optional<qint64> current_id(const QTableWidget* table);

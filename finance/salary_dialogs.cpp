@@ -129,6 +129,8 @@ QWidget* SalaryResultDialog::driver_block(const Record& salary)
         auto* group_layout = new QVBoxLayout(group);
         auto* table = new QTableWidget(details.size() + 1, 3);
         table->setObjectName(QStringLiteral("salary_details_table"));
+        // A result to read: nothing typed into it would be kept.
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
         table->setHorizontalHeaderLabels({QStringLiteral("Дата"), QStringLiteral("ТС"), QStringLiteral("Сумма")});
         double sum = 0.0;
         const auto amount_item = [](double amount) {

@@ -35,6 +35,7 @@ void MainWindow::setup_drivers_tab()
         {"ID", "ФИО", "Телефон", "ВУ", "Категория", "Срок ВУ", "Медсправка", "Дата приема", "Примечания"},
         QStringLiteral("drivers_table"), page);
     layout->addWidget(drivers_table);
+    record_tab::edit_on_double_click(this, drivers_table, &MainWindow::edit_driver);
     tab_widget->addTab(page, QStringLiteral("👨 Водители"));
     refresh_drivers();
 }

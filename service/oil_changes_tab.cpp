@@ -68,6 +68,7 @@ void MainWindow::setup_oil_changes_tab()
          QStringLiteral("Следующая замена через"), QStringLiteral("Исполнитель"), QStringLiteral("Примечания")},
         QStringLiteral("oil_changes_table"), page);
     layout->addWidget(oil_changes_table);
+    record_tab::edit_on_double_click(this, oil_changes_table, &MainWindow::edit_oil_change);
 
     record_tab::fill_vehicle_filter(oil_changes_vehicle_filter, db->get_all_vehicles(), QStringLiteral("Все"));
     refresh_oil_changes();

@@ -3,22 +3,28 @@
 #include "app/logging.h"
 #include "app/main_window.h"
 #include "app/splash_screen.h"
+#include "store/clock.h"
 #include "store/database_manager.h"
 #include "support/test_home.h"
 #include "support/ui_driver.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QProcess>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QtTest>
 
 namespace {
@@ -60,6 +66,70 @@ QByteArray read_file(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Two records of each kind that a record tab lists, each with text of its own.
+void seed_every_record_kind(DatabaseManager& db)
+{
+    const qint64 a = db.add_record(
+        "vehicles", {{"license_plate", "А001АА77"}, {"brand", "MAN"}, {"model", "TGS"}, {"current_mileage", 150000}});
+    const qint64 b = db.add_record(
+        "vehicles", {{"license_plate", "В002ВВ77"}, {"brand", "KAMAZ"}, {"model", "5490"}, {"current_mileage", 20000}});
+    const qint64 d1 = db.add_record("drivers", {{"full_name", "Иванов Иван Иванович"}, {"notes", "первый"}});
+    const qint64 d2 = db.add_record("drivers", {{"full_name", "Петров Пётр Петрович"}, {"notes", "второй"}});
+    db.add_record("driver_vehicle_assignment",
+                  {{"driver_id", d1}, {"vehicle_id", a}, {"assignment_date", "2025-01-01"}, {"notes", "первое"}});
+    db.add_record("driver_vehicle_assignment",
+                  {{"driver_id", d2}, {"vehicle_id", b}, {"assignment_date", "2025-02-01"}, {"notes", "второе"}});
+    for (const auto& [n, v] : {std::pair {1, a}, std::pair {2, b}}) {
+        const QString day = QStringLiteral("2025-03-0%1").arg(n);
+        const QString text = QStringLiteral("запись %1 с описанием").arg(n);
+        db.add_record("incomes",
+                      {{"date", day},
+                       {"income_type", "Наработка ТС"},
+                       {"vehicle_id", v},
+                       {"amount", 1000.0 * n},
+                       {"description", text}});
+        db.add_record(
+            "expenses",
+            {{"date", day}, {"category", "Запчасти"}, {"vehicle_id", v}, {"amount", 100.0 * n}, {"description", text}});
+        db.add_record("taxes", {{"date", day}, {"tax_type", "НДС"}, {"amount", 10.0 * n}, {"description", text}});
+        db.add_record("infrastructure_expenses",
+                      {{"date", day}, {"category_id", 52}, {"amount", 50.0 * n}, {"description", text}});
+        db.add_record("maintenance",
+                      {{"date", day},
+                       {"vehicle_id", v},
+                       {"work_type", "ТО"},
+                       {"mileage", 1000 * n},
+                       {"work_cost", 500.0 * n},
+                       {"notes", text}});
+        db.add_record(
+            "oil_changes",
+            {{"date", day}, {"vehicle_id", v}, {"mileage", 10000 * n}, {"next_change_km", 38000}, {"notes", text}});
+        db.add_record(
+            "equipment",
+            {{"item_name", QStringLiteral("Шина %1").arg(n)}, {"vehicle_id", v}, {"priority", n}, {"notes", text}});
+    }
+}
+
+// What a dialog's fields hold, one text per field: two dialogs that show the same record read alike.
+QString fields_of(QDialog& dialog)
+{
+    QStringList out;
+    for (QWidget* w : dialog.findChildren<QWidget*>()) {
+        if (auto* date = qobject_cast<QDateEdit*>(w))
+            out << date->date().toString(Qt::ISODate);
+        else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w))
+            out << spin->text();
+        else if (auto* combo = qobject_cast<QComboBox*>(w))
+            out << combo->currentText();
+        else if (auto* line = qobject_cast<QLineEdit*>(w);
+                 line && !qobject_cast<QAbstractSpinBox*>(w->parent()) && !qobject_cast<QComboBox*>(w->parent()))
+            out << line->text();
+        else if (auto* text = qobject_cast<QTextEdit*>(w))
+            out << text->toPlainText();
+    }
+    return out.join(" | ");
+}
+
 } // namespace
 
 class AppFrameTest : public QObject
@@ -79,6 +149,8 @@ private slots:
     void theme_palettes();
     void failing_action_is_reported_not_fatal();
     void vehicle_filters_refilled();
+    void record_tables_data();
+    void record_tables();
 };
 
 void AppFrameTest::first_start_creates_folders_log_and_database()
@@ -329,6 +401,120 @@ void AppFrameTest::vehicle_filters_refilled()
     income->setCurrentIndex(2);
     window.refresh_all_comboboxes();
     QCOMPARE(income->currentIndex(), 0);
+}
+
+void AppFrameTest::record_tables_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("reload");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("edit_title");
+    QTest::newRow("vehicles") << 1 << "vehicles_table"
+                              << "refresh_vehicles"
+                              << "edit_vehicle"
+                              << "Редактировать ТС";
+    QTest::newRow("drivers") << 2 << "drivers_table"
+                             << "refresh_drivers"
+                             << "edit_driver"
+                             << "Редактировать водителя";
+    QTest::newRow("assignments") << 3 << "assignments_table"
+                                 << "refresh_assignments"
+                                 << "edit_assignment"
+                                 << "Редактировать назначение";
+    QTest::newRow("incomes") << 4 << "incomes_table"
+                             << "refresh_incomes"
+                             << "edit_income"
+                             << "Редактировать доход";
+    QTest::newRow("expenses") << 5 << "expenses_table"
+                              << "refresh_expenses"
+                              << "edit_expense"
+                              << "Редактировать расход";
+    QTest::newRow("taxes") << 6 << "taxes_table"
+                           << "refresh_taxes"
+                           << "edit_tax"
+                           << "Редактировать налог";
+    QTest::newRow("maintenance") << 7 << "maintenance_table"
+                                 << "refresh_maintenance"
+                                 << "edit_maintenance"
+                                 << "Редактировать ТО";
+    QTest::newRow("oil changes") << 8 << "oil_changes_table"
+                                 << "refresh_oil_changes"
+                                 << "edit_oil_change"
+                                 << "Редактировать замену масла";
+    QTest::newRow("equipment") << 9 << "equipment_table"
+                               << "refresh_equipment"
+                               << "edit_equipment"
+                               << "Редактировать оборудование";
+    QTest::newRow("infrastructure") << 10 << "infrastructure_table"
+                                    << "refresh_infrastructure"
+                                    << "edit_infrastructure_expense"
+                                    << "Редактировать расход";
+}
+
+// Every record table: read-only, its last column stretched after each reload, a double-click edits the row.
+void AppFrameTest::record_tables()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, table);
+    QFETCH(QString, reload);
+    QFETCH(QString, edit);
+    QFETCH(QString, edit_title);
+    clock_seam::set_fixed_now(QDateTime(QDate(2025, 3, 10), QTime(9, 0)));
+    TestHome home;
+    seed_every_record_kind(home.db());
+    MessageRecorder messages; // the start-up notice of the oil changes
+    MainWindow window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.tab_widget->setCurrentIndex(tab);
+    auto* list = window.findChild<QTableWidget*>(table);
+    QVERIFY(list);
+    QTest::qWait(0);
+
+    // Reloaded while on screen, at two window sizes: the last column still reaches the right edge.
+    for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+        window.showNormal();
+        window.resize(size);
+        QTest::qWait(0);
+        QVERIFY(QMetaObject::invokeMethod(&window, reload.toLatin1().constData()));
+        QTest::qWait(0);
+        QHeaderView* header = list->horizontalHeader();
+        const int last = list->columnCount() - 1;
+        QCOMPARE(header->sectionViewportPosition(last) + header->sectionSize(last), list->viewport()->width());
+    }
+
+    // No cell takes typing: the table stores nothing in place.
+    QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QVERIFY(list->rowCount() >= 2);
+    for (int r = 0; r < list->rowCount(); ++r) {
+        for (int c = 0; c < list->columnCount(); ++c)
+            QVERIFY2(!(list->item(r, c)->flags() & Qt::ItemIsEditable), qPrintable(QString("%1,%2").arg(r).arg(c)));
+    }
+
+    // A double-click on a row opens the same dialog as "✏️ Редактировать" for that row.
+    DialogDriver dialogs;
+    QStringList seen;
+    const auto record_fields = [&seen](QDialog& d) {
+        seen << d.windowTitle() + ": " + fields_of(d);
+        return int(QDialog::Rejected);
+    };
+    for (int row : {1, 0}) {
+        dialogs.then(record_fields);
+        dialogs.then(record_fields);
+        const QRect cell = list->visualRect(list->model()->index(row, 1));
+        // As the window system delivers it: a click, then the double-click.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QCOMPARE(list->currentRow(), row);
+        QVERIFY(QMetaObject::invokeMethod(&window, edit.toLatin1().constData()));
+    }
+    QCOMPARE(dialogs.pending(), 0);
+    QCOMPARE(seen.size(), 4);
+    QVERIFY2(seen[0].startsWith(edit_title + ": "), qPrintable(seen[0]));
+    QCOMPARE(seen[0], seen[1]);
+    QCOMPARE(seen[2], seen[3]);
+    QVERIFY2(seen[0] != seen[2], qPrintable(seen[0]));
+    QVERIFY(list->findChildren<QLineEdit*>().isEmpty()); // no cell editor was opened
 }
 
 QTEST_MAIN(AppFrameTest)
