@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -25,6 +26,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -130,6 +132,29 @@ QString fields_of(QDialog& dialog)
     return out.join(" | ");
 }
 
+// An input field that claims Ctrl keys and F1 for itself. With the desktop's key scheme a line edit claims
+// Ctrl+E, Ctrl+K, Ctrl+D and more (and a date editor, a spin box or an editable list, through the line
+// edit inside them); the offscreen platform of the tests uses another scheme, so these fields claim
+// every such key, as the greediest scheme would.
+template<typename Field> class ClaimingField : public Field
+{
+public:
+    using Field::Field;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->modifiers().testFlag(Qt::ControlModifier) || key->key() == Qt::Key_F1) {
+                key->accept();
+                return true;
+            }
+        }
+        return Field::event(event);
+    }
+};
+
 } // namespace
 
 class AppFrameTest : public QObject
@@ -145,6 +170,8 @@ private slots:
     void menus_in_order();
     void shortcuts_on_the_window();
     void f1_opens_help_from_any_tab();
+    void window_shortcuts_from_any_field_data();
+    void window_shortcuts_from_any_field();
     void theme_palettes_data();
     void theme_palettes();
     void failing_action_is_reported_not_fatal();
@@ -309,6 +336,67 @@ void AppFrameTest::f1_opens_help_from_any_tab()
         QTest::keyClick(&window, Qt::Key_F1);
         QCOMPARE(window.tab_widget->currentIndex(), 11);
     }
+}
+
+void AppFrameTest::window_shortcuts_from_any_field_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QStringList>("outcome");
+    // What each shortcut does, as the test sees it: a dialog opened, a tab selected, a window shown.
+    const QList<QPair<QString, QString>> shortcuts = {
+        {"Ctrl+N", "dialog: Добавить ТС"},    {"Ctrl+D", "dialog: Добавить водителя"},
+        {"Ctrl+I", "dialog: Добавить доход"}, {"Ctrl+E", "dialog: Добавить расход"},
+        {"Ctrl+T", "dialog: Добавить налог"}, {"F1", "tab: 📚 Справка"},
+    };
+    for (const char* field : {"line edit", "date edit", "spin box", "text edit", "editable list"}) {
+        for (const auto& [keys, outcome] : shortcuts)
+            QTest::addRow("%s in %s", qPrintable(keys), field) << keys << field << QStringList {outcome};
+    }
+}
+
+void AppFrameTest::window_shortcuts_from_any_field()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, field);
+    QFETCH(QStringList, outcome);
+    TestHome home;
+    MainWindow window;
+    // A page of every kind of input field, as the tabs and their filters hold them.
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    const QMap<QString, QWidget*> fields = {{"line edit", new ClaimingField<QLineEdit>("текст")},
+                                            {"date edit", new ClaimingField<QDateEdit>(QDate(2025, 3, 10))},
+                                            {"spin box", new ClaimingField<QDoubleSpinBox>},
+                                            {"text edit", new ClaimingField<QTextEdit>("текст")},
+                                            {"editable list", new ClaimingField<QComboBox>}};
+    qobject_cast<QComboBox*>(fields["editable list"])->setEditable(true);
+    for (QWidget* w : fields)
+        layout->addWidget(w);
+    window.tab_widget->insertTab(1, page, "поля");
+    window.tab_widget->setCurrentIndex(1);
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    fields[field]->setFocus();
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused && (focused == fields[field] || fields[field]->isAncestorOf(focused)));
+
+    QStringList seen;
+    DialogDriver dialogs;
+    for (int i = 0; i < 2; ++i)
+        dialogs.then([&seen](QDialog& d) {
+            seen << "dialog: " + d.windowTitle();
+            return int(QDialog::Rejected);
+        });
+    const QWidgetList windows_before = QApplication::topLevelWidgets();
+    QTest::keySequence(focused, QKeySequence(keys));
+    if (window.tab_widget->currentIndex() != 1)
+        seen << "tab: " + window.tab_widget->tabText(window.tab_widget->currentIndex());
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && !windows_before.contains(w))
+            seen << "window: " + w->windowTitle();
+    }
+    QCOMPARE(seen, outcome);
 }
 
 void AppFrameTest::theme_palettes_data()
