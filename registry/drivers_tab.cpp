@@ -68,10 +68,11 @@ record_tab::Actions driver_actions(MainWindow* window, QTableWidget* table)
     return {window,
             table,
             record_tab::dialog_of<DriverDialog>(db, window),
-            // Drivers do not count in the overview: the tab and the filter lists are reloaded, nothing more.
+            // The overview's upcoming events list the drivers' licence and medical certificate dates.
             [window] {
                 window->refresh_drivers();
                 window->refresh_all_comboboxes();
+                window->update_overview_stats();
             },
             [db](qint64 id) { db->delete_driver(id); },
             record_tab::cell_question(table, 1, QStringLiteral("Вы уверены, что хотите удалить водителя")),

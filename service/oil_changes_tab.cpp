@@ -127,7 +127,11 @@ record_tab::Actions oil_change_actions(MainWindow* window, QTableWidget* table)
     return {window,
             table,
             record_tab::dialog_of<OilChangeDialog>(db, window),
-            [window] { window->refresh_oil_changes(); },
+            // The overview lists every vehicle's oil state from its latest change.
+            [window] {
+                window->refresh_oil_changes();
+                window->update_overview_stats();
+            },
             [db](qint64 id) { db->delete_oil_change(id); },
             [] { return QStringLiteral("Вы уверены, что хотите удалить запись о замене масла?"); },
             {QStringLiteral("Выберите замену масла для редактирования"),

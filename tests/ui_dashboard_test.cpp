@@ -10,6 +10,7 @@
 #include "support/ui_driver.h"
 
 #include <QAbstractItemModelTester>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
 #include <QtTest>
@@ -70,6 +72,7 @@ private slots:
     void overview_follows_the_changes_that_count_data();
     void overview_follows_the_changes_that_count();
     void failing_overview_recompute_is_reported();
+    void overview_follows_oil_changes_and_driver_dates();
 };
 
 void UiDashboardTest::overview_layout()
@@ -391,8 +394,8 @@ void UiDashboardTest::failing_recompute_is_reported()
 void UiDashboardTest::overview_follows_the_changes_that_count_data()
 {
     // The record kind deleted through its tab, that tab's table and delete action, and whether the
-    // overview is recomputed afterwards (vehicles, ledgers and maintenance count there; people,
-    // assignments, oil changes and equipment do not).
+    // overview is recomputed afterwards (vehicles, drivers, ledgers, maintenance and oil changes feed it;
+    // assignments and equipment do not).
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("action");
@@ -404,9 +407,13 @@ void UiDashboardTest::overview_follows_the_changes_that_count_data()
     QTest::newRow("infrastructure") << "infrastructure_expenses" << "infrastructure_table"
                                     << "delete_infrastructure_expense" << true;
     QTest::newRow("maintenance") << "maintenance" << "maintenance_table" << "delete_maintenance" << true;
-    QTest::newRow("driver") << "drivers" << "drivers_table" << "delete_driver" << false;
+    QTest::newRow("driver") << "drivers"
+                            << "drivers_table"
+                            << "delete_driver" << true;
     QTest::newRow("assignment") << "driver_vehicle_assignment" << "assignments_table" << "delete_assignment" << false;
-    QTest::newRow("oil change") << "oil_changes" << "oil_changes_table" << "delete_oil_change" << false;
+    QTest::newRow("oil change") << "oil_changes"
+                                << "oil_changes_table"
+                                << "delete_oil_change" << true;
     QTest::newRow("equipment") << "equipment" << "equipment_table" << "delete_equipment" << false;
 }
 
@@ -469,6 +476,57 @@ void UiDashboardTest::failing_overview_recompute_is_reported()
         QVERIFY2(m.text.contains("no such table: taxes"), qPrintable(m.text));
     }
     QCOMPARE(w.stat_cards.value("total_taxes")->text(), QString("10,00 ₽"));
+}
+
+void UiDashboardTest::overview_follows_oil_changes_and_driver_dates()
+{
+    TestHome home;
+    DatabaseManager& db = home.db();
+    const qint64 v = vehicle(db, "А001АА77", 140000);
+    oil(db, v, 100000);
+    db.add_record(
+        "drivers",
+        {{"full_name", "Иванов И. И."}, {"driver_license", "99 00 123456"}, {"license_expiry_date", "2025-03-12"}});
+    MessageRecorder messages;
+    MainWindow w;
+    messages.clear(); // the start-up notice
+    const auto events = [&w] {
+        QStringList out;
+        for (int r = 0; r < w.events_model->rowCount(); ++r)
+            out << cell(w.events_model, r, 0) + " " + cell(w.events_model, r, 1) + " " + cell(w.events_model, r, 2);
+        return out;
+    };
+    QCOMPARE(events(),
+             (QStringList {"2025-03-12 Водитель: ВУ Иванов И. И.",
+                           "СРОЧНО ⚠️ ТС: Требуется замена масла А001АА77"}));
+
+    // The oil change recorded at today's mileage: the vehicle's row turns to "В норме" at once.
+    DialogDriver dialogs;
+    dialogs.then([](QDialog& d) {
+        d.findChild<QComboBox*>("oil_change_vehicle")->setCurrentIndex(1);
+        d.findChild<QSpinBox*>("oil_change_mileage")->setValue(140000);
+        return press_ok(d);
+    });
+    w.add_oil_change();
+    QCOMPARE(dialogs.pending(), 0);
+    QCOMPARE(events().last(), QString("В норме ✅ ТС: Масло в норме А001АА77"));
+
+    // A driver's licence date corrected: the old date leaves the week's events, the new one is listed.
+    auto* drivers = w.findChild<QTableWidget*>("drivers_table");
+    drivers->setCurrentCell(0, 1);
+    dialogs.then([](QDialog& d) {
+        d.findChild<QDateEdit*>("license_expiry_date")->setDate(QDate(2025, 3, 15));
+        return press_ok(d);
+    });
+    w.edit_driver();
+    QCOMPARE(events().first(), QString("2025-03-15 Водитель: ВУ Иванов И. И."));
+    dialogs.then([](QDialog& d) {
+        d.findChild<QDateEdit*>("license_expiry_date")->setDate(QDate(2026, 3, 15));
+        return press_ok(d);
+    });
+    w.edit_driver();
+    QCOMPARE(events(), QStringList {"В норме ✅ ТС: Масло в норме А001АА77"});
+    QCOMPARE(messages.lines(), QStringList());
 }
 
 QTEST_MAIN(UiDashboardTest)
