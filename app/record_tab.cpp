@@ -139,6 +139,33 @@ bool select_by_data(QComboBox* combo, const QVariant& data)
     return false;
 }
 
+namespace {
+// The record's stored vehicle, and whether the picker still keeps one it cannot show.
+const char* const kStoredVehicle = "korvella_stored_vehicle_id";
+const char* const kKeepsStoredVehicle = "korvella_keeps_stored_vehicle";
+} // namespace
+
+void select_stored_vehicle(QComboBox* picker, const QVariant& stored_vehicle_id)
+{
+    if (is_no_value(stored_vehicle_id))
+        return;
+    picker->setProperty(kStoredVehicle, stored_vehicle_id);
+    if (select_by_data(picker, stored_vehicle_id))
+        return;
+    picker->setProperty(kKeepsStoredVehicle, true);
+    QObject::connect(picker, QOverload<int>::of(&QComboBox::currentIndexChanged), picker,
+                     [picker] { picker->setProperty(kKeepsStoredVehicle, false); });
+}
+
+void put_chosen_vehicle(const QComboBox* picker, FieldMap& fields)
+{
+    const QVariant chosen = current_data(picker);
+    if (!is_no_value(chosen))
+        fields.set(QStringLiteral("vehicle_id"), chosen);
+    else if (picker->property(kStoredVehicle).isValid() && !picker->property(kKeepsStoredVehicle).toBool())
+        fields.set(QStringLiteral("vehicle_id"), QVariant());
+}
+
 bool select_by_text(QComboBox* combo, const QString& text)
 {
     for (int i = 0; i < combo->count(); ++i) {

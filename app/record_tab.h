@@ -55,6 +55,13 @@ void fill_vehicle_filter(QComboBox* combo, const QList<Record>& vehicles, const 
 void fill_vehicle_picker(QComboBox* combo, const QList<Record>& vehicles, const QString& none_text);
 // The label of a vehicle in pickers: "{plate} - {brand} {model}".
 QString vehicle_label(const Record& vehicle);
+// Shows a record's stored vehicle in its dialog's picker. A vehicle no longer active is not listed: the
+// picker stays on its first item, and as long as the user leaves it there the stored vehicle is kept.
+void select_stored_vehicle(QComboBox* picker, const QVariant& stored_vehicle_id);
+// The picker's vehicle in the field map handed to the store: the chosen vehicle's id; no value (NULL)
+// when the user moved the picker to its first item for a record that had a vehicle, so a wrong link can
+// be undone; and no vehicle_id at all when the record had none, or keeps a vehicle no longer listed.
+void put_chosen_vehicle(const QComboBox* picker, FieldMap& fields);
 // Selects the item whose data equals the value; false (and nothing changed) when none has it.
 bool select_by_data(QComboBox* combo, const QVariant& data);
 // Selects the item whose text equals the text exactly; false (and nothing changed) when none has it.
