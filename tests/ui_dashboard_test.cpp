@@ -18,6 +18,9 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
@@ -65,6 +68,7 @@ private slots:
     void event_colours();
     void important_events_text();
     void important_events_at_start();
+    void long_notice_stays_on_the_screen();
     void salary_for_all_drivers();
     void salary_for_one_driver_needs_a_row();
     void salary_percentage_text();
@@ -267,6 +271,39 @@ void UiDashboardTest::important_events_at_start()
     db.set_setting("show_important_events_once", "1");
     w.show_important_events();
     QCOMPARE(messages.count(), 2);
+}
+
+void UiDashboardTest::long_notice_stays_on_the_screen()
+{
+    TestHome home;
+    DatabaseManager& db = home.db();
+    for (int i = 0; i < 40; ++i)
+        oil(db, vehicle(db, QString("А%1АА77").arg(i, 3, 10, QChar('0')), 100000 + 1000 * i), 100000);
+    const QString text = build_important_events_text(db.get_upcoming_events(7));
+
+    const auto box = ui::make_message_box(ui::MessageKind::Information, nullptr, "Важные события", text);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    // The same box, title, icon, single OK and whole text; the text scrolls inside it.
+    QCOMPARE(box->windowTitle(), QString("Важные события"));
+    QCOMPARE(box->icon(), QMessageBox::Information);
+    QCOMPARE(box->text(), text);
+    QCOMPARE(box->buttons().size(), 1);
+    QCOMPARE(box->standardButton(box->buttons().first()), QMessageBox::Ok);
+    auto* scroll = box->findChild<QScrollArea*>("message_scroll");
+    QVERIFY(scroll);
+    QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    // Never taller than the screen, and its button on it.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(box->frameGeometry().height() <= screen.height() - 50, qPrintable(QString::number(box->height())));
+    QPushButton* ok = qobject_cast<QPushButton*>(box->buttons().first());
+    QVERIFY(ok->isVisible());
+    QVERIFY(box->rect().contains(QRect(ok->mapTo(box.get(), QPoint(0, 0)), ok->size())));
+
+    // A short notice keeps the plain box.
+    const auto plain = ui::make_message_box(ui::MessageKind::Information, nullptr, "Важные события",
+                                            "⚠️ ВАЖНЫЕ СОБЫТИЯ\n\n");
+    QVERIFY(!plain->findChild<QScrollArea*>());
 }
 
 void UiDashboardTest::salary_for_all_drivers()
