@@ -371,6 +371,19 @@ void UiDashboardTest::salary_for_all_drivers()
     QCOMPARE(table->item(1, 1)->text(), QString("ИТОГО:"));
     QCOMPARE(table->item(1, 2)->text(), QString("10 000,00 ₽"));
     QVERIFY(table->item(1, 2)->font().bold());
+
+    // A title that carries a long name fits the title bar: the dialogs are wider than the bold title.
+    const QString name = "Константинопольский Константин Константинович";
+    SalaryPeriodDialog period(nullptr, name);
+    SalaryResultDialog result(one, name);
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    for (QDialog* d : {static_cast<QDialog*>(&period), static_cast<QDialog*>(&result)}) {
+        d->show();
+        QVERIFY2(d->width() >= QFontMetrics(bold).horizontalAdvance(d->windowTitle()) + 100,
+                 qPrintable(d->windowTitle()));
+    }
+    QCOMPARE(period.minimumSize(), period.maximumSize()); // still of a fixed size
 }
 
 void UiDashboardTest::salary_for_one_driver_needs_a_row()
