@@ -199,9 +199,15 @@ void AppFrameTest::first_start_creates_folders_log_and_database()
     QVERIFY(line.match(first.err).hasMatch()); // the same line on the error stream
     // The toolkit's standard buttons speak Russian.
     QVERIFY2(log1.contains("startup probe: buttons OK / Отмена"), log1.constData());
-    // This build has no PDF report component yet: the one warning line, and start-up goes on.
-    QVERIFY(first.out.contains("⚠️ Модуль PDF-отчетов не найден. Функция экспорта в PDF будет "
-                               "недоступна"));
+    // Without the PDF report component: the one warning line, and start-up goes on; with it, no warning.
+    const bool pdf_warning = first.out.contains(
+        "⚠️ Модуль PDF-отчетов не найден. Функция экспорта в PDF будет "
+        "недоступна");
+#ifdef KORVELLA_HAVE_PDF_REPORTS
+    QVERIFY2(!pdf_warning, qPrintable(first.out));
+#else
+    QVERIFY(pdf_warning);
+#endif
 
     const Run second = run_program(STARTUP_PROBE, home.path());
     QCOMPARE(second.status, 0);

@@ -15,6 +15,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -77,6 +78,7 @@ private slots:
     void overview_follows_the_changes_that_count();
     void failing_overview_recompute_is_reported();
     void overview_follows_oil_changes_and_driver_dates();
+    void overview_lists_show_whole_texts();
 };
 
 void UiDashboardTest::overview_layout()
@@ -577,6 +579,34 @@ void UiDashboardTest::overview_follows_oil_changes_and_driver_dates()
     w.edit_driver();
     QCOMPARE(events(), QStringList {"В норме ✅ ТС: Масло в норме А001АА77"});
     QCOMPARE(messages.lines(), QStringList());
+}
+
+void UiDashboardTest::overview_lists_show_whole_texts()
+{
+    TestHome home;
+    DatabaseManager& db = home.db();
+    oil(db, vehicle(db, "А001АА77", 1140000), 1000000);
+    db.add_record(
+        "drivers",
+        {{"full_name", "Константинопольский Константин Константинович"}, {"license_expiry_date", "2025-03-12"}});
+    MessageRecorder messages;
+    MainWindow w;
+    w.showNormal();
+    auto* events = static_cast<QAbstractItemView*>(w.events_table);
+    QHeaderView* header = w.events_table->horizontalHeader();
+    // Wide, the last column stretches; narrowed, the details keep their whole width and the list scrolls.
+    for (const int width : {2600, 1200}) {
+        w.resize(width, 900);
+        QTest::qWait(20);
+        for (int c = 0; c < 4; ++c)
+            QVERIFY2(header->sectionSize(c) >= events->sizeHintForColumn(c),
+                     qPrintable(QString("%1: column %2").arg(width).arg(c)));
+        const int right = header->sectionViewportPosition(3) + header->sectionSize(3);
+        if (width == 1200)
+            QVERIFY(right > w.events_table->viewport()->width());
+        else
+            QCOMPARE(right, w.events_table->viewport()->width());
+    }
 }
 
 QTEST_MAIN(UiDashboardTest)
