@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProcess>
+#include <QRawFont>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -176,6 +177,7 @@ private slots:
     void theme_palettes();
     void failing_action_is_reported_not_fatal();
     void vehicle_filters_refilled();
+    void symbol_font_holds_only_the_missing_glyph();
     void record_tables_data();
     void record_tables();
 };
@@ -495,6 +497,18 @@ void AppFrameTest::vehicle_filters_refilled()
     income->setCurrentIndex(2);
     window.refresh_all_comboboxes();
     QCOMPARE(income->currentIndex(), 0);
+}
+
+void AppFrameTest::symbol_font_holds_only_the_missing_glyph()
+{
+    // Beside the program: the calculator's glyph and nothing that the colour emoji font draws.
+    const QRawFont font(QString(KORVELLA_BIN_DIR "/fonts/korvella_symbols.ttf"), 16.0);
+    QVERIFY(font.isValid());
+    QCOMPARE(font.familyName(), QString("Korvella Symbols"));
+    QVERIFY(font.supportsCharacter(0x1F5A9u)); // 🖩
+    for (const uint emoji : {0x1F4B0u, 0x1F69Au, 0x1F4C5u, 0x270Fu})
+        QVERIFY2(!font.supportsCharacter(emoji), qPrintable(QString::number(emoji, 16)));
+    QVERIFY(!font.supportsCharacter(QChar('A')));
 }
 
 void AppFrameTest::record_tables_data()
