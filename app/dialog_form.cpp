@@ -1,12 +1,14 @@
 // Pieces every record dialog builds its form from.
 #include "app/dialog_form.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QDate>
 #include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTextEdit>
 
@@ -81,6 +83,15 @@ void set_date_from_text(QDateEdit* edit, const QString& text)
 QString date_text(const QDateEdit* edit)
 {
     return edit->date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+int width_for_title(const QWidget* dialog, int at_least)
+{
+    QFont font = QApplication::font();
+    font.setBold(true);
+    // The window's icon on the left and up to three buttons on the right.
+    constexpr int kTitleBarRoom = 140;
+    return qMax(at_least, QFontMetrics(font).horizontalAdvance(dialog->windowTitle()) + kTitleBarRoom);
 }
 
 } // namespace dialog_form

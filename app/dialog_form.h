@@ -26,6 +26,10 @@ QDoubleSpinBox* make_money_spin(double minimum, double maximum, const QString& o
 // A plain-text box of limited height.
 QTextEdit* make_text_box(int max_height, const QString& object_name, QWidget* parent = nullptr);
 
+// The width a dialog needs for its whole title in the window's title bar: the title in a bold face (as
+// title bars draw it), with room for the window's icon and buttons; never less than the given width.
+int width_for_title(const QWidget* dialog, int at_least);
+
 // Sets the field from stored "yyyy-MM-dd" text; empty or unreadable text keeps the field's default.
 void set_date_from_text(QDateEdit* edit, const QString& text);
 // The field's date as Date text "yyyy-MM-dd".

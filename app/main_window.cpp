@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPalette>
@@ -16,6 +17,49 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+// Input widgets claim many Ctrl+letter keys for their own editing (Ctrl+E, Ctrl+K, Ctrl+D ... in a line
+// edit, a date editor or a text box). For the window's own shortcuts this filter turns that claim down,
+// wherever the focus is inside the window, so the shortcut acts as from any other widget. Keys that no
+// shortcut of the window uses, and everything in dialogs and pop-ups, stay with the widgets.
+class WindowShortcutKeys : public QObject
+{
+public:
+    WindowShortcutKeys(QWidget* window, QList<QAction*> actions)
+        : QObject(window)
+        , window_(window)
+        , actions_(std::move(actions))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride || !receiver->isWidgetType()
+            || static_cast<QWidget*>(receiver)->window() != window_)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const int pressed = key->key()
+            | int(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        for (const QAction* action : qAsConst(actions_)) {
+            if (action->isEnabled() && action->shortcut().count() == 1 && action->shortcut()[0] == pressed) {
+                // Not claimed: the key goes to the window's shortcut instead of the widget.
+                key->ignore();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    QList<QAction*> actions_;
+};
+
+} // namespace
 
 MainWindow::MainWindow()
     : QMainWindow(nullptr)
@@ -112,7 +156,8 @@ void MainWindow::setup_menu()
 
 void MainWindow::setup_shortcuts()
 {
-    // Added to the window itself, not to a menu: invisible, active wherever the window has focus.
+    // Added to the window itself, not to a menu: invisible, active wherever the window has focus. An entry
+    // without a target is there but does nothing, and leaves its key to the input widgets.
     struct Shortcut
     {
         const char* text;
@@ -129,15 +174,18 @@ void MainWindow::setup_shortcuts()
         {"Календарь", QKeySequence(QStringLiteral("Ctrl+L")), [this] { open_calendar(); }},
         {"Справка", QKeySequence(QStringLiteral("F1")), [this] { show_manual(); }},
     };
+    QList<QAction*> acting;
     for (const Shortcut& s : shortcuts) {
         auto* action = new QAction(QString::fromUtf8(s.text), this);
         action->setShortcut(s.keys);
         if (s.target) {
             auto target = s.target;
             connect(action, &QAction::triggered, this, [this, target] { guarded(target); });
+            acting << action;
         }
         addAction(action);
     }
+    new WindowShortcutKeys(this, acting);
 }
 
 void MainWindow::apply_theme()

@@ -103,7 +103,8 @@ public slots:
     void delete_infrastructure_expense();
 
     // ---- dashboard and events (dashboard/) ----
-    // Recomputes the overview tab; every change of vehicles, ledgers and maintenance calls it.
+    // Recomputes the overview tab; every change of vehicles, drivers, ledgers, maintenance and oil changes
+    // calls it.
     void update_overview_stats();
     // The notice of urgent and soon oil changes and the week's deadlines, shown at start-up.
     void show_important_events();

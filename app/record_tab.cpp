@@ -25,18 +25,34 @@ QTableWidget* make_table(const QStringList& headers, const QString& object_name,
     table->horizontalHeader()->setStretchLastSection(true);
     table->setAlternatingRowColors(true);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // A cell typed over in place would be stored nowhere: the tables only show, the dialogs edit.
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     return table;
+}
+
+void edit_on_double_click(MainWindow* window, QTableWidget* table, void (MainWindow::*edit)())
+{
+    // The press before the double-click has made the row current, which is the row the edit action takes.
+    QObject::connect(table, &QTableWidget::cellDoubleClicked, window,
+                     [window, edit] { window->guarded([window, edit] { (window->*edit)(); }); });
 }
 
 void finish_fill(QTableWidget* table)
 {
     table->resizeColumnsToContents();
     table->hideColumn(0);
+    // Fitting the columns of a table on screen gives the last one its text's width too, and the header
+    // stretches it again only at its next resize: stretch it now, so no gap opens at the right.
+    QHeaderView* header = table->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setStretchLastSection(true);
 }
 
 void set_cell(QTableWidget* table, int row, int column, const QString& text)
 {
-    table->setItem(row, column, new QTableWidgetItem(text));
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    table->setItem(row, column, item);
 }
 
 std::optional<qint64> current_id(const QTableWidget* table)
@@ -121,6 +137,33 @@ bool select_by_data(QComboBox* combo, const QVariant& data)
         }
     }
     return false;
+}
+
+namespace {
+// The record's stored vehicle, and whether the picker still keeps one it cannot show.
+const char* const kStoredVehicle = "korvella_stored_vehicle_id";
+const char* const kKeepsStoredVehicle = "korvella_keeps_stored_vehicle";
+} // namespace
+
+void select_stored_vehicle(QComboBox* picker, const QVariant& stored_vehicle_id)
+{
+    if (is_no_value(stored_vehicle_id))
+        return;
+    picker->setProperty(kStoredVehicle, stored_vehicle_id);
+    if (select_by_data(picker, stored_vehicle_id))
+        return;
+    picker->setProperty(kKeepsStoredVehicle, true);
+    QObject::connect(picker, QOverload<int>::of(&QComboBox::currentIndexChanged), picker,
+                     [picker] { picker->setProperty(kKeepsStoredVehicle, false); });
+}
+
+void put_chosen_vehicle(const QComboBox* picker, FieldMap& fields)
+{
+    const QVariant chosen = current_data(picker);
+    if (!is_no_value(chosen))
+        fields.set(QStringLiteral("vehicle_id"), chosen);
+    else if (picker->property(kStoredVehicle).isValid() && !picker->property(kKeepsStoredVehicle).toBool())
+        fields.set(QStringLiteral("vehicle_id"), QVariant());
 }
 
 bool select_by_text(QComboBox* combo, const QString& text)

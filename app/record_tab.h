@@ -28,11 +28,13 @@ class QWidget;
 
 namespace record_tab {
 
-// A table with these headers: whole-row selection, alternating colours, last column stretched.
+// A read-only table with these headers: whole-row selection, alternating colours, last column stretched.
 QTableWidget* make_table(const QStringList& headers, const QString& object_name, QWidget* parent = nullptr);
-// After a fill: columns fitted to their contents, the "ID" column (0) hidden.
+// A double-click on a row runs the tab's edit action (the same as its "✏️ Редактировать") on that row.
+void edit_on_double_click(MainWindow* window, QTableWidget* table, void (MainWindow::*edit)());
+// After a fill: columns fitted to their contents, the "ID" column (0) hidden, the last column stretched.
 void finish_fill(QTableWidget* table);
-// A read-only-looking cell with this text (the toolkit's in-place editing stays, it stores nothing).
+// A cell with this text that cannot be edited in place.
 void set_cell(QTableWidget* table, int row, int column, const QString& text);
 // The id in column 0 of the current row, or nothing when no row is current.
 std::optional<qint64> current_id(const QTableWidget* table);
@@ -53,6 +55,13 @@ void fill_vehicle_filter(QComboBox* combo, const QList<Record>& vehicles, const 
 void fill_vehicle_picker(QComboBox* combo, const QList<Record>& vehicles, const QString& none_text);
 // The label of a vehicle in pickers: "{plate} - {brand} {model}".
 QString vehicle_label(const Record& vehicle);
+// Shows a record's stored vehicle in its dialog's picker. A vehicle no longer active is not listed: the
+// picker stays on its first item, and as long as the user leaves it there the stored vehicle is kept.
+void select_stored_vehicle(QComboBox* picker, const QVariant& stored_vehicle_id);
+// The picker's vehicle in the field map handed to the store: the chosen vehicle's id; no value (NULL)
+// when the user moved the picker to its first item for a record that had a vehicle, so a wrong link can
+// be undone; and no vehicle_id at all when the record had none, or keeps a vehicle no longer listed.
+void put_chosen_vehicle(const QComboBox* picker, FieldMap& fields);
 // Selects the item whose data equals the value; false (and nothing changed) when none has it.
 bool select_by_data(QComboBox* combo, const QVariant& data);
 // Selects the item whose text equals the text exactly; false (and nothing changed) when none has it.

@@ -7,6 +7,7 @@
 #include "app/splash_screen.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -18,6 +19,13 @@
 void use_russian_locale()
 {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+}
+
+void register_symbol_font()
+{
+    // Only the glyphs the colour emoji font lacks: the toolkit falls back to it for those alone.
+    QFontDatabase::addApplicationFont(QCoreApplication::applicationDirPath()
+                                      + QStringLiteral("/fonts/korvella_symbols.ttf"));
 }
 
 int run_application(int& argc, char** argv, const StartupHooks& hooks)
@@ -34,6 +42,7 @@ int run_application(int& argc, char** argv, const StartupHooks& hooks)
     if (toolkit_texts.load(QStringLiteral("qtbase_ru"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&toolkit_texts);
     QApplication::setWindowIcon(QIcon(paint_application_icon()));
+    register_symbol_font();
 
     SplashScreen splash;
     splash.show();

@@ -16,6 +16,10 @@ struct StartupHooks
 // not depend on it: their formatters use no locale.
 void use_russian_locale();
 
+// Registers the program's symbol font (fonts/korvella_symbols.ttf beside the executable), which holds the
+// pictograms the colour emoji font has no glyph for; nothing happens when the file is missing.
+void register_symbol_font();
+
 // Runs the program and returns the event loop's result. A folder, log or database that cannot be
 // created throws: main() turns that into status 1 with the reason on the error stream.
 int run_application(int& argc, char** argv, const StartupHooks& hooks = {});

@@ -2,9 +2,19 @@
 #include "app/ui_seams.h"
 
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <memory>
 
 namespace ui {
 
@@ -32,28 +42,102 @@ testing::TextHook& text_hook_slot()
     return hook;
 }
 
+QMessageBox::Icon icon_of(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Warning:
+        return QMessageBox::Warning;
+    case MessageKind::Information:
+        return QMessageBox::Information;
+    case MessageKind::Question:
+        return QMessageBox::Question;
+    case MessageKind::Critical:
+        return QMessageBox::Critical;
+    case MessageKind::About:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// Space kept free above and below a box that fills the screen's height: its title bar and a margin.
+constexpr int kScreenMargin = 80;
+
+// A text taller than the screen allows goes into a scrolling area in the label's place, so the box stays
+// on the screen with its buttons; its text() stays the whole text.
+void fit_to_screen(QMessageBox& box)
+{
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!label || !grid)
+        return;
+    const QScreen* screen = box.parentWidget() ? box.parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const int text_height = label->sizeHint().height();
+    const int rest = box.sizeHint().height() - text_height;
+    const int room = available.height() - kScreenMargin - rest;
+    if (text_height <= room)
+        return;
+
+    int row = 0, column = 0, row_span = 0, column_span = 0;
+    grid->getItemPosition(grid->indexOf(label), &row, &column, &row_span, &column_span);
+    grid->removeWidget(label);
+    auto* scroll = new QScrollArea(&box);
+    scroll->setObjectName(QStringLiteral("message_scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    label->setWordWrap(true);
+    // As wide as the longest line, but never wider than the box itself may grow on this screen.
+    const int widest = qMin(available.width() - 480, 1000);
+    scroll->setMinimumWidth(
+        qMin(label->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width(), qMax(widest, 200)));
+    scroll->setFixedHeight(qMax(room, 100));
+    scroll->setWidget(label);
+    grid->addWidget(scroll, row, column, row_span, column_span);
+}
+
 QMessageBox::StandardButton show(MessageKind kind, QWidget* parent, const QString& title, const QString& text,
                                  QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button)
 {
     if (message_hook_slot())
         return message_hook_slot()(ShownMessage {kind, title, text, buttons});
-    switch (kind) {
-    case MessageKind::Warning:
-        return QMessageBox::warning(parent, title, text, buttons, default_button);
-    case MessageKind::Information:
-        return QMessageBox::information(parent, title, text, buttons, default_button);
-    case MessageKind::Question:
-        return QMessageBox::question(parent, title, text, buttons, default_button);
-    case MessageKind::Critical:
-        return QMessageBox::critical(parent, title, text, buttons, default_button);
-    case MessageKind::About:
+    if (kind == MessageKind::About) {
         QMessageBox::about(parent, title, text);
         return QMessageBox::Ok;
     }
-    return QMessageBox::NoButton;
+    const std::unique_ptr<QMessageBox> box = make_message_box(kind, parent, title, text, buttons, default_button);
+    if (box->exec() == -1)
+        return QMessageBox::Cancel;
+    return box->standardButton(box->clickedButton());
 }
 
 } // namespace
+
+std::unique_ptr<QMessageBox> make_message_box(MessageKind kind, QWidget* parent, const QString& title,
+                                              const QString& text, QMessageBox::StandardButtons buttons,
+                                              QMessageBox::StandardButton default_button)
+{
+    // As the toolkit's own static boxes: the buttons in their standard order, the default one the given
+    // button, else the first that accepts.
+    auto box = std::make_unique<QMessageBox>(icon_of(kind), title, text, QMessageBox::NoButton, parent);
+    auto* button_box = box->findChild<QDialogButtonBox*>();
+    for (uint mask = QMessageBox::FirstButton; mask <= QMessageBox::LastButton; mask <<= 1) {
+        const uint button = buttons & mask;
+        if (!button)
+            continue;
+        QPushButton* added = box->addButton(static_cast<QMessageBox::StandardButton>(button));
+        if (box->defaultButton())
+            continue;
+        if ((default_button == QMessageBox::NoButton && button_box
+             && button_box->buttonRole(added) == QDialogButtonBox::AcceptRole)
+            || (default_button != QMessageBox::NoButton && button == uint(default_button)))
+            box->setDefaultButton(added);
+    }
+    fit_to_screen(*box);
+    return box;
+}
 
 QMessageBox::StandardButton warning(QWidget* parent, const QString& title, const QString& text,
                                     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button)

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QDialog;
@@ -37,6 +38,13 @@ QMessageBox::StandardButton critical(QWidget* parent, const QString& title, cons
                                      QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                      QMessageBox::StandardButton default_button = QMessageBox::NoButton);
 void about(QWidget* parent, const QString& title, const QString& text);
+
+// The box the functions above show (all but about), built as the toolkit's static boxes build theirs.
+// A text taller than the screen allows scrolls inside the box, so the box and its buttons stay on the screen.
+std::unique_ptr<QMessageBox> make_message_box(MessageKind kind, QWidget* parent, const QString& title,
+                                              const QString& text,
+                                              QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                              QMessageBox::StandardButton default_button = QMessageBox::NoButton);
 
 // Runs a dialog modally and returns its result (QDialog::Accepted or Rejected).
 int exec_dialog(QDialog& dialog);

@@ -8,6 +8,7 @@
 #include "store/database_manager.h"
 
 #include <QDateEdit>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -70,6 +71,73 @@ QTableView* make_list_view(QAbstractItemModel* model, const QString& name)
     view->horizontalHeader()->setResizeContentsPrecision(500);
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     return view;
+}
+
+// Keeps every text of a list whole: the columns fit their texts, and the last one stretches over the room
+// that is left; where the texts need more room than the list has, the last column keeps its text's width
+// and the list scrolls sideways instead of cutting the text. Re-arranged whenever the list changes size.
+class WholeTextColumns : public QObject
+{
+public:
+    explicit WholeTextColumns(QTableView* view)
+        : QObject(view)
+        , view_(view)
+    {
+        setObjectName(kName);
+        view->viewport()->installEventFilter(this);
+    }
+
+    static constexpr const char* kName = "whole_text_columns";
+
+    // After a fill: measure the texts again.
+    void fit()
+    {
+        QHeaderView* header = view_->horizontalHeader();
+        header->setStretchLastSection(false);
+        view_->resizeColumnsToContents();
+        const int last = header->count() - 1;
+        last_width_ = last < 0 ? 0 : header->sectionSize(last);
+        arrange();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            arrange();
+        return false;
+    }
+
+private:
+    void arrange()
+    {
+        QHeaderView* header = view_->horizontalHeader();
+        const int last = header->count() - 1;
+        if (last < 0)
+            return;
+        int others = 0;
+        for (int i = 0; i < last; ++i)
+            others += header->isSectionHidden(i) ? 0 : header->sectionSize(i);
+        const bool room = view_->viewport()->width() - others >= last_width_;
+        if (room == header->stretchLastSection())
+            return;
+        header->setStretchLastSection(room);
+        if (!room)
+            header->resizeSection(last, last_width_);
+    }
+
+    QTableView* view_;
+    int last_width_ = 0;
+};
+
+void fit_whole_texts(QTableView* view)
+{
+    // Found by name: the class has no meta-object of its own to be found by.
+    auto* columns = static_cast<WholeTextColumns*>(
+        view->findChild<QObject*>(QLatin1String(WholeTextColumns::kName), Qt::FindDirectChildrenOnly));
+    if (!columns)
+        columns = new WholeTextColumns(view);
+    columns->fit();
 }
 
 QGroupBox* list_group(const QString& title, QWidget* list)
@@ -141,7 +209,6 @@ void MainWindow::setup_overview_tab()
     splitter->addWidget(list_group(QStringLiteral("📅 Предстоящие события (7 дней)"), events_table));
     operations_group = list_group(QStringLiteral("🔄 Последние операции"), operations_table);
     splitter->addWidget(operations_group);
-    splitter->setSizes({400, 400});
     layout->addWidget(splitter, 1);
 
     auto* quick = new QGroupBox(QStringLiteral("Быстрый доступ"));
@@ -191,6 +258,19 @@ void MainWindow::setup_overview_tab()
     scroll->setWidget(page);
     tab_widget->addTab(scroll, QStringLiteral("📊 Обзор"));
     update_overview_stats();
+    // The two lists share the width in proportion to the width of their texts (400 each when both are
+    // alike), so the events' long details fit as soon as the window allows.
+    const auto texts_width = [](const QTableView* view) {
+        const QHeaderView* header = view->horizontalHeader();
+        int width = 0;
+        for (int i = 0; i < header->count(); ++i)
+            width += header->isSectionHidden(i) ? 0 : header->sectionSize(i);
+        return qMax(width, 1);
+    };
+    const int events_width = texts_width(events_table);
+    const int operations_width = texts_width(operations_table);
+    splitter->setSizes({800 * events_width / (events_width + operations_width),
+                        800 * operations_width / (events_width + operations_width)});
 }
 
 void MainWindow::update_overview_stats()
@@ -215,9 +295,9 @@ void MainWindow::update_overview_stats()
     today->setText(QString::number(events_today));
 
     events_model->set_events(db->get_upcoming_events(7));
-    events_table->resizeColumnsToContents();
+    fit_whole_texts(events_table);
 
     operations_model->set_operations(std::move(overview.operations));
     operations_group->setTitle(QStringLiteral("🔄 Последние операции (всего: %1)").arg(operations_model->rowCount()));
-    operations_table->resizeColumnsToContents();
+    fit_whole_texts(operations_table);
 }

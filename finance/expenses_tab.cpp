@@ -40,6 +40,7 @@ void MainWindow::setup_expenses_tab()
                                              QStringLiteral("ТС"), QStringLiteral("Сумма"), QStringLiteral("Описание")},
                                             QStringLiteral("expenses_table"));
     layout->addWidget(expenses_table);
+    record_tab::edit_on_double_click(this, expenses_table, &MainWindow::edit_expense);
 
     refresh_expenses();
     tab_widget->addTab(page, QStringLiteral("💸 Расходы"));

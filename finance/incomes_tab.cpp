@@ -52,6 +52,7 @@ void MainWindow::setup_incomes_tab()
                                             QStringLiteral("ТС"), QStringLiteral("Сумма"), QStringLiteral("Описание")},
                                            QStringLiteral("incomes_table"));
     layout->addWidget(incomes_table);
+    record_tab::edit_on_double_click(this, incomes_table, &MainWindow::edit_income);
 
     refresh_incomes();
     tab_widget->addTab(page, QStringLiteral("💰 Доходы"));

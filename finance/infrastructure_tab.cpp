@@ -144,6 +144,7 @@ void MainWindow::setup_infrastructure_tab()
     infrastructure_table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     infrastructure_table->setSortingEnabled(true);
     layout->addWidget(infrastructure_table);
+    record_tab::edit_on_double_click(this, infrastructure_table, &MainWindow::edit_infrastructure_expense);
 
     tab_widget->addTab(page, QStringLiteral("🏗️ Инфраструктура"));
     refresh_infrastructure();
@@ -173,6 +174,7 @@ void MainWindow::refresh_infrastructure()
         for (int col = 0; col < cells.size(); ++col) {
             auto* item = col == kAmountColumn ? new AmountItem(cells[col], amount) : new QTableWidgetItem(cells[col]);
             item->setForeground(colour);
+            item->setFlags(item->flags() & ~Qt::ItemIsEditable);
             infrastructure_table->setItem(r, col, item);
         }
         total += amount;

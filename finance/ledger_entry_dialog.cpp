@@ -66,9 +66,9 @@ void LedgerEntryDialog::load_entry(const Record& entry)
     if (!category.isEmpty() && !record_tab::select_by_text(category_combo, category))
         category_combo->setEditText(category);
 
-    // A deactivated vehicle is not in the picker: it stays on "Не указано" and the stored one is kept.
+    // A deactivated vehicle is not in the picker: it stays on "Не указано" and, untouched, is kept.
     if (vehicle_combo)
-        record_tab::select_by_data(vehicle_combo, entry.value(QStringLiteral("vehicle_id")));
+        record_tab::select_stored_vehicle(vehicle_combo, entry.value(QStringLiteral("vehicle_id")));
 
     amount_spin->setValue(entry.number(QStringLiteral("amount")));
     description_edit->setPlainText(entry.text(QStringLiteral("description")));
@@ -80,11 +80,8 @@ FieldMap LedgerEntryDialog::field_map() const
                      {kind_.category_column, category_combo->currentText().trimmed()},
                      {QStringLiteral("amount"), amount_spin->value()},
                      {QStringLiteral("description"), description_edit->toPlainText().trimmed()}};
-    if (vehicle_combo) {
-        const QVariant vehicle = record_tab::current_data(vehicle_combo);
-        if (!is_no_value(vehicle))
-            fields.set(QStringLiteral("vehicle_id"), vehicle);
-    }
+    if (vehicle_combo)
+        record_tab::put_chosen_vehicle(vehicle_combo, fields);
     return fields;
 }
 

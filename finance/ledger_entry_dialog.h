@@ -39,8 +39,9 @@ public:
         std::function<void(qint64, const FieldMap&)> update;
     };
 
-    // The map handed to the store: date, the category column, amount, description, and vehicle_id only
-    // when a vehicle is chosen (so an entry whose vehicle was deactivated keeps it).
+    // The map handed to the store: date, the category column, amount, description, and the vehicle as
+    // record_tab::put_chosen_vehicle gives it (an entry whose vehicle was deactivated keeps it untouched;
+    // "Не указано" chosen for an entry with a vehicle unlinks it).
     FieldMap field_map() const;
 
     QDateEdit* date_edit = nullptr;

@@ -1,6 +1,7 @@
 // The dialogs of the driver salary calculation.
 #include "finance/salary_dialogs.h"
 
+#include "app/dialog_form.h"
 #include "app/formatters.h"
 #include "app/record_tab.h"
 #include "store/clock.h"
@@ -31,7 +32,8 @@ SalaryPeriodDialog::SalaryPeriodDialog(QWidget* parent, const QString& driver_na
     setWindowTitle(driver_name.isEmpty() ? QStringLiteral("Расчет зарплаты")
                                          : QStringLiteral("Расчет зарплаты - ") + driver_name);
     setModal(true);
-    setFixedSize(300, 150);
+    // A driver's name in the title widens the dialog, so the title bar shows it whole.
+    setFixedSize(dialog_form::width_for_title(this, 300), 150);
     auto* layout = new QVBoxLayout(this);
     auto* group = new QGroupBox(QStringLiteral("Период расчета"));
     auto* form = new QFormLayout(group);
@@ -58,7 +60,7 @@ SalaryResultDialog::SalaryResultDialog(const Record& result, const QString& driv
     setWindowTitle(driver_name.isEmpty() ? QStringLiteral("Результаты расчета зарплаты")
                                          : QStringLiteral("Результаты расчета зарплаты - ") + driver_name);
     setModal(true);
-    setMinimumSize(600, 400);
+    setMinimumSize(dialog_form::width_for_title(this, 600), 400);
     auto* layout = new QVBoxLayout(this);
 
     if (result.contains(QStringLiteral("drivers"))) {
@@ -129,6 +131,8 @@ QWidget* SalaryResultDialog::driver_block(const Record& salary)
         auto* group_layout = new QVBoxLayout(group);
         auto* table = new QTableWidget(details.size() + 1, 3);
         table->setObjectName(QStringLiteral("salary_details_table"));
+        // A result to read: nothing typed into it would be kept.
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
         table->setHorizontalHeaderLabels({QStringLiteral("Дата"), QStringLiteral("ТС"), QStringLiteral("Сумма")});
         double sum = 0.0;
         const auto amount_item = [](double amount) {

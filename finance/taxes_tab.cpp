@@ -45,6 +45,7 @@ void MainWindow::setup_taxes_tab()
                                   QStringLiteral("Сумма"), QStringLiteral("Описание")},
                                  QStringLiteral("taxes_table"));
     layout->addWidget(taxes_table);
+    record_tab::edit_on_double_click(this, taxes_table, &MainWindow::edit_tax);
 
     refresh_taxes();
     tab_widget->addTab(page, QStringLiteral("💼 Налоги"));

@@ -29,6 +29,7 @@ void MainWindow::setup_assignments_tab()
     assignments_table = record_tab::make_table({"ID", "Водитель", "ТС", "Дата назначения", "Дата снятия", "Примечания"},
                                                QStringLiteral("assignments_table"), page);
     layout->addWidget(assignments_table);
+    record_tab::edit_on_double_click(this, assignments_table, &MainWindow::edit_assignment);
     tab_widget->addTab(page, QStringLiteral("📋 Назначения"));
     refresh_assignments();
 }

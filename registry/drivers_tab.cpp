@@ -35,6 +35,7 @@ void MainWindow::setup_drivers_tab()
         {"ID", "ФИО", "Телефон", "ВУ", "Категория", "Срок ВУ", "Медсправка", "Дата приема", "Примечания"},
         QStringLiteral("drivers_table"), page);
     layout->addWidget(drivers_table);
+    record_tab::edit_on_double_click(this, drivers_table, &MainWindow::edit_driver);
     tab_widget->addTab(page, QStringLiteral("👨 Водители"));
     refresh_drivers();
 }
@@ -67,10 +68,11 @@ record_tab::Actions driver_actions(MainWindow* window, QTableWidget* table)
     return {window,
             table,
             record_tab::dialog_of<DriverDialog>(db, window),
-            // Drivers do not count in the overview: the tab and the filter lists are reloaded, nothing more.
+            // The overview's upcoming events list the drivers' licence and medical certificate dates.
             [window] {
                 window->refresh_drivers();
                 window->refresh_all_comboboxes();
+                window->update_overview_stats();
             },
             [db](qint64 id) { db->delete_driver(id); },
             record_tab::cell_question(table, 1, QStringLiteral("Вы уверены, что хотите удалить водителя")),

@@ -32,6 +32,7 @@ void MainWindow::setup_vehicles_tab()
                                              "Пробег", "ОСАГО до", "Техосмотр до", "Платон до", "Калибровка"},
                                             QStringLiteral("vehicles_table"), page);
     layout->addWidget(vehicles_table);
+    record_tab::edit_on_double_click(this, vehicles_table, &MainWindow::edit_vehicle);
     tab_widget->addTab(page, QStringLiteral("🚚 ТС"));
     refresh_vehicles();
 }

@@ -22,6 +22,8 @@ packages=(
   fonts-dejavu-core fonts-liberation2 fonts-noto-color-emoji fontconfig
   # tests: workbook and PDF readers, real windows, the Russian locale's source for the formatter checks
   python3 python3-openpyxl poppler-utils xvfb xauth locales
+  # build: cuts the program's own symbol font (the glyphs the colour emoji font lacks) out of Symbola
+  python3-fonttools
 )
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -39,4 +41,22 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update
   $SUDO apt-get install -y --no-install-recommends "${packages[@]}"
+fi
+
+# The source of the program's symbol font: Debian's Symbola (fonts-symbola), needed by the build only. The
+# package is unpacked into a folder of its own, never installed: installed, fontconfig would prefer the
+# monochrome Symbola for every pictogram on the desktop, and the colour emoji would turn black and white.
+symbola_dir=/usr/local/share/korvella-build/fonts-symbola
+if [ ! -f "$symbola_dir/Symbola_hint.ttf" ]; then
+  unpack=$(mktemp -d)
+  trap 'rm -rf "$unpack"' EXIT
+  chmod 755 "$unpack"
+  if ! (cd "$unpack" && apt-get download fonts-symbola); then
+    $SUDO apt-get update
+    (cd "$unpack" && apt-get download fonts-symbola)
+  fi
+  dpkg-deb -x "$unpack"/fonts-symbola_*.deb "$unpack/root"
+  $SUDO mkdir -p "$symbola_dir"
+  $SUDO cp "$unpack/root/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf" \
+    "$unpack/root/usr/share/doc/fonts-symbola/copyright" "$symbola_dir/"
 fi

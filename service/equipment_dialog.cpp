@@ -71,8 +71,8 @@ void EquipmentDialog::load_item()
     if (!item)
         return;
     name_edit_->setText(item->text(QStringLiteral("item_name")));
-    // A vehicle no longer active stays unshown ("Не указано"); saving then leaves the stored vehicle alone.
-    record_tab::select_by_data(vehicle_combo_, item->value(QStringLiteral("vehicle_id")));
+    // A vehicle no longer active stays unshown ("Не указано"); saving it untouched leaves the stored vehicle alone.
+    record_tab::select_stored_vehicle(vehicle_combo_, item->value(QStringLiteral("vehicle_id")));
     record_tab::select_by_text(status_combo_, item->text(QStringLiteral("status")));
     // Only a stored number equal to one of the priorities selects it; any other value leaves "Высокий".
     const double priority = item->number(QStringLiteral("priority"));
@@ -96,9 +96,7 @@ void EquipmentDialog::accept()
     fields.set(QStringLiteral("priority"), priority_combo_->currentData());
     fields.set(QStringLiteral("price"), price_spin_->value());
     fields.set(QStringLiteral("notes"), notes_edit_->toPlainText().trimmed());
-    const QVariant vehicle_id = record_tab::current_data(vehicle_combo_);
-    if (!is_no_value(vehicle_id))
-        fields.set(QStringLiteral("vehicle_id"), vehicle_id);
+    record_tab::put_chosen_vehicle(vehicle_combo_, fields);
 
     try {
         if (equipment_id_)

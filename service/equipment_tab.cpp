@@ -70,6 +70,7 @@ void MainWindow::setup_equipment_tab()
          QStringLiteral("Приоритет"), QStringLiteral("Цена"), QStringLiteral("Примечания")},
         QStringLiteral("equipment_table"), page);
     layout->addWidget(equipment_table);
+    record_tab::edit_on_double_click(this, equipment_table, &MainWindow::edit_equipment);
 
     record_tab::fill_vehicle_filter(equipment_vehicle_filter, db->get_all_vehicles(), QStringLiteral("Все ТС"));
     refresh_equipment_categories();

@@ -55,6 +55,7 @@ void MainWindow::setup_maintenance_tab()
                                                 QStringLiteral("Стоимость запчастей"), QStringLiteral("Примечания")},
                                                QStringLiteral("maintenance_table"), page);
     layout->addWidget(maintenance_table);
+    record_tab::edit_on_double_click(this, maintenance_table, &MainWindow::edit_maintenance);
 
     // The work types are read once: a new one reaches the filter at the next start of the program.
     maintenance_work_type_filter->addItems(db->get_maintenance_work_types());

@@ -68,6 +68,7 @@ void MainWindow::setup_oil_changes_tab()
          QStringLiteral("Следующая замена через"), QStringLiteral("Исполнитель"), QStringLiteral("Примечания")},
         QStringLiteral("oil_changes_table"), page);
     layout->addWidget(oil_changes_table);
+    record_tab::edit_on_double_click(this, oil_changes_table, &MainWindow::edit_oil_change);
 
     record_tab::fill_vehicle_filter(oil_changes_vehicle_filter, db->get_all_vehicles(), QStringLiteral("Все"));
     refresh_oil_changes();
@@ -126,7 +127,11 @@ record_tab::Actions oil_change_actions(MainWindow* window, QTableWidget* table)
     return {window,
             table,
             record_tab::dialog_of<OilChangeDialog>(db, window),
-            [window] { window->refresh_oil_changes(); },
+            // The overview lists every vehicle's oil state from its latest change.
+            [window] {
+                window->refresh_oil_changes();
+                window->update_overview_stats();
+            },
             [db](qint64 id) { db->delete_oil_change(id); },
             [] { return QStringLiteral("Вы уверены, что хотите удалить запись о замене масла?"); },
             {QStringLiteral("Выберите замену масла для редактирования"),

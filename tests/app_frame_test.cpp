@@ -3,22 +3,31 @@
 #include "app/logging.h"
 #include "app/main_window.h"
 #include "app/splash_screen.h"
+#include "store/clock.h"
 #include "store/database_manager.h"
 #include "support/test_home.h"
 #include "support/ui_driver.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QProcess>
+#include <QRawFont>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTextEdit>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -60,6 +69,93 @@ QByteArray read_file(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Two records of each kind that a record tab lists, each with text of its own.
+void seed_every_record_kind(DatabaseManager& db)
+{
+    const qint64 a = db.add_record(
+        "vehicles", {{"license_plate", "А001АА77"}, {"brand", "MAN"}, {"model", "TGS"}, {"current_mileage", 150000}});
+    const qint64 b = db.add_record(
+        "vehicles", {{"license_plate", "В002ВВ77"}, {"brand", "KAMAZ"}, {"model", "5490"}, {"current_mileage", 20000}});
+    const qint64 d1 = db.add_record("drivers", {{"full_name", "Иванов Иван Иванович"}, {"notes", "первый"}});
+    const qint64 d2 = db.add_record("drivers", {{"full_name", "Петров Пётр Петрович"}, {"notes", "второй"}});
+    db.add_record("driver_vehicle_assignment",
+                  {{"driver_id", d1}, {"vehicle_id", a}, {"assignment_date", "2025-01-01"}, {"notes", "первое"}});
+    db.add_record("driver_vehicle_assignment",
+                  {{"driver_id", d2}, {"vehicle_id", b}, {"assignment_date", "2025-02-01"}, {"notes", "второе"}});
+    for (const auto& [n, v] : {std::pair {1, a}, std::pair {2, b}}) {
+        const QString day = QStringLiteral("2025-03-0%1").arg(n);
+        const QString text = QStringLiteral("запись %1 с описанием").arg(n);
+        db.add_record("incomes",
+                      {{"date", day},
+                       {"income_type", "Наработка ТС"},
+                       {"vehicle_id", v},
+                       {"amount", 1000.0 * n},
+                       {"description", text}});
+        db.add_record(
+            "expenses",
+            {{"date", day}, {"category", "Запчасти"}, {"vehicle_id", v}, {"amount", 100.0 * n}, {"description", text}});
+        db.add_record("taxes", {{"date", day}, {"tax_type", "НДС"}, {"amount", 10.0 * n}, {"description", text}});
+        db.add_record("infrastructure_expenses",
+                      {{"date", day}, {"category_id", 52}, {"amount", 50.0 * n}, {"description", text}});
+        db.add_record("maintenance",
+                      {{"date", day},
+                       {"vehicle_id", v},
+                       {"work_type", "ТО"},
+                       {"mileage", 1000 * n},
+                       {"work_cost", 500.0 * n},
+                       {"notes", text}});
+        db.add_record(
+            "oil_changes",
+            {{"date", day}, {"vehicle_id", v}, {"mileage", 10000 * n}, {"next_change_km", 38000}, {"notes", text}});
+        db.add_record(
+            "equipment",
+            {{"item_name", QStringLiteral("Шина %1").arg(n)}, {"vehicle_id", v}, {"priority", n}, {"notes", text}});
+    }
+}
+
+// What a dialog's fields hold, one text per field: two dialogs that show the same record read alike.
+QString fields_of(QDialog& dialog)
+{
+    QStringList out;
+    for (QWidget* w : dialog.findChildren<QWidget*>()) {
+        if (auto* date = qobject_cast<QDateEdit*>(w))
+            out << date->date().toString(Qt::ISODate);
+        else if (auto* spin = qobject_cast<QAbstractSpinBox*>(w))
+            out << spin->text();
+        else if (auto* combo = qobject_cast<QComboBox*>(w))
+            out << combo->currentText();
+        else if (auto* line = qobject_cast<QLineEdit*>(w);
+                 line && !qobject_cast<QAbstractSpinBox*>(w->parent()) && !qobject_cast<QComboBox*>(w->parent()))
+            out << line->text();
+        else if (auto* text = qobject_cast<QTextEdit*>(w))
+            out << text->toPlainText();
+    }
+    return out.join(" | ");
+}
+
+// An input field that claims Ctrl keys and F1 for itself. With the desktop's key scheme a line edit claims
+// Ctrl+E, Ctrl+K, Ctrl+D and more (and a date editor, a spin box or an editable list, through the line
+// edit inside them); the offscreen platform of the tests uses another scheme, so these fields claim
+// every such key, as the greediest scheme would.
+template<typename Field> class ClaimingField : public Field
+{
+public:
+    using Field::Field;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->modifiers().testFlag(Qt::ControlModifier) || key->key() == Qt::Key_F1) {
+                key->accept();
+                return true;
+            }
+        }
+        return Field::event(event);
+    }
+};
+
 } // namespace
 
 class AppFrameTest : public QObject
@@ -75,10 +171,15 @@ private slots:
     void menus_in_order();
     void shortcuts_on_the_window();
     void f1_opens_help_from_any_tab();
+    void window_shortcuts_from_any_field_data();
+    void window_shortcuts_from_any_field();
     void theme_palettes_data();
     void theme_palettes();
     void failing_action_is_reported_not_fatal();
     void vehicle_filters_refilled();
+    void symbol_font_holds_only_the_missing_glyph();
+    void record_tables_data();
+    void record_tables();
 };
 
 void AppFrameTest::first_start_creates_folders_log_and_database()
@@ -105,7 +206,7 @@ void AppFrameTest::first_start_creates_folders_log_and_database()
         "⚠️ Модуль PDF-отчетов не найден. Функция экспорта в PDF будет "
         "недоступна");
 #ifdef KORVELLA_HAVE_PDF_REPORTS
-    QVERIFY(!pdf_warning);
+    QVERIFY2(!pdf_warning, qPrintable(first.out));
 #else
     QVERIFY(pdf_warning);
 #endif
@@ -245,6 +346,67 @@ void AppFrameTest::f1_opens_help_from_any_tab()
     }
 }
 
+void AppFrameTest::window_shortcuts_from_any_field_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QStringList>("outcome");
+    // What each shortcut does, as the test sees it: a dialog opened, a tab selected, a window shown.
+    const QList<QPair<QString, QString>> shortcuts = {
+        {"Ctrl+N", "dialog: Добавить ТС"},    {"Ctrl+D", "dialog: Добавить водителя"},
+        {"Ctrl+I", "dialog: Добавить доход"}, {"Ctrl+E", "dialog: Добавить расход"},
+        {"Ctrl+T", "dialog: Добавить налог"}, {"F1", "tab: 📚 Справка"},
+    };
+    for (const char* field : {"line edit", "date edit", "spin box", "text edit", "editable list"}) {
+        for (const auto& [keys, outcome] : shortcuts)
+            QTest::addRow("%s in %s", qPrintable(keys), field) << keys << field << QStringList {outcome};
+    }
+}
+
+void AppFrameTest::window_shortcuts_from_any_field()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, field);
+    QFETCH(QStringList, outcome);
+    TestHome home;
+    MainWindow window;
+    // A page of every kind of input field, as the tabs and their filters hold them.
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    const QMap<QString, QWidget*> fields = {{"line edit", new ClaimingField<QLineEdit>("текст")},
+                                            {"date edit", new ClaimingField<QDateEdit>(QDate(2025, 3, 10))},
+                                            {"spin box", new ClaimingField<QDoubleSpinBox>},
+                                            {"text edit", new ClaimingField<QTextEdit>("текст")},
+                                            {"editable list", new ClaimingField<QComboBox>}};
+    qobject_cast<QComboBox*>(fields["editable list"])->setEditable(true);
+    for (QWidget* w : fields)
+        layout->addWidget(w);
+    window.tab_widget->insertTab(1, page, "поля");
+    window.tab_widget->setCurrentIndex(1);
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    fields[field]->setFocus();
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused && (focused == fields[field] || fields[field]->isAncestorOf(focused)));
+
+    QStringList seen;
+    DialogDriver dialogs;
+    for (int i = 0; i < 2; ++i)
+        dialogs.then([&seen](QDialog& d) {
+            seen << "dialog: " + d.windowTitle();
+            return int(QDialog::Rejected);
+        });
+    const QWidgetList windows_before = QApplication::topLevelWidgets();
+    QTest::keySequence(focused, QKeySequence(keys));
+    if (window.tab_widget->currentIndex() != 1)
+        seen << "tab: " + window.tab_widget->tabText(window.tab_widget->currentIndex());
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && !windows_before.contains(w))
+            seen << "window: " + w->windowTitle();
+    }
+    QCOMPARE(seen, outcome);
+}
+
 void AppFrameTest::theme_palettes_data()
 {
     QTest::addColumn<QString>("theme");
@@ -335,6 +497,132 @@ void AppFrameTest::vehicle_filters_refilled()
     income->setCurrentIndex(2);
     window.refresh_all_comboboxes();
     QCOMPARE(income->currentIndex(), 0);
+}
+
+void AppFrameTest::symbol_font_holds_only_the_missing_glyph()
+{
+    // Beside the program: the calculator's glyph and nothing that the colour emoji font draws.
+    const QRawFont font(QString(KORVELLA_BIN_DIR "/fonts/korvella_symbols.ttf"), 16.0);
+    QVERIFY(font.isValid());
+    QCOMPARE(font.familyName(), QString("Korvella Symbols"));
+    QVERIFY(font.supportsCharacter(0x1F5A9u)); // 🖩
+    for (const uint emoji : {0x1F4B0u, 0x1F69Au, 0x1F4C5u, 0x270Fu})
+        QVERIFY2(!font.supportsCharacter(emoji), qPrintable(QString::number(emoji, 16)));
+    QVERIFY(!font.supportsCharacter(QChar('A')));
+}
+
+void AppFrameTest::record_tables_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("reload");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("edit_title");
+    QTest::newRow("vehicles") << 1 << "vehicles_table"
+                              << "refresh_vehicles"
+                              << "edit_vehicle"
+                              << "Редактировать ТС";
+    QTest::newRow("drivers") << 2 << "drivers_table"
+                             << "refresh_drivers"
+                             << "edit_driver"
+                             << "Редактировать водителя";
+    QTest::newRow("assignments") << 3 << "assignments_table"
+                                 << "refresh_assignments"
+                                 << "edit_assignment"
+                                 << "Редактировать назначение";
+    QTest::newRow("incomes") << 4 << "incomes_table"
+                             << "refresh_incomes"
+                             << "edit_income"
+                             << "Редактировать доход";
+    QTest::newRow("expenses") << 5 << "expenses_table"
+                              << "refresh_expenses"
+                              << "edit_expense"
+                              << "Редактировать расход";
+    QTest::newRow("taxes") << 6 << "taxes_table"
+                           << "refresh_taxes"
+                           << "edit_tax"
+                           << "Редактировать налог";
+    QTest::newRow("maintenance") << 7 << "maintenance_table"
+                                 << "refresh_maintenance"
+                                 << "edit_maintenance"
+                                 << "Редактировать ТО";
+    QTest::newRow("oil changes") << 8 << "oil_changes_table"
+                                 << "refresh_oil_changes"
+                                 << "edit_oil_change"
+                                 << "Редактировать замену масла";
+    QTest::newRow("equipment") << 9 << "equipment_table"
+                               << "refresh_equipment"
+                               << "edit_equipment"
+                               << "Редактировать оборудование";
+    QTest::newRow("infrastructure") << 10 << "infrastructure_table"
+                                    << "refresh_infrastructure"
+                                    << "edit_infrastructure_expense"
+                                    << "Редактировать расход";
+}
+
+// Every record table: read-only, its last column stretched after each reload, a double-click edits the row.
+void AppFrameTest::record_tables()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, table);
+    QFETCH(QString, reload);
+    QFETCH(QString, edit);
+    QFETCH(QString, edit_title);
+    clock_seam::set_fixed_now(QDateTime(QDate(2025, 3, 10), QTime(9, 0)));
+    TestHome home;
+    seed_every_record_kind(home.db());
+    MessageRecorder messages; // the start-up notice of the oil changes
+    MainWindow window;
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.tab_widget->setCurrentIndex(tab);
+    auto* list = window.findChild<QTableWidget*>(table);
+    QVERIFY(list);
+    QTest::qWait(0);
+
+    // Reloaded while on screen, at two window sizes: the last column still reaches the right edge.
+    for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+        window.showNormal();
+        window.resize(size);
+        QTest::qWait(0);
+        QVERIFY(QMetaObject::invokeMethod(&window, reload.toLatin1().constData()));
+        QTest::qWait(0);
+        QHeaderView* header = list->horizontalHeader();
+        const int last = list->columnCount() - 1;
+        QCOMPARE(header->sectionViewportPosition(last) + header->sectionSize(last), list->viewport()->width());
+    }
+
+    // No cell takes typing: the table stores nothing in place.
+    QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QVERIFY(list->rowCount() >= 2);
+    for (int r = 0; r < list->rowCount(); ++r) {
+        for (int c = 0; c < list->columnCount(); ++c)
+            QVERIFY2(!(list->item(r, c)->flags() & Qt::ItemIsEditable), qPrintable(QString("%1,%2").arg(r).arg(c)));
+    }
+
+    // A double-click on a row opens the same dialog as "✏️ Редактировать" for that row.
+    DialogDriver dialogs;
+    QStringList seen;
+    const auto record_fields = [&seen](QDialog& d) {
+        seen << d.windowTitle() + ": " + fields_of(d);
+        return int(QDialog::Rejected);
+    };
+    for (int row : {1, 0}) {
+        dialogs.then(record_fields);
+        dialogs.then(record_fields);
+        const QRect cell = list->visualRect(list->model()->index(row, 1));
+        // As the window system delivers it: a click, then the double-click.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QCOMPARE(list->currentRow(), row);
+        QVERIFY(QMetaObject::invokeMethod(&window, edit.toLatin1().constData()));
+    }
+    QCOMPARE(dialogs.pending(), 0);
+    QCOMPARE(seen.size(), 4);
+    QVERIFY2(seen[0].startsWith(edit_title + ": "), qPrintable(seen[0]));
+    QCOMPARE(seen[0], seen[1]);
+    QCOMPARE(seen[2], seen[3]);
+    QVERIFY2(seen[0] != seen[2], qPrintable(seen[0]));
+    QVERIFY(list->findChildren<QLineEdit*>().isEmpty()); // no cell editor was opened
 }
 
 QTEST_MAIN(AppFrameTest)

@@ -10,13 +10,19 @@
 #include "support/ui_driver.h"
 
 #include <QAbstractItemModelTester>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
 #include <QtTest>
@@ -63,6 +69,7 @@ private slots:
     void event_colours();
     void important_events_text();
     void important_events_at_start();
+    void long_notice_stays_on_the_screen();
     void salary_for_all_drivers();
     void salary_for_one_driver_needs_a_row();
     void salary_percentage_text();
@@ -70,6 +77,8 @@ private slots:
     void overview_follows_the_changes_that_count_data();
     void overview_follows_the_changes_that_count();
     void failing_overview_recompute_is_reported();
+    void overview_follows_oil_changes_and_driver_dates();
+    void overview_lists_show_whole_texts();
 };
 
 void UiDashboardTest::overview_layout()
@@ -266,6 +275,39 @@ void UiDashboardTest::important_events_at_start()
     QCOMPARE(messages.count(), 2);
 }
 
+void UiDashboardTest::long_notice_stays_on_the_screen()
+{
+    TestHome home;
+    DatabaseManager& db = home.db();
+    for (int i = 0; i < 40; ++i)
+        oil(db, vehicle(db, QString("А%1АА77").arg(i, 3, 10, QChar('0')), 100000 + 1000 * i), 100000);
+    const QString text = build_important_events_text(db.get_upcoming_events(7));
+
+    const auto box = ui::make_message_box(ui::MessageKind::Information, nullptr, "Важные события", text);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    // The same box, title, icon, single OK and whole text; the text scrolls inside it.
+    QCOMPARE(box->windowTitle(), QString("Важные события"));
+    QCOMPARE(box->icon(), QMessageBox::Information);
+    QCOMPARE(box->text(), text);
+    QCOMPARE(box->buttons().size(), 1);
+    QCOMPARE(box->standardButton(box->buttons().first()), QMessageBox::Ok);
+    auto* scroll = box->findChild<QScrollArea*>("message_scroll");
+    QVERIFY(scroll);
+    QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    // Never taller than the screen, and its button on it.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(box->frameGeometry().height() <= screen.height() - 50, qPrintable(QString::number(box->height())));
+    QPushButton* ok = qobject_cast<QPushButton*>(box->buttons().first());
+    QVERIFY(ok->isVisible());
+    QVERIFY(box->rect().contains(QRect(ok->mapTo(box.get(), QPoint(0, 0)), ok->size())));
+
+    // A short notice keeps the plain box.
+    const auto plain = ui::make_message_box(ui::MessageKind::Information, nullptr, "Важные события",
+                                            "⚠️ ВАЖНЫЕ СОБЫТИЯ\n\n");
+    QVERIFY(!plain->findChild<QScrollArea*>());
+}
+
 void UiDashboardTest::salary_for_all_drivers()
 {
     TestHome home;
@@ -331,6 +373,19 @@ void UiDashboardTest::salary_for_all_drivers()
     QCOMPARE(table->item(1, 1)->text(), QString("ИТОГО:"));
     QCOMPARE(table->item(1, 2)->text(), QString("10 000,00 ₽"));
     QVERIFY(table->item(1, 2)->font().bold());
+
+    // A title that carries a long name fits the title bar: the dialogs are wider than the bold title.
+    const QString name = "Константинопольский Константин Константинович";
+    SalaryPeriodDialog period(nullptr, name);
+    SalaryResultDialog result(one, name);
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    for (QDialog* d : {static_cast<QDialog*>(&period), static_cast<QDialog*>(&result)}) {
+        d->show();
+        QVERIFY2(d->width() >= QFontMetrics(bold).horizontalAdvance(d->windowTitle()) + 100,
+                 qPrintable(d->windowTitle()));
+    }
+    QCOMPARE(period.minimumSize(), period.maximumSize()); // still of a fixed size
 }
 
 void UiDashboardTest::salary_for_one_driver_needs_a_row()
@@ -391,8 +446,8 @@ void UiDashboardTest::failing_recompute_is_reported()
 void UiDashboardTest::overview_follows_the_changes_that_count_data()
 {
     // The record kind deleted through its tab, that tab's table and delete action, and whether the
-    // overview is recomputed afterwards (vehicles, ledgers and maintenance count there; people,
-    // assignments, oil changes and equipment do not).
+    // overview is recomputed afterwards (vehicles, drivers, ledgers, maintenance and oil changes feed it;
+    // assignments and equipment do not).
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("action");
@@ -404,9 +459,13 @@ void UiDashboardTest::overview_follows_the_changes_that_count_data()
     QTest::newRow("infrastructure") << "infrastructure_expenses" << "infrastructure_table"
                                     << "delete_infrastructure_expense" << true;
     QTest::newRow("maintenance") << "maintenance" << "maintenance_table" << "delete_maintenance" << true;
-    QTest::newRow("driver") << "drivers" << "drivers_table" << "delete_driver" << false;
+    QTest::newRow("driver") << "drivers"
+                            << "drivers_table"
+                            << "delete_driver" << true;
     QTest::newRow("assignment") << "driver_vehicle_assignment" << "assignments_table" << "delete_assignment" << false;
-    QTest::newRow("oil change") << "oil_changes" << "oil_changes_table" << "delete_oil_change" << false;
+    QTest::newRow("oil change") << "oil_changes"
+                                << "oil_changes_table"
+                                << "delete_oil_change" << true;
     QTest::newRow("equipment") << "equipment" << "equipment_table" << "delete_equipment" << false;
 }
 
@@ -469,6 +528,85 @@ void UiDashboardTest::failing_overview_recompute_is_reported()
         QVERIFY2(m.text.contains("no such table: taxes"), qPrintable(m.text));
     }
     QCOMPARE(w.stat_cards.value("total_taxes")->text(), QString("10,00 ₽"));
+}
+
+void UiDashboardTest::overview_follows_oil_changes_and_driver_dates()
+{
+    TestHome home;
+    DatabaseManager& db = home.db();
+    const qint64 v = vehicle(db, "А001АА77", 140000);
+    oil(db, v, 100000);
+    db.add_record(
+        "drivers",
+        {{"full_name", "Иванов И. И."}, {"driver_license", "99 00 123456"}, {"license_expiry_date", "2025-03-12"}});
+    MessageRecorder messages;
+    MainWindow w;
+    messages.clear(); // the start-up notice
+    const auto events = [&w] {
+        QStringList out;
+        for (int r = 0; r < w.events_model->rowCount(); ++r)
+            out << cell(w.events_model, r, 0) + " " + cell(w.events_model, r, 1) + " " + cell(w.events_model, r, 2);
+        return out;
+    };
+    QCOMPARE(events(),
+             (QStringList {"2025-03-12 Водитель: ВУ Иванов И. И.",
+                           "СРОЧНО ⚠️ ТС: Требуется замена масла А001АА77"}));
+
+    // The oil change recorded at today's mileage: the vehicle's row turns to "В норме" at once.
+    DialogDriver dialogs;
+    dialogs.then([](QDialog& d) {
+        d.findChild<QComboBox*>("oil_change_vehicle")->setCurrentIndex(1);
+        d.findChild<QSpinBox*>("oil_change_mileage")->setValue(140000);
+        return press_ok(d);
+    });
+    w.add_oil_change();
+    QCOMPARE(dialogs.pending(), 0);
+    QCOMPARE(events().last(), QString("В норме ✅ ТС: Масло в норме А001АА77"));
+
+    // A driver's licence date corrected: the old date leaves the week's events, the new one is listed.
+    auto* drivers = w.findChild<QTableWidget*>("drivers_table");
+    drivers->setCurrentCell(0, 1);
+    dialogs.then([](QDialog& d) {
+        d.findChild<QDateEdit*>("license_expiry_date")->setDate(QDate(2025, 3, 15));
+        return press_ok(d);
+    });
+    w.edit_driver();
+    QCOMPARE(events().first(), QString("2025-03-15 Водитель: ВУ Иванов И. И."));
+    dialogs.then([](QDialog& d) {
+        d.findChild<QDateEdit*>("license_expiry_date")->setDate(QDate(2026, 3, 15));
+        return press_ok(d);
+    });
+    w.edit_driver();
+    QCOMPARE(events(), QStringList {"В норме ✅ ТС: Масло в норме А001АА77"});
+    QCOMPARE(messages.lines(), QStringList());
+}
+
+void UiDashboardTest::overview_lists_show_whole_texts()
+{
+    TestHome home;
+    DatabaseManager& db = home.db();
+    oil(db, vehicle(db, "А001АА77", 1140000), 1000000);
+    db.add_record(
+        "drivers",
+        {{"full_name", "Константинопольский Константин Константинович"}, {"license_expiry_date", "2025-03-12"}});
+    MessageRecorder messages;
+    MainWindow w;
+    w.showNormal();
+    auto* events = static_cast<QAbstractItemView*>(w.events_table);
+    QHeaderView* header = w.events_table->horizontalHeader();
+    // Wide, the last column stretches; narrowed, the details keep their whole width and the list scrolls.
+    for (const int width : {2600, 1200}) {
+        w.resize(width, 900);
+        QTest::qWait(20);
+        for (int c = 0; c < 4; ++c)
+            QVERIFY2(header->sectionSize(c) >= events->sizeHintForColumn(c),
+                     qPrintable(QString("%1: column %2").arg(width).arg(c)));
+        const int right = header->sectionViewportPosition(3) + header->sectionSize(3);
+        if (width == 1200)
+            QVERIFY(right > w.events_table->viewport()->width());
+        else
+            QCOMPARE(right, w.events_table->viewport()->width());
+    }
 }
 
 QTEST_MAIN(UiDashboardTest)

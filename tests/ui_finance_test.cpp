@@ -138,6 +138,7 @@ private slots:
     void save_failure_keeps_the_dialog_open_data();
     void save_failure_keeps_the_dialog_open();
     void diesel_typed_with_blanks_counts();
+    void unlinked_income_leaves_the_drivers_salary();
     void incomes_summary_line();
     void long_incomes_summary_stays_within_the_window();
     void ledger_actions_data();
@@ -281,13 +282,20 @@ void UiFinanceTest::entry_dialog_loading()
         QCOMPARE(stored.integer("vehicle_id"), retired);
 
     if (with_vehicle) {
-        // An active vehicle is selected; choosing "Не указано" then keeps it as well.
+        // Moved away from "Не указано" and back, the picker no longer keeps the retired vehicle.
+        auto touched = make_entry_dialog(kind, &db, id);
+        touched->vehicle_combo->setCurrentIndex(1);
+        touched->vehicle_combo->setCurrentIndex(0);
+        QVERIFY(touched->field_map().contains("vehicle_id"));
+        QVERIFY(touched->field_map().value("vehicle_id").isNull());
+
+        // An active vehicle is selected; choosing "Не указано" unlinks the entry from it.
         db.update_record(table, id, {{"vehicle_id", active}});
         auto again = make_entry_dialog(kind, &db, id);
         QCOMPARE(again->vehicle_combo->currentText(), QString("А111АА77 - КАМАЗ 5490"));
         again->vehicle_combo->setCurrentIndex(0);
         QCOMPARE(press_ok(*again), int(QDialog::Accepted));
-        QCOMPARE(rows_of(home, table).first().integer("vehicle_id"), active);
+        QVERIFY(rows_of(home, table).first().is_null("vehicle_id"));
     }
 
     // An id that no longer exists leaves the defaults.
@@ -361,6 +369,28 @@ void UiFinanceTest::diesel_typed_with_blanks_counts()
         QCOMPARE(press_ok(dialog), int(QDialog::Accepted));
     }
     QCOMPARE(db.get_diesel_expense("2025-03-01", "2025-03-31"), 1000.0);
+}
+
+void UiFinanceTest::unlinked_income_leaves_the_drivers_salary()
+{
+    TestHome home;
+    fix_clock();
+    auto& db = home.db();
+    const qint64 v = add_vehicle(db, "А111АА77");
+    const qint64 d = db.add_record("drivers", {{"full_name", "Иванов И. И."}});
+    db.add_record("driver_vehicle_assignment",
+                  {{"driver_id", d}, {"vehicle_id", v}, {"assignment_date", "2025-03-01"}});
+    const qint64 id = db.add_record(
+        "incomes", {{"date", "2025-03-05"}, {"income_type", "Наработка ТС"}, {"vehicle_id", v}, {"amount", 10000.0}});
+    QCOMPARE(db.calculate_driver_salary(d, "2025-03-01", "2025-03-31").number("salary"), 1500.0);
+
+    // The income linked to the wrong vehicle by mistake: "Не указано" unlinks it, and it no longer
+    // counts in the driver's salary.
+    auto dialog = make_entry_dialog("income", &db, id);
+    dialog->vehicle_combo->setCurrentIndex(0);
+    QCOMPARE(press_ok(*dialog), int(QDialog::Accepted));
+    QVERIFY(db.get_income_by_id(id)->is_null("vehicle_id"));
+    QCOMPARE(db.calculate_driver_salary(d, "2025-03-01", "2025-03-31").number("salary"), 0.0);
 }
 
 void UiFinanceTest::incomes_summary_line()

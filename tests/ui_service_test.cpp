@@ -471,7 +471,8 @@ void UiServiceTest::equipment_keeps_stored_vehicle()
     QTableWidget* table = table_of(window, "equipment_table");
     QCOMPARE(column_texts(table, 2), (QStringList {"В222ВВ77", "А111АА77"}));
 
-    // Opening on "Не указано" (a deactivated vehicle), or choosing it, leaves the stored vehicle.
+    // Opening on "Не указано" (a deactivated vehicle) and saving leaves the stored vehicle; choosing
+    // "Не указано" for an item with an active vehicle unlinks it.
     for (const QString& name : {QString("Тент"), QString("Аптечка")}) {
         table->setCurrentCell(row_with(table, 1, name), 1);
         dialogs.then([&](QDialog& d) -> int {
@@ -484,7 +485,8 @@ void UiServiceTest::equipment_keeps_stored_vehicle()
         QCOMPARE(window.status_bar->currentMessage(), QString("Оборудование обновлено"));
     }
     QCOMPARE(db.get_equipment_by_id(1)->integer("vehicle_id"), retired);
-    QCOMPARE(db.get_equipment_by_id(2)->integer("vehicle_id"), active);
+    QVERIFY(db.get_equipment_by_id(2)->is_null("vehicle_id"));
+    QCOMPARE(column_texts(table, 2), (QStringList {"В222ВВ77", ""}));
     QCOMPARE(messages.count(), 0);
 }
 
