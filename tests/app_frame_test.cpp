@@ -356,6 +356,7 @@ void AppFrameTest::window_shortcuts_from_any_field_data()
         {"Ctrl+N", "dialog: Добавить ТС"},    {"Ctrl+D", "dialog: Добавить водителя"},
         {"Ctrl+I", "dialog: Добавить доход"}, {"Ctrl+E", "dialog: Добавить расход"},
         {"Ctrl+T", "dialog: Добавить налог"}, {"F1", "tab: 📚 Справка"},
+        {"Ctrl+K", "status: ✅ Запущен системный калькулятор"}, {"Ctrl+L", "window: Календарь"},
     };
     for (const char* field : {"line edit", "date edit", "spin box", "text edit", "editable list"}) {
         for (const auto& [keys, outcome] : shortcuts)
@@ -396,8 +397,20 @@ void AppFrameTest::window_shortcuts_from_any_field()
             seen << "dialog: " + d.windowTitle();
             return int(QDialog::Rejected);
         });
+    // A stand-in calculator is the only one on the search path.
+    QTemporaryDir bin;
+    QFile calculator(bin.filePath("xcalc"));
+    QVERIFY(calculator.open(QIODevice::WriteOnly));
+    calculator.write("#!/bin/sh\nexit 0\n");
+    calculator.close();
+    calculator.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8());
     const QWidgetList windows_before = QApplication::topLevelWidgets();
     QTest::keySequence(focused, QKeySequence(keys));
+    qputenv("PATH", path);
+    if (!window.statusBar()->currentMessage().isEmpty())
+        seen << "status: " + window.statusBar()->currentMessage();
     if (window.tab_widget->currentIndex() != 1)
         seen << "tab: " + window.tab_widget->tabText(window.tab_widget->currentIndex());
     for (QWidget* w : QApplication::topLevelWidgets()) {
