@@ -83,7 +83,8 @@ void MainWindow::setup_menu()
     file_menu->addAction(QStringLiteral("🏢 Сведения о предприятии"));
     file_menu->addSeparator();
     file_menu->addAction(QStringLiteral("📊 Экспорт в Excel"));
-    file_menu->addAction(QStringLiteral("📄 Экспорт в PDF"));
+    connect_guarded(file_menu->addAction(QStringLiteral("📄 Экспорт в PDF")), &QAction::triggered,
+                    &MainWindow::export_to_pdf);
     file_menu->addSeparator();
     file_menu->addAction(QStringLiteral("💾 Создать резервную копию"));
     file_menu->addSeparator();

@@ -133,6 +133,8 @@ public slots:
     // ---- office tools (tools/) ----
 
     // ---- export and reports (export/, modules/pdf_reports/) ----
+    // Opens the PDF report dialog (refuses when the report component is missing).
+    void export_to_pdf();
 
     // ---- help (app/) ----
 
