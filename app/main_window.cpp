@@ -124,7 +124,8 @@ void MainWindow::setup_menu()
     file_menu->addSeparator();
     connect_guarded(file_menu->addAction(QStringLiteral("📊 Экспорт в Excel")), &QAction::triggered,
                     &MainWindow::export_to_excel);
-    file_menu->addAction(QStringLiteral("📄 Экспорт в PDF"));
+    connect_guarded(file_menu->addAction(QStringLiteral("📄 Экспорт в PDF")), &QAction::triggered,
+                    &MainWindow::export_to_pdf);
     file_menu->addSeparator();
     connect_guarded(file_menu->addAction(QStringLiteral("💾 Создать резервную копию")), &QAction::triggered,
                     &MainWindow::create_backup);

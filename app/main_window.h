@@ -155,6 +155,8 @@ public slots:
     void add_taxes_data(class XlsxWorkbook& ws);
     void add_infrastructure_data(class XlsxWorkbook& ws);
     void add_maintenance_data(class XlsxWorkbook& ws);
+    // Opens the PDF report dialog (refuses when the report component is missing).
+    void export_to_pdf();
 
     // ---- help (app/) ----
     // The about window (also the what's-this help of the record dialogs, which find it by name).

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +27,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -165,6 +167,8 @@ class AppFrameTest : public QObject
 private slots:
     void first_start_creates_folders_log_and_database();
     void unwritable_home_ends_with_status_one();
+    void pdf_component_beside_the_program_data();
+    void pdf_component_beside_the_program();
     void log_line_format();
     void splash_and_icon_pictures();
     void window_title_size_tabs_and_status();
@@ -201,15 +205,12 @@ void AppFrameTest::first_start_creates_folders_log_and_database()
     QVERIFY(line.match(first.err).hasMatch()); // the same line on the error stream
     // The toolkit's standard buttons speak Russian.
     QVERIFY2(log1.contains("startup probe: buttons OK / Отмена"), log1.constData());
-    // Without the PDF report component: the one warning line, and start-up goes on; with it, no warning.
-    const bool pdf_warning = first.out.contains(
-        "⚠️ Модуль PDF-отчетов не найден. Функция экспорта в PDF будет "
-        "недоступна");
-#ifdef KORVELLA_HAVE_PDF_REPORTS
-    QVERIFY2(!pdf_warning, qPrintable(first.out));
-#else
-    QVERIFY(pdf_warning);
-#endif
+    // The probe runs from a folder without the report component beside it: the one warning line, no font
+    // set-up, and start-up goes on.
+    QCOMPARE(first.out.count("⚠️ Модуль PDF-отчетов не найден. Функция экспорта в PDF будет "
+                             "недоступна"),
+             1);
+    QVERIFY(!first.out.contains("Шрифт"));
 
     const Run second = run_program(STARTUP_PROBE, home.path());
     QCOMPARE(second.status, 0);
@@ -228,6 +229,35 @@ void AppFrameTest::unwritable_home_ends_with_status_one()
     const Run run = run_program(KORVELLA_EXE, dir.path() + "/file/home");
     QCOMPARE(run.status, 1);
     QVERIFY2(run.err.contains("Не удалось создать папку"), qPrintable(run.err));
+}
+
+void AppFrameTest::pdf_component_beside_the_program_data()
+{
+    QTest::addColumn<QStringList>("fonts");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("both faces") << QStringList {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"} << "✓ Шрифт загружен: %1";
+    QTest::newRow("regular only") << QStringList {"DejaVuSans.ttf"} << "✓ Шрифт загружен: %1";
+    QTest::newRow("no fonts") << QStringList {} << "⚠ Шрифт не найден: %1";
+}
+
+void AppFrameTest::pdf_component_beside_the_program()
+{
+    QFETCH(QStringList, fonts);
+    QFETCH(QString, expected);
+    // The program laid out as installed: the executable and modules/pdf_reports/fonts beside it.
+    QTemporaryDir program;
+    QTemporaryDir home;
+    const QString app = QFileInfo(program.path()).canonicalFilePath();
+    const QString font_dir = app + "/modules/pdf_reports/fonts";
+    QVERIFY(QDir().mkpath(font_dir));
+    QVERIFY(QFile::copy(STARTUP_PROBE, app + "/startup_probe"));
+    for (const QString& font : fonts)
+        QVERIFY(QFile::copy(KORVELLA_BIN_DIR "/modules/pdf_reports/fonts/" + font, font_dir + "/" + font));
+
+    const Run run = run_program(app + "/startup_probe", home.path());
+    QCOMPARE(run.status, 0);
+    QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines, QStringList {expected.arg(font_dir + "/DejaVuSans.ttf")});
 }
 
 void AppFrameTest::log_line_format()
