@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QPrintDialog>
 
 namespace ui {
 
@@ -119,6 +120,33 @@ MessageHook message_hook()
 DialogHook dialog_hook()
 {
     return dialog_hook_slot();
+}
+} // namespace testing
+
+namespace {
+testing::PrintHook& print_hook_slot()
+{
+    static testing::PrintHook hook;
+    return hook;
+}
+} // namespace
+
+bool exec_print_dialog(QPrinter& printer, QWidget* parent)
+{
+    if (print_hook_slot())
+        return print_hook_slot()(printer);
+    QPrintDialog dialog(&printer, parent);
+    return exec_dialog(dialog) == QDialog::Accepted;
+}
+
+namespace testing {
+void set_print_hook(PrintHook hook)
+{
+    print_hook_slot() = std::move(hook);
+}
+PrintHook print_hook()
+{
+    return print_hook_slot();
 }
 } // namespace testing
 
