@@ -100,9 +100,14 @@ void AppFrameTest::first_start_creates_folders_log_and_database()
     QVERIFY(line.match(first.err).hasMatch()); // the same line on the error stream
     // The toolkit's standard buttons speak Russian.
     QVERIFY2(log1.contains("startup probe: buttons OK / Отмена"), log1.constData());
-    // This build has no PDF report component yet: the one warning line, and start-up goes on.
-    QVERIFY(first.out.contains("⚠️ Модуль PDF-отчетов не найден. Функция экспорта в PDF будет "
-                               "недоступна"));
+    // The missing-component warning comes exactly when the build has no PDF report component.
+    QCOMPARE(first.out.contains("⚠️ Модуль PDF-отчетов не найден. Функция экспорта в PDF будет "
+                                "недоступна"),
+#ifdef KORVELLA_HAVE_PDF_REPORTS
+             false);
+#else
+             true);
+#endif
 
     const Run second = run_program(STARTUP_PROBE, home.path());
     QCOMPARE(second.status, 0);
