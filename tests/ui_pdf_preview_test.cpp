@@ -224,6 +224,14 @@ private slots:
         }
         QCOMPARE(shown_page(dialog), first);
 
+        // Enter in the page field presses no button of the dialog.
+        spin->setFocus();
+        type_page(spin, "2");
+        QTest::keyClick(spin, Qt::Key_Return);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.current_page(), 1);
+        dialog.go_first();
+
         // Pages outside the document are not pages.
         dialog.go_to_page(0);
         dialog.go_to_page(6);
