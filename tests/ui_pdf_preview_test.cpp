@@ -1,6 +1,7 @@
 // The report preview: navigation, zoom, closing, saving a copy and printing the page on screen, over reports
 // drawn into real PDF files and read back with MuPDF.
 #include "modules/pdf_reports/pdf_preview_dialog.h"
+#include "pdf_reports_tests.h"
 #include "store/clock.h"
 #include "store/database_manager.h"
 #include "support/test_home.h"
@@ -467,5 +468,9 @@ private:
     std::unique_ptr<TestHome> home_;
 };
 
-QTEST_MAIN(UiPdfPreviewTest)
+QObject* make_pdf_preview_test()
+{
+    return new UiPdfPreviewTest;
+}
+
 #include "ui_pdf_preview_test.moc"

@@ -9,15 +9,24 @@ class DatabaseManager;
 
 namespace pdf_reports {
 
+// The report component's folder beside the program: modules/pdf_reports.
+QString component_folder();
+
 // Registers DejaVuSans and DejaVuSans-Bold from modules/pdf_reports/fonts beside the program, once per
 // process, and prints the console line about the regular face.
 void setup_fonts();
+// The same from a given folder, every time it is called (setup_fonts uses it once).
+void setup_fonts_in(const QString& fonts_folder);
 
 // The company record, or the map name = "Корвелла", inn = "", director = "" when nothing has been entered.
 Record get_company_info(const DatabaseManager& db);
 
 // Draws the report data record (type, start, end, group_by_cat, show_totals, signature, landscape,
-// rows as QList<Record>, total) into filename, created or replaced. Throws with a description on failure.
+// rows as QList<Record>, total) into filename, created or replaced. Throws with a description on failure;
+// a file already at filename stays as it was unless the whole report has been written.
 void generate_pdf(const Record& data, const QString& filename, const DatabaseManager& db);
+
+// The report rows of a data record (rows holds a QList<Record>; a QVariantList of records or maps is read too).
+QList<Record> report_rows(const Record& data);
 
 } // namespace pdf_reports

@@ -1,0 +1,74 @@
+// The PDF writer behind the report layout: a handful of drawing operations in PDF points, with
+// baselines measured from the bottom edge of the page, over QPdfWriter and QPainter.
+#pragma once
+
+#include <QBuffer>
+#include <QFont>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QSizeF>
+#include <QString>
+
+#include <memory>
+
+namespace pdf_reports {
+
+// Millimetres to PDF points.
+constexpr double mm(double millimetres)
+{
+    return millimetres * 72.0 / 25.4;
+}
+
+// A4 in points, portrait and landscape.
+QSizeF a4_points(bool landscape);
+
+// One document being drawn. The file appears at its path only when save() succeeds: until then the
+// pages go to a temporary file in the same folder, removed if the canvas is dropped without saving.
+class PdfCanvas
+{
+public:
+    // Font names: a TrueType file registered under a name (loaded and embedded on first use), or the
+    // standard faces Helvetica and Helvetica-Bold. The registry is shared by every canvas of the process.
+    static void register_font(const QString& name, const QString& path);
+    static void register_standard_font(const QString& name, bool bold);
+    static void clear_fonts();
+
+    // Begins a document at path with the page size in points; throws when the file cannot be created.
+    PdfCanvas(const QString& path, const QSizeF& page_points);
+    ~PdfCanvas();
+
+    PdfCanvas(const PdfCanvas&) = delete;
+    PdfCanvas& operator=(const PdfCanvas&) = delete;
+
+    double width() const { return page_.width(); }
+    double height() const { return page_.height(); }
+
+    void set_font(const QString& name, double size);
+    // Colour of the texts that follow, components from 0 to 1.
+    void set_fill_color(double red, double green, double blue);
+    // One line of text whose baseline starts (or ends) at x, y points from the bottom edge.
+    void draw_string(double x, double y, const QString& text);
+    void draw_right_string(double x, double y, const QString& text);
+    // A black line one point wide.
+    void line(double x1, double y1, double x2, double y2);
+    // Ends the page and begins the next one of the same size.
+    void show_page();
+    // Finishes the document and puts it at its path; throws on failure.
+    void save();
+
+private:
+    QPointF to_device(double x, double y) const;
+    void draw_text_at(const QPointF& start, const QString& text);
+    static QFont resolve_font(const QString& name, double size);
+
+    QString path_;
+    QSizeF page_;
+    double scale_; // device units per point
+    QSaveFile file_;
+    QBuffer buffer_;
+    std::unique_ptr<QPdfWriter> writer_;
+    std::unique_ptr<QPainter> painter_;
+};
+
+} // namespace pdf_reports

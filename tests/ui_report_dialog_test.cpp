@@ -1,0 +1,3 @@
+#include "pdf_reports_tests.h"
+#include <QObject>
+QObject* make_report_dialog_test() { return new QObject; }
