@@ -9,6 +9,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -229,6 +230,33 @@ DialogHook dialog_hook()
 TextHook text_hook()
 {
     return text_hook_slot();
+}
+} // namespace testing
+
+namespace {
+testing::PrintHook& print_hook_slot()
+{
+    static testing::PrintHook hook;
+    return hook;
+}
+} // namespace
+
+bool exec_print_dialog(QPrinter& printer, QWidget* parent)
+{
+    if (print_hook_slot())
+        return print_hook_slot()(printer);
+    QPrintDialog dialog(&printer, parent);
+    return exec_dialog(dialog) == QDialog::Accepted;
+}
+
+namespace testing {
+void set_print_hook(PrintHook hook)
+{
+    print_hook_slot() = std::move(hook);
+}
+PrintHook print_hook()
+{
+    return print_hook_slot();
 }
 } // namespace testing
 

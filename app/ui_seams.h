@@ -11,6 +11,7 @@
 #include <optional>
 
 class QDialog;
+class QPrinter;
 class QWidget;
 
 namespace ui {
@@ -71,6 +72,18 @@ void set_text_hook(TextHook hook);
 MessageHook message_hook();
 DialogHook dialog_hook();
 TextHook text_hook();
+} // namespace testing
+
+// The print dialog for a printer; true when the user chose to print. Without a print hook the standard
+// QPrintDialog runs through exec_dialog, so the dialog hook answers it in tests.
+bool exec_print_dialog(QPrinter& printer, QWidget* parent);
+
+namespace testing {
+// Stands for the user in the print dialog: may set up the printer (for example PDF output to a file)
+// and returns whether to print.
+using PrintHook = std::function<bool(QPrinter& printer)>;
+void set_print_hook(PrintHook hook);
+PrintHook print_hook();
 } // namespace testing
 
 } // namespace ui

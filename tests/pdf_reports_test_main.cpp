@@ -10,7 +10,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     int failed = 0;
-    for (auto make : {make_pdf_layout_test, make_report_dialog_test}) {
+    for (auto make : {make_pdf_layout_test, make_report_dialog_test, make_pdf_preview_test}) {
         std::unique_ptr<QObject> test(make());
         failed += QTest::qExec(test.get(), argc, argv);
     }

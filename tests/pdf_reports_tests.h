@@ -5,3 +5,4 @@ class QObject;
 
 QObject* make_pdf_layout_test();
 QObject* make_report_dialog_test();
+QObject* make_pdf_preview_test();

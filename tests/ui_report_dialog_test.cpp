@@ -364,6 +364,18 @@ void ReportDialogTest::preview_needs_rows()
     QCOMPARE(previewed.size(), 1);
     QCOMPARE(rows_of(previewed[0]).size(), 1);
     QCOMPARE(dialog.result(), int(QDialog::Rejected)); // still open, nothing accepted
+
+    // Without a hook the real preview opens modally, on the first page of the report.
+    pdf_reports::testing::set_preview_hook(nullptr);
+    DialogDriver dialogs;
+    QString page;
+    dialogs.then([&page](QDialog& preview) {
+        page = preview.findChild<QLabel*>("page_label") ? preview.findChild<QLabel*>("page_label")->text() : "?";
+        return int(QDialog::Rejected);
+    });
+    press(dialog, "preview_button");
+    QCOMPARE(dialogs.titles(), QStringList {"👁️ Предпросмотр отчёта"});
+    QCOMPARE(page, QString("Страница: 1 / 1"));
 }
 
 void ReportDialogTest::export_asks_for_a_file_and_writes_it()

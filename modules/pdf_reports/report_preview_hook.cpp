@@ -1,14 +1,15 @@
 // The preview of a report, opened by the report dialog.
 #include "modules/pdf_reports/report_preview_hook.h"
 
+#include "app/ui_seams.h"
+#include "modules/pdf_reports/pdf_preview_dialog.h"
+
 namespace pdf_reports {
 
 void run_preview(const Record& data, const DatabaseManager& db, QWidget* parent)
 {
-    // The preview window is not part of this build yet: nothing is shown.
-    Q_UNUSED(data);
-    Q_UNUSED(db);
-    Q_UNUSED(parent);
+    PDFPreviewDialog dialog(data, &db, parent);
+    ui::exec_dialog(dialog);
 }
 
 } // namespace pdf_reports

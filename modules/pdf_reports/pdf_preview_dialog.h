@@ -1,0 +1,83 @@
+// PDFPreviewDialog: a report drawn into a temporary PDF file and shown page by page through MuPDF, with
+// zoom, printing of the page on screen and saving a copy of the file.
+#pragma once
+
+#include "store/record.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QString>
+
+class DatabaseManager;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+
+struct fz_context;
+struct fz_document;
+
+class PDFPreviewDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    // Builds the window, draws the report into the temporary file and renders the first page; a failure
+    // there shows its warning at once, before the window itself, and leaves the page area empty.
+    PDFPreviewDialog(const Record& data, const DatabaseManager* db, QWidget* parent = nullptr);
+    ~PDFPreviewDialog() override;
+
+    int current_page() const { return current_page_; }
+    int total_pages() const { return total_pages_; }
+    double zoom_factor() const { return zoom_factor_; }
+    bool has_document() const { return pdf_document_ != nullptr; }
+    // Empty before generation and once the dialog has closed.
+    QString temp_pdf_path() const { return temp_pdf_path_; }
+
+public slots:
+    void go_first();
+    void go_prev();
+    void go_next();
+    void go_last();
+    // page counted from 1.
+    void go_to_page(int page);
+    void zoom_in();
+    void zoom_out();
+    void zoom_fit();
+    void export_pdf();
+    void print_pdf();
+    void done(int result) override;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void build_layout();
+    void generate_preview();
+    void render_current_page();
+    void update_navigation_buttons();
+    void show_page(int index);
+    // Renders page index at the given pixels per PDF point; a null image and the reason on failure.
+    QImage render_page(int index, float scale, QString* error) const;
+    // Releases the document and deletes the temporary file; safe to call more than once.
+    void release_preview();
+
+    Record data_;
+    const DatabaseManager* db_;
+    fz_context* ctx_ = nullptr;
+    fz_document* pdf_document_ = nullptr;
+    int current_page_ = 0;
+    int total_pages_ = 0;
+    double zoom_factor_ = 1.0;
+    QString temp_pdf_path_;
+
+    QScrollArea* scroll_area_;
+    QLabel* page_view_;
+    QPushButton* first_button_;
+    QPushButton* prev_button_;
+    QLabel* page_label_;
+    QSpinBox* page_spin_;
+    QPushButton* next_button_;
+    QPushButton* last_button_;
+    QLabel* zoom_label_;
+};
