@@ -20,6 +20,8 @@ packages=(
   fonts-dejavu-core fonts-liberation2 fonts-noto-color-emoji fontconfig
   # tests: workbook and PDF readers, real windows, the Russian locale's source for the formatter checks
   python3 python3-openpyxl poppler-utils xvfb xauth locales
+  # packaging: the Debian package's library dependencies, the desktop files' validators
+  dpkg-dev file appstream desktop-file-utils
 )
 
 if [ "$(id -u)" -ne 0 ]; then
