@@ -77,12 +77,14 @@ QPixmap SplashScreen::paint_picture()
     return picture;
 }
 
-QPixmap paint_application_icon()
+QImage render_application_icon(int size)
 {
-    QPixmap icon(64, 64);
+    QImage icon(size, size, QImage::Format_ARGB32_Premultiplied);
     icon.fill(Qt::transparent);
     QPainter p(&icon);
     p.setRenderHint(QPainter::Antialiasing);
+    // The truck is drawn on a 64-unit grid and scaled, so every size shows the same picture.
+    p.scale(size / 64.0, size / 64.0);
     p.setPen(QPen(QColor(0x0D, 0x47, 0xA1), 2));
 
     p.setBrush(QColor(0x19, 0x76, 0xD2));
@@ -96,4 +98,9 @@ QPixmap paint_application_icon()
     p.drawEllipse(50, 35, 6, 6);
     p.end();
     return icon;
+}
+
+QPixmap paint_application_icon()
+{
+    return QPixmap::fromImage(render_application_icon(64));
 }

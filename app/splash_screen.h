@@ -1,6 +1,7 @@
 // The splash screen shown while the main window is being built, and the painted application icon.
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
 #include <QSplashScreen>
 
@@ -20,3 +21,5 @@ public:
 
 // The 64 × 64 truck icon on a transparent background.
 QPixmap paint_application_icon();
+// The same truck at size × size pixels (the icon files of the installed program are made from it).
+QImage render_application_icon(int size);

@@ -24,6 +24,8 @@ packages=(
   python3 python3-openpyxl poppler-utils xvfb xauth locales
   # build: cuts the program's own symbol font (the glyphs the colour emoji font lacks) out of Symbola
   python3-fonttools
+  # packaging: the Debian package's library dependencies, the desktop files' validators
+  dpkg-dev file appstream desktop-file-utils
 )
 
 if [ "$(id -u)" -ne 0 ]; then
