@@ -126,17 +126,6 @@ QByteArray file_bytes(const QString& path)
 
 } // namespace
 
-// Checks inside a dialog handler, which returns the dialog's result: a failure rejects the dialog.
-#define DCOMPARE(actual, expected)                                                                                     \
-    do {                                                                                                               \
-        if (!QTest::qCompare(actual, expected, #actual, #expected, __FILE__, __LINE__))                                \
-            return int(QDialog::Rejected);                                                                             \
-    } while (false)
-#define DVERIFY(statement)                                                                                             \
-    do {                                                                                                               \
-        if (!QTest::qVerify(static_cast<bool>(statement), #statement, "", __FILE__, __LINE__))                         \
-            return int(QDialog::Rejected);                                                                             \
-    } while (false)
 
 class UiOfficeTest : public QObject
 {

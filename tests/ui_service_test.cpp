@@ -107,17 +107,6 @@ template<typename T> T* field(QDialog& dialog, const char* name)
 
 } // namespace
 
-// QCOMPARE and QVERIFY for dialog handlers, which must return the dialog's result.
-#define DCOMPARE(actual, expected)                                                                                     \
-    do {                                                                                                               \
-        if (!QTest::qCompare(actual, expected, #actual, #expected, __FILE__, __LINE__))                                \
-            return int(QDialog::Rejected);                                                                             \
-    } while (false)
-#define DVERIFY(statement)                                                                                             \
-    do {                                                                                                               \
-        if (!QTest::qVerify(static_cast<bool>(statement), #statement, "", __FILE__, __LINE__))                         \
-            return int(QDialog::Rejected);                                                                             \
-    } while (false)
 
 class UiServiceTest : public QObject
 {

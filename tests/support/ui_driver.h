@@ -94,3 +94,16 @@ private:
     int unexpected_ = 0;
     ui::testing::TextHook previous_;
 };
+
+// QCOMPARE and QVERIFY for dialog handlers, which must return the dialog's result: a failed check
+// rejects the dialog.
+#define DCOMPARE(actual, expected)                                                                                     \
+    do {                                                                                                               \
+        if (!QTest::qCompare(actual, expected, #actual, #expected, __FILE__, __LINE__))                                \
+            return int(QDialog::Rejected);                                                                             \
+    } while (false)
+#define DVERIFY(statement)                                                                                             \
+    do {                                                                                                               \
+        if (!QTest::qVerify(static_cast<bool>(statement), #statement, "", __FILE__, __LINE__))                         \
+            return int(QDialog::Rejected);                                                                             \
+    } while (false)
