@@ -109,8 +109,9 @@ bool step(sqlite3* db, sqlite3_stmt* st)
 
 } // namespace
 
+// A connection lives inside one operation on one thread: SQLite's per-call mutexes guard nothing here.
 Connection::Connection(const QString& path)
-    : db_(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs)
+    : db_(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX, kBusyTimeoutMs)
 {
     db_.exec("PRAGMA foreign_keys = ON");
 }
