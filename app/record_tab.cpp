@@ -10,63 +10,48 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
-#include <QHash>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 
 namespace record_tab {
 
-namespace {
-
-// The record tables' delegate. Fitting a column asks the size of up to a thousand of its cells, and each
-// answer lays the text out anew (shaping, line breaking); a column of dates, plates or statuses holds the
-// same few texts over and over. While a fill's columns are fitted, a plain text cell (no font, icon, check
-// box or size of its own) takes the size computed for the first cell with that text in the same fitting
-// pass: the same style option, the same text, so the same size, and the widths come out as Qt computes them.
-class FittingDelegate : public QStyledItemDelegate
+QSize FittingDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    if (!fitting_)
+        return QStyledItemDelegate::sizeHint(option, index);
+    const QVariant display = index.data(Qt::DisplayRole);
+    if (display.userType() != QMetaType::QString || index.data(Qt::FontRole).isValid()
+        || index.data(Qt::DecorationRole).isValid() || index.data(Qt::CheckStateRole).isValid()
+        || index.data(Qt::SizeHintRole).isValid())
+        return QStyledItemDelegate::sizeHint(option, index);
+    const QString text = display.toString();
+    const QVariant alignment = index.data(Qt::TextAlignmentRole);
+    // A null text shows nothing at all, an empty one an empty line: keep them apart.
+    const QPair<QString, int> key(text, text.isNull() ? -1 : alignment.isValid() ? alignment.toInt() : -2);
+    const auto known = sizes_.constFind(key);
+    if (known != sizes_.constEnd())
+        return *known;
+    const QSize size = QStyledItemDelegate::sizeHint(option, index);
+    sizes_.insert(key, size);
+    return size;
+}
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        if (!fitting_)
-            return QStyledItemDelegate::sizeHint(option, index);
-        const QVariant display = index.data(Qt::DisplayRole);
-        if (display.userType() != QMetaType::QString || index.data(Qt::FontRole).isValid()
-            || index.data(Qt::DecorationRole).isValid() || index.data(Qt::CheckStateRole).isValid()
-            || index.data(Qt::SizeHintRole).isValid() || index.data(Qt::TextAlignmentRole).isValid())
-            return QStyledItemDelegate::sizeHint(option, index);
-        const QString text = display.toString();
-        // A null text shows nothing at all, an empty one an empty line: keep them apart.
-        QHash<QString, QSize>& sizes = text.isNull() ? null_sizes_ : sizes_;
-        const auto known = sizes.constFind(text);
-        if (known != sizes.constEnd())
-            return *known;
-        const QSize size = QStyledItemDelegate::sizeHint(option, index);
-        sizes.insert(text, size);
-        return size;
-    }
+void FittingDelegate::fit_columns(QTableView* view)
+{
+    fitting_ = true;
+    view->resizeColumnsToContents();
+    fitting_ = false;
+    sizes_.clear();
+}
 
-    // Fits the table's columns to their contents with the sizes of repeated texts computed once.
-    void fit_columns(QTableWidget* table)
-    {
-        fitting_ = true;
-        table->resizeColumnsToContents();
-        fitting_ = false;
-        sizes_.clear();
-        null_sizes_.clear();
-    }
-
-private:
-    bool fitting_ = false;
-    mutable QHash<QString, QSize> sizes_;
-    mutable QHash<QString, QSize> null_sizes_;
-};
-
-} // namespace
+void fit_columns(QTableView* view)
+{
+    if (auto* delegate = qobject_cast<FittingDelegate*>(view->itemDelegate()))
+        delegate->fit_columns(view);
+    else
+        view->resizeColumnsToContents();
+}
 
 QTableWidget* make_table(const QStringList& headers, const QString& object_name, QWidget* parent)
 {
@@ -94,10 +79,7 @@ void finish_fill(QTableWidget* table)
 {
     // The "ID" column is hidden before the others are fitted: nobody sees its width.
     table->hideColumn(0);
-    if (auto* delegate = dynamic_cast<FittingDelegate*>(table->itemDelegate()))
-        delegate->fit_columns(table);
-    else
-        table->resizeColumnsToContents();
+    fit_columns(table);
     // Fitting the columns of a table on screen gives the last one its text's width too, and the header
     // stretches it again only at its next resize: stretch it now, so no gap opens at the right.
     QHeaderView* header = table->horizontalHeader();

@@ -436,13 +436,14 @@ void AppSharedTest::record_table_fit()
         record_tab::set_cell(table, r, 3, QString("А%1ВС77").arg(r * 37 % 1000, 3, 10, QChar('0')));
         record_tab::set_cell(table, r, 4, r % 5 ? QString("рейс") : QString("рейс ").repeated(r % 11 + 1));
     }
-    // Late rows with the same text as the cached ones, but drawn in bold or in colour.
-    for (int r = rows / 2; r < rows; r += 97) {
+    // Late rows with the same text as the cached ones, but drawn in bold, in colour or aligned right.
+    for (int r = rows / 2; r + 1 < rows; r += 97) {
         QFont bold = table->font();
         bold.setBold(true);
         bold.setPointSize(bold.pointSize() + 6);
         table->item(r, 1)->setFont(bold);
         table->item(r, 3)->setForeground(Qt::red);
+        table->item(r + 1, 3)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
     record_tab::finish_fill(table);
 
