@@ -16,6 +16,43 @@
 
 namespace record_tab {
 
+QSize FittingDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (!fitting_)
+        return QStyledItemDelegate::sizeHint(option, index);
+    const QVariant display = index.data(Qt::DisplayRole);
+    if (display.userType() != QMetaType::QString || index.data(Qt::FontRole).isValid()
+        || index.data(Qt::DecorationRole).isValid() || index.data(Qt::CheckStateRole).isValid()
+        || index.data(Qt::SizeHintRole).isValid())
+        return QStyledItemDelegate::sizeHint(option, index);
+    const QString text = display.toString();
+    const QVariant alignment = index.data(Qt::TextAlignmentRole);
+    // A null text shows nothing at all, an empty one an empty line: keep them apart.
+    const QPair<QString, int> key(text, text.isNull() ? -1 : alignment.isValid() ? alignment.toInt() : -2);
+    const auto known = sizes_.constFind(key);
+    if (known != sizes_.constEnd())
+        return *known;
+    const QSize size = QStyledItemDelegate::sizeHint(option, index);
+    sizes_.insert(key, size);
+    return size;
+}
+
+void FittingDelegate::fit_columns(QTableView* view)
+{
+    fitting_ = true;
+    view->resizeColumnsToContents();
+    fitting_ = false;
+    sizes_.clear();
+}
+
+void fit_columns(QTableView* view)
+{
+    if (auto* delegate = qobject_cast<FittingDelegate*>(view->itemDelegate()))
+        delegate->fit_columns(view);
+    else
+        view->resizeColumnsToContents();
+}
+
 QTableWidget* make_table(const QStringList& headers, const QString& object_name, QWidget* parent)
 {
     auto* table = new QTableWidget(parent);
@@ -27,6 +64,7 @@ QTableWidget* make_table(const QStringList& headers, const QString& object_name,
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     // A cell typed over in place would be stored nowhere: the tables only show, the dialogs edit.
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setItemDelegate(new FittingDelegate(table));
     return table;
 }
 
@@ -39,8 +77,9 @@ void edit_on_double_click(MainWindow* window, QTableWidget* table, void (MainWin
 
 void finish_fill(QTableWidget* table)
 {
-    table->resizeColumnsToContents();
+    // The "ID" column is hidden before the others are fitted: nobody sees its width.
     table->hideColumn(0);
+    fit_columns(table);
     // Fitting the columns of a table on screen gives the last one its text's width too, and the header
     // stretches it again only at its next resize: stretch it now, so no gap opens at the right.
     QHeaderView* header = table->horizontalHeader();

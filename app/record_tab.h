@@ -6,9 +6,13 @@
 #include "store/record.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
+#include <QPair>
+#include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QStyledItemDelegate>
 #include <QVariant>
 
 #include <functional>
@@ -23,10 +27,35 @@ class QDateEdit;
 class QDialog;
 class QHBoxLayout;
 class QPushButton;
+class QTableView;
 class QTableWidget;
 class QWidget;
 
 namespace record_tab {
+
+// The delegate of the record tables and the overview's lists. Fitting a column asks the size of up to a
+// thousand of its cells, and each answer lays the text out anew (shaping, line breaking), while a column of
+// dates, plates or statuses holds the same few texts over and over. While fit_columns() runs, a text cell
+// without a font, icon, check box or size of its own takes the size computed for the first cell with the
+// same text and alignment in that pass: the same style option and the same text give the same size, so the
+// widths come out exactly as Qt's own fit makes them. Outside a fit every size is computed as usual.
+class FittingDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The view's resizeColumnsToContents(), with the sizes of repeated texts computed once.
+    void fit_columns(QTableView* view);
+
+private:
+    bool fitting_ = false;
+    mutable QHash<QPair<QString, int>, QSize> sizes_;
+};
+
+// Fits the view's columns to their contents (through its FittingDelegate when it has one).
+void fit_columns(QTableView* view);
 
 // A read-only table with these headers: whole-row selection, alternating colours, last column stretched.
 QTableWidget* make_table(const QStringList& headers, const QString& object_name, QWidget* parent = nullptr);

@@ -1,10 +1,11 @@
 // The office-scale benchmark. It generates years of a haulage fleet into a temporary home, then times
 // what a user waits for (opening the store, every tab's first load, the overview, the events, the
-// salaries, the main window up to the start-up notice, the analytics module's figures) as medians of several runs after a warm-up.
-// Beside each figure it times the work SQLite itself cannot avoid: the same statements, run once
-// through SQLite's C API, stepping every row and reading every column, nothing else.
+// salaries, the main window up to the start-up notice, the analytics module's figures) as medians of several runs after
+// a warm-up. Beside each figure it times the work SQLite itself cannot avoid: the same statements, run once through
+// SQLite's C API, stepping every row and reading every column, nothing else.
 //
 //   korvella-bench [--quick] [--json FILE]    measure and print (--quick: a small file, seconds)
+//   korvella-bench --only TEXT --runs N       only the figures whose names contain TEXT; N timed runs each
 //   korvella-bench --generate-only HOME       write the ten-year database into HOME's user folder
 #include "app/features.h"
 #include "app/main_window.h"
@@ -133,6 +134,12 @@ struct Figure
 };
 
 std::vector<Figure> figures;
+QString only; // when set, the figures whose names contain it, and no others
+
+bool wanted(const QString& name)
+{
+    return only.isEmpty() || name.contains(only);
+}
 
 void report(const Figure& f)
 {
@@ -161,6 +168,8 @@ double bare_ms(const QString& path, const std::vector<std::string>& statements, 
 // A store operation against its own statements.
 void measure_store(const QString& name, const QString& db_path, const std::function<void()>& operation)
 {
+    if (!wanted(name))
+        return;
     const std::vector<std::string> statements = statements_of(operation);
     Figure f;
     f.name = name;
@@ -209,9 +218,13 @@ int main(int argc, char** argv)
     const int json_at = args.indexOf(QStringLiteral("--json"));
     const QString json_path = json_at > 0 ? args.value(json_at + 1) : QString();
     const int generate_at = args.indexOf(QStringLiteral("--generate-only"));
+    const int only_at = args.indexOf(QStringLiteral("--only"));
+    only = only_at > 0 ? args.value(only_at + 1) : QString();
     const OfficeSize size = quick ? OfficeSize::quick() : OfficeSize::ten_years();
     const QDate today = clock_seam::today();
     runs = quick ? 3 : 7;
+    if (const int runs_at = args.indexOf(QStringLiteral("--runs")); runs_at > 0)
+        runs = std::max(1, args.value(runs_at + 1).toInt());
     settle_feature_flags(); // as at start-up: the workbook writer and the report component
 
     try {
@@ -231,7 +244,7 @@ int main(int argc, char** argv)
         QTemporaryDir work;
 
         // Creating the store on a new file, and opening it on the generated one.
-        {
+        if (wanted(QStringLiteral("store: create on a new file"))) {
             int n = 0;
             const auto fresh = [&] { return work.filePath(QStringLiteral("new%1").arg(n++)); };
             std::vector<std::string> statements;
@@ -276,7 +289,7 @@ int main(int argc, char** argv)
         });
         std::vector<double> construction;
         std::vector<std::string> window_statements;
-        for (int i = 0; i <= runs; ++i) {
+        for (int i = 0; i <= runs && wanted(QStringLiteral("main window: start to the notice")); ++i) {
             to_notice = -1;
             since_start.start();
             const bool first = i == 0;
@@ -287,7 +300,7 @@ int main(int argc, char** argv)
                 construction.push_back(to_notice >= 0 ? to_notice : since_start.nsecsElapsed() / 1e6);
             }
         }
-        {
+        if (!construction.empty()) {
             Figure f;
             f.name = QStringLiteral("main window: start to the notice");
             f.median_ms = median(construction);
@@ -333,6 +346,8 @@ int main(int argc, char** argv)
             {"tab: equipment", [&] { window.refresh_equipment(); }, [&] { return qint64(db.get_equipment().size()); }},
         };
         for (const Tab& tab : tabs) {
+            if (!wanted(QString::fromUtf8(tab.name)))
+                continue;
             Figure f;
             f.name = QString::fromUtf8(tab.name);
             f.median_ms = time_ms(tab.refresh);
@@ -352,11 +367,13 @@ int main(int argc, char** argv)
             set_period(window.overview_start_date, window.overview_end_date, period.second, today);
             Figure f;
             f.name = QString::fromUtf8(period.first);
-            f.median_ms = time_ms([&] { window.update_overview_stats(); });
-            const std::vector<std::string> one_pass
-                = statements_of([&] { db.get_recent_operation_list(from, today_text); });
-            f.sql_median_ms = bare_ms(db_path, one_pass, &f.rows);
-            report(f);
+            if (wanted(f.name)) {
+                f.median_ms = time_ms([&] { window.update_overview_stats(); });
+                const std::vector<std::string> one_pass
+                    = statements_of([&] { db.get_recent_operation_list(from, today_text); });
+                f.sql_median_ms = bare_ms(db_path, one_pass, &f.rows);
+                report(f);
+            }
             // Its store part alone: the figures and the list read in that one pass.
             measure_store(f.name + QStringLiteral(", store part"), db_path, [&] { db.get_overview(from, today_text); });
         }
@@ -391,19 +408,19 @@ int main(int argc, char** argv)
         if (!json_path.isEmpty()) {
             QJsonArray list;
             for (const Figure& f : figures) {
-                list.append(QJsonObject {{QStringLiteral("name"), f.name},
-                                         {QStringLiteral("median_ms"), f.median_ms},
-                                         {QStringLiteral("rows"), static_cast<double>(f.rows)},
-                                         {QStringLiteral("sql_median_ms"), f.sql_median_ms},
-                                         {QStringLiteral("ratio"), f.sql_median_ms > 0 ? f.median_ms / f.sql_median_ms : 0.0}});
+                list.append(
+                    QJsonObject {{QStringLiteral("name"), f.name},
+                                 {QStringLiteral("median_ms"), f.median_ms},
+                                 {QStringLiteral("rows"), static_cast<double>(f.rows)},
+                                 {QStringLiteral("sql_median_ms"), f.sql_median_ms},
+                                 {QStringLiteral("ratio"), f.sql_median_ms > 0 ? f.median_ms / f.sql_median_ms : 0.0}});
             }
             list.append(QJsonObject {{QStringLiteral("name"), QStringLiteral("process")},
                                      {QStringLiteral("peak_rss_mb"), peak},
                                      {QStringLiteral("rss_after_start_mb"), rss_after_start},
                                      {QStringLiteral("rss_after_overview_mb"), rss_after_overview}});
             QFile out(json_path);
-            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)
-                || out.write(QJsonDocument(list).toJson()) < 0) {
+            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(QJsonDocument(list).toJson()) < 0) {
                 std::fprintf(stderr, "korvella-bench: cannot write %s\n", qPrintable(json_path));
                 return 1;
             }

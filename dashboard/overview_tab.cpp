@@ -64,6 +64,7 @@ QTableView* make_list_view(QAbstractItemModel* model, const QString& name)
     auto* view = new QTableView;
     view->setObjectName(name);
     view->setModel(model);
+    view->setItemDelegate(new record_tab::FittingDelegate(view));
     view->horizontalHeader()->setStretchLastSection(true);
     view->setAlternatingRowColors(true);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -94,7 +95,7 @@ public:
     {
         QHeaderView* header = view_->horizontalHeader();
         header->setStretchLastSection(false);
-        view_->resizeColumnsToContents();
+        record_tab::fit_columns(view_);
         const int last = header->count() - 1;
         last_width_ = last < 0 ? 0 : header->sectionSize(last);
         arrange();
@@ -161,7 +162,8 @@ void MainWindow::setup_overview_tab()
     auto* period = new QGroupBox(QStringLiteral("Период для статистики"));
     auto* period_row = new QHBoxLayout(period);
     period_row->setContentsMargins(10, 5, 10, 5);
-    overview_start_date = record_tab::make_date_edit(record_tab::default_period_start(), QStringLiteral("overview_start_date"));
+    overview_start_date
+        = record_tab::make_date_edit(record_tab::default_period_start(), QStringLiteral("overview_start_date"));
     overview_end_date = record_tab::make_date_edit(clock_seam::today(), QStringLiteral("overview_end_date"));
     period_row->addWidget(new QLabel(QStringLiteral("С:")));
     period_row->addWidget(overview_start_date);
@@ -234,9 +236,9 @@ void MainWindow::setup_overview_tab()
         {"⚙️ Настройки", nullptr, &MainWindow::open_settings},
     };
     for (const Quick& q : buttons) {
-        QPushButton* button = record_tab::add_button(
-            quick_row, QString::fromUtf8(q.text),
-            q.keys ? QStringLiteral("Горячая клавиша: ") + QLatin1String(q.keys) : QString());
+        QPushButton* button
+            = record_tab::add_button(quick_row, QString::fromUtf8(q.text),
+                                     q.keys ? QStringLiteral("Горячая клавиша: ") + QLatin1String(q.keys) : QString());
         button->setMaximumHeight(25);
         if (q.action)
             connect_guarded(button, &QPushButton::clicked, q.action);
@@ -281,8 +283,8 @@ void MainWindow::update_overview_stats()
     DatabaseManager::Overview overview = db->get_overview(start, end);
     const Record& stats = overview.stats;
 
-    for (const char* money : {"total_income", "total_expense", "diesel_expense", "total_infrastructure", "total_profit",
-                              "total_taxes"})
+    for (const char* money :
+         {"total_income", "total_expense", "diesel_expense", "total_infrastructure", "total_profit", "total_taxes"})
         stat_cards.value(QLatin1String(money))->setText(format_currency(stats.value(QLatin1String(money))));
     stat_cards.value(QStringLiteral("rentability"))
         ->setText(QString::number(stats.number(QStringLiteral("rentability")), 'f', 1) + QStringLiteral(" %"));

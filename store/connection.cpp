@@ -19,17 +19,18 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
 
-void bind_value(SQLite::Statement& st, int index, const QVariant& v)
+// Binds one parameter the way the store writes values: no value is NULL, text (an empty or null QString
+// too) is text, integers and booleans are integers, dates and stamps are their ISO texts.
+int bind_value(sqlite3_stmt* st, int index, const QVariant& v)
 {
-    if (is_no_value(v)) {
-        st.bind(index);
-        return;
-    }
+    const auto text = [&](const QByteArray& utf8) {
+        return sqlite3_bind_text(st, index, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
+    };
+    if (is_no_value(v))
+        return sqlite3_bind_null(st, index);
     switch (v.userType()) {
     case QMetaType::QString:
-        // An empty (even a null) QString is empty text, never NULL.
-        st.bind(index, v.toString().toStdString());
-        return;
+        return text(v.toString().toUtf8());
     case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -39,57 +40,78 @@ void bind_value(SQLite::Statement& st, int index, const QVariant& v)
     case QMetaType::ULongLong:
     case QMetaType::Short:
     case QMetaType::UShort:
-        st.bind(index, static_cast<int64_t>(v.toLongLong()));
-        return;
+        return sqlite3_bind_int64(st, index, static_cast<sqlite3_int64>(v.toLongLong()));
     case QMetaType::Double:
     case QMetaType::Float:
-        st.bind(index, v.toDouble());
-        return;
+        return sqlite3_bind_double(st, index, v.toDouble());
     case QMetaType::QDate:
-        st.bind(index, v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString());
-        return;
+        return text(v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8());
     case QMetaType::QDateTime:
-        st.bind(index, v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString());
-        return;
+        return text(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8());
     case QMetaType::QByteArray: {
         const QByteArray bytes = v.toByteArray();
-        st.bind(index, bytes.constData(), bytes.size());
-        return;
+        return sqlite3_bind_blob(st, index, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
     }
     default:
-        st.bind(index, v.toString().toStdString());
-        return;
+        return text(v.toString().toUtf8());
     }
 }
 
-QVariant column_value(const SQLite::Column& c)
+QVariant column_value(sqlite3_stmt* st, int i)
 {
-    switch (c.getType()) {
+    switch (sqlite3_column_type(st, i)) {
     case SQLITE_INTEGER:
-        return QVariant(static_cast<qlonglong>(c.getInt64()));
+        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(st, i)));
     case SQLITE_FLOAT:
-        return QVariant(c.getDouble());
-    case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(c.getText(), c.getBytes()));
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char*>(c.getBlob()), c.getBytes()));
+        return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_TEXT: {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(st, i)));
+    }
+    case SQLITE_BLOB: {
+        const char* blob = static_cast<const char*>(sqlite3_column_blob(st, i));
+        return QVariant(QByteArray(blob, sqlite3_column_bytes(st, i)));
+    }
     default:
         return QVariant();
     }
 }
 
-SQLite::Statement prepare(SQLite::Database& db, const QString& sql, const QVariantList& params)
+using StatementPtr = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+
+// The statement prepared and bound through SQLite itself: reading a row this way costs a fraction of the
+// wrapper's column objects (each holds a shared pointer to its statement).
+StatementPtr prepare(sqlite3* db, const QString& sql, const QVariantList& params)
 {
-    SQLite::Statement st(db, sql.toStdString());
-    for (int i = 0; i < params.size(); ++i)
-        bind_value(st, i + 1, params.at(i));
-    return st;
+    sqlite3_stmt* raw = nullptr;
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(db, text.constData(), text.size(), &raw, nullptr);
+    StatementPtr statement(raw, &sqlite3_finalize);
+    if (rc != SQLITE_OK)
+        throw SQLite::Exception(db, rc);
+    for (int i = 0; i < params.size(); ++i) {
+        if (const int bound = bind_value(raw, i + 1, params.at(i)); bound != SQLITE_OK)
+            throw SQLite::Exception(db, bound);
+    }
+    return statement;
+}
+
+// Steps to the next row: true on a row, false when the statement is done; SQLite's message otherwise.
+bool step(sqlite3* db, sqlite3_stmt* st)
+{
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        throw SQLite::Exception(db, rc);
+    return false;
 }
 
 } // namespace
 
+// A connection lives inside one operation on one thread: SQLite's per-call mutexes guard nothing here.
 Connection::Connection(const QString& path)
-    : db_(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs)
+    : db_(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX, kBusyTimeoutMs)
 {
     db_.exec("PRAGMA foreign_keys = ON");
 }
@@ -121,22 +143,42 @@ void Connection::commit()
 
 int Connection::exec(const QString& sql, const QVariantList& params)
 {
-    SQLite::Statement st = prepare(db_, sql, params);
-    return st.exec();
+    sqlite3* db = db_.getHandle();
+    const StatementPtr st = prepare(db, sql, params);
+    if (step(db, st.get()))
+        throw StoreError(QStringLiteral("a statement run for its changes returned rows: %1").arg(sql));
+    return sqlite3_changes(db);
 }
 
 QList<Record> Connection::query(const QString& sql, const QVariantList& params)
 {
-    SQLite::Statement st = prepare(db_, sql, params);
-    const int n = st.getColumnCount();
+    sqlite3* db = db_.getHandle();
+    const StatementPtr st = prepare(db, sql, params);
+    const int n = sqlite3_column_count(st.get());
+    // Each column's name once, shared by every row; a name that comes twice (a join of two tables'
+    // "*") keeps its first place and takes the later column's value, as Record::set does.
     QStringList names;
-    for (int i = 0; i < n; ++i)
-        names << QString::fromUtf8(st.getColumnName(i));
+    std::vector<int> place(n);
+    for (int i = 0; i < n; ++i) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(st.get(), i));
+        place[i] = names.indexOf(name);
+        if (place[i] < 0) {
+            place[i] = names.size();
+            names << name;
+        }
+    }
+    const bool distinct = names.size() == n;
     QList<Record> rows;
-    while (st.executeStep()) {
+    while (step(db, st.get())) {
         Record r;
-        for (int i = 0; i < n; ++i)
-            r.set(names.at(i), column_value(st.getColumn(i)));
+        r.reserve(names.size());
+        if (distinct) {
+            for (int i = 0; i < n; ++i)
+                r.append(names.at(i), column_value(st.get(), i));
+        } else {
+            for (int i = 0; i < n; ++i)
+                r.set(names.at(place[i]), column_value(st.get(), i));
+        }
         rows.append(std::move(r));
     }
     return rows;
@@ -152,39 +194,19 @@ std::optional<Record> Connection::query_one(const QString& sql, const QVariantLi
 
 QVariant Connection::scalar(const QString& sql, const QVariantList& params)
 {
-    SQLite::Statement st = prepare(db_, sql, params);
-    if (!st.executeStep() || st.getColumnCount() == 0)
+    sqlite3* db = db_.getHandle();
+    const StatementPtr st = prepare(db, sql, params);
+    if (!step(db, st.get()) || sqlite3_column_count(st.get()) == 0)
         return QVariant();
-    return column_value(st.getColumn(0));
+    return column_value(st.get(), 0);
 }
 
 void Connection::each_row(const QString& sql, const QVariantList& params, const std::function<void(sqlite3_stmt*)>& row)
 {
-    sqlite3_stmt* raw = nullptr;
-    // The wrapper keeps its prepared statement to itself; step the same query through SQLite directly.
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(db_.getHandle(), text.constData(), text.size(), &raw, nullptr) != SQLITE_OK)
-        throw SQLite::Exception(db_.getHandle(), sqlite3_errcode(db_.getHandle()));
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, &sqlite3_finalize);
-    for (int i = 0; i < params.size(); ++i) {
-        const QVariant& p = params.at(i);
-        int rc;
-        if (is_no_value(p))
-            rc = sqlite3_bind_null(raw, i + 1);
-        else if (p.userType() == QMetaType::Double)
-            rc = sqlite3_bind_double(raw, i + 1, p.toDouble());
-        else if (p.userType() == QMetaType::QString)
-            rc = sqlite3_bind_text(raw, i + 1, p.toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
-        else
-            rc = sqlite3_bind_int64(raw, i + 1, p.toLongLong());
-        if (rc != SQLITE_OK)
-            throw SQLite::Exception(db_.getHandle(), rc);
-    }
-    int rc;
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
-        row(raw);
-    if (rc != SQLITE_DONE)
-        throw SQLite::Exception(db_.getHandle(), rc);
+    sqlite3* db = db_.getHandle();
+    const StatementPtr st = prepare(db, sql, params);
+    while (step(db, st.get()))
+        row(st.get());
 }
 
 qint64 Connection::last_insert_id() const

@@ -6,6 +6,7 @@
 #include "store/period_totals.h"
 
 #include <QDate>
+#include <QHash>
 
 #include <sqlite3.h>
 
@@ -252,6 +253,69 @@ private:
     std::vector<Other> others_;
 };
 
+// The latest oil change of each active vehicle, in the order of the plates: the vehicle's plate and
+// odometer with that change's mileage and interval. Of several changes on the same day the one recorded
+// last counts. The log is read once and each vehicle's newest change kept as the rows go by, in the order
+// of SQLite's ORDER BY date DESC, id DESC (dates are texts compared byte by byte; a BLOB would sort above
+// every text); a lookup per vehicle would read the whole log once for each of them.
+QList<Record> latest_oil_changes(Connection& c)
+{
+    struct Newest
+    {
+        bool blob = false;
+        std::string date;
+        qint64 id = 0;
+        QVariant mileage;
+        QVariant next_change_km;
+    };
+    // A number column as the store's rows carry it (an odometer typed as text stays text).
+    const auto cell = [](sqlite3_stmt* st, int i) -> QVariant {
+        switch (sqlite3_column_type(st, i)) {
+        case SQLITE_INTEGER:
+            return static_cast<qlonglong>(sqlite3_column_int64(st, i));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(st, i);
+        case SQLITE_TEXT:
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                     sqlite3_column_bytes(st, i));
+        default:
+            return QVariant();
+        }
+    };
+    QHash<qint64, Newest> newest;
+    c.each_row(QStringLiteral("SELECT vehicle_id, date, id, mileage, next_change_km FROM oil_changes"), {},
+               [&](sqlite3_stmt* st) {
+                   Newest row;
+                   row.blob = sqlite3_column_type(st, 1) == SQLITE_BLOB;
+                   const auto* date = static_cast<const char*>(sqlite3_column_blob(st, 1));
+                   row.date.assign(date ? date : "", static_cast<size_t>(sqlite3_column_bytes(st, 1)));
+                   row.id = sqlite3_column_int64(st, 2);
+                   row.mileage = cell(st, 3);
+                   row.next_change_km = cell(st, 4);
+                   const auto known = newest.find(sqlite3_column_int64(st, 0));
+                   if (known == newest.end()) {
+                       newest.insert(sqlite3_column_int64(st, 0), std::move(row));
+                       return;
+                   }
+                   const Newest& had = *known;
+                   const int by_date = row.blob != had.blob ? (row.blob ? 1 : -1) : row.date.compare(had.date);
+                   if (by_date > 0 || (by_date == 0 && row.id > had.id))
+                       *known = std::move(row);
+               });
+    QList<Record> latest;
+    for (const Record& v : c.query(QStringLiteral("SELECT id, license_plate, current_mileage FROM vehicles "
+                                                  "WHERE is_active = 1 ORDER BY license_plate"))) {
+        const auto change = newest.constFind(v.integer(QStringLiteral("id")));
+        if (change == newest.constEnd())
+            continue;
+        latest.append(Record {{QStringLiteral("license_plate"), v.value(QStringLiteral("license_plate"))},
+                              {QStringLiteral("current_mileage"), v.value(QStringLiteral("current_mileage"))},
+                              {QStringLiteral("mileage"), change->mileage},
+                              {QStringLiteral("next_change_km"), change->next_change_km}});
+    }
+    return latest;
+}
+
 } // namespace
 
 QList<Record> DatabaseManager::get_upcoming_events(int days) const
@@ -271,11 +335,7 @@ QList<Record> DatabaseManager::get_upcoming_events(int days) const
                                   first, last);
 
         // The latest change of each active vehicle; of several on the same day, the one recorded last.
-        const QList<Record> latest = c.query(
-            QStringLiteral("SELECT v.license_plate, v.current_mileage, o.mileage, o.next_change_km FROM vehicles v "
-                           "JOIN oil_changes o ON o.id = (SELECT o2.id FROM oil_changes o2 WHERE o2.vehicle_id = v.id "
-                           "ORDER BY o2.date DESC, o2.id DESC LIMIT 1) "
-                           "WHERE v.is_active = 1 ORDER BY v.license_plate"));
+        const QList<Record> latest = latest_oil_changes(c);
         struct Oil
         {
             OilChangeState state;
@@ -360,8 +420,7 @@ Ledger ledger_of(const QString& type)
 // The period's operations, newest first; with totals given, the period's money figures are added up
 // from the same rows, each ledger's rows in the order the database reads them for its own SUM, so the
 // sums come out exactly as the database's.
-OperationList read_operations(Connection& c, const QString& start_date, const QString& end_date,
-                              PeriodTotals* totals)
+OperationList read_operations(Connection& c, const QString& start_date, const QString& end_date, PeriodTotals* totals)
 {
     // The rows come unordered and are put newest first here: letting the database sort a ten-year
     // period (about 450 000 rows) takes most of a second, ordering them in memory a small part of it.

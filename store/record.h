@@ -22,6 +22,9 @@ public:
     // Replaces the value of an existing key in place, or appends the key at the end.
     void set(const QString& key, const QVariant& value);
     void remove(const QString& key);
+    // Appends a key known not to be there yet (a query's distinct column names), without set()'s search.
+    void append(const QString& key, QVariant value) { entries_.emplace_back(key, std::move(value)); }
+    void reserve(int size) { entries_.reserve(static_cast<size_t>(size)); }
 
     bool contains(const QString& key) const;
     // The stored value; an invalid QVariant when the key is absent or the column is NULL.

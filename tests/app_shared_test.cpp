@@ -9,6 +9,7 @@
 #include "support/test_home.h"
 #include "support/ui_driver.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -56,6 +57,8 @@ private slots:
     void clickable_label();
     void base_dialog_help();
     void record_actions_order_and_refusals();
+    void record_table_fit_data();
+    void record_table_fit();
 };
 
 void AppSharedTest::currency_data()
@@ -399,6 +402,61 @@ void AppSharedTest::record_actions_order_and_refusals()
     QVERIFY_EXCEPTION_THROWN(actions.remove(), std::runtime_error);
     QCOMPARE(log, QStringList());
     QCOMPARE(window.status_bar->currentMessage(), QString());
+}
+
+void AppSharedTest::record_table_fit_data()
+{
+    QTest::addColumn<bool>("on_screen");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("hidden, few rows") << false << 12;
+    QTest::newRow("hidden, more rows than Qt measures") << false << 1500;
+    QTest::newRow("on screen, more rows than Qt measures") << true << 1500;
+}
+
+// A fill's columns come out as wide as Qt's own fit makes them: repeated texts, null and empty texts,
+// Cyrillic, and cells with a font or a colour of their own (a colour changes no width, a font does).
+void AppSharedTest::record_table_fit()
+{
+    QFETCH(bool, on_screen);
+    QFETCH(int, rows);
+    QWidget page;
+    page.resize(900, 500);
+    QTableWidget* table = record_tab::make_table({"ID", "Статус", "Пусто", "Номер", "Примечания"}, "fit_table", &page);
+    table->resize(900, 500);
+    if (on_screen) {
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+    }
+    table->setRowCount(rows);
+    const QStringList statuses {"Требуется", "В процессе", "Закуплено", "W"};
+    for (int r = 0; r < rows; ++r) {
+        record_tab::set_cell(table, r, 0, QString::number(r + 1));
+        record_tab::set_cell(table, r, 1, statuses.at(r % statuses.size()));
+        record_tab::set_cell(table, r, 2, r % 3 == 0 ? QString() : r % 3 == 1 ? QString("") : QString(" "));
+        record_tab::set_cell(table, r, 3, QString("А%1ВС77").arg(r * 37 % 1000, 3, 10, QChar('0')));
+        record_tab::set_cell(table, r, 4, r % 5 ? QString("рейс") : QString("рейс ").repeated(r % 11 + 1));
+    }
+    // Late rows with the same text as the cached ones, but drawn in bold, in colour or aligned right.
+    for (int r = rows / 2; r + 1 < rows; r += 97) {
+        QFont bold = table->font();
+        bold.setBold(true);
+        bold.setPointSize(bold.pointSize() + 6);
+        table->item(r, 1)->setFont(bold);
+        table->item(r, 3)->setForeground(Qt::red);
+        table->item(r + 1, 3)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    record_tab::finish_fill(table);
+
+    QHeaderView* header = table->horizontalHeader();
+    QVERIFY(table->isColumnHidden(0));
+    QVERIFY(header->stretchLastSection());
+    QList<int> widths;
+    for (int c = 1; c < table->columnCount() - 1; ++c)
+        widths << header->sectionSize(c);
+    // Qt's own fit of the same cells, outside a fill: every text laid out anew.
+    table->resizeColumnsToContents();
+    for (int c = 1; c < table->columnCount() - 1; ++c)
+        QCOMPARE(widths.at(c - 1), header->sectionSize(c));
 }
 
 QTEST_MAIN(AppSharedTest)

@@ -21,7 +21,7 @@ QString day(int offset)
 
 qint64 vehicle(DatabaseManager& db, const QString& plate, qint64 mileage = 0, FieldMap extra = {})
 {
-    FieldMap f{{"license_plate", plate}, {"brand", "KAMAZ"}, {"model", "5490"}, {"current_mileage", mileage}};
+    FieldMap f {{"license_plate", plate}, {"brand", "KAMAZ"}, {"model", "5490"}, {"current_mileage", mileage}};
     for (const auto& e : extra.entries())
         f.set(e.first, e.second);
     return db.add_record("vehicles", f);
@@ -29,7 +29,7 @@ qint64 vehicle(DatabaseManager& db, const QString& plate, qint64 mileage = 0, Fi
 
 qint64 driver(DatabaseManager& db, const QString& name, FieldMap extra = {})
 {
-    FieldMap f{{"full_name", name}};
+    FieldMap f {{"full_name", name}};
     for (const auto& e : extra.entries())
         f.set(e.first, e.second);
     return db.add_record("drivers", f);
@@ -114,13 +114,13 @@ void StoreDashboardTest::dashboard_figures()
     if (infrastructure > 0)
         db.add_record("infrastructure_expenses", {{"date", d}, {"category_id", 1}, {"amount", infrastructure}});
     // Maintenance is no part of any figure.
-    db.add_record("maintenance", {{"date", d}, {"vehicle_id", vehicle(db, "А001АА77")}, {"work_type", "ТО"},
-                                  {"work_cost", 20000.0}});
+    db.add_record("maintenance",
+                  {{"date", d}, {"vehicle_id", vehicle(db, "А001АА77")}, {"work_type", "ТО"}, {"work_cost", 20000.0}});
 
     const Record s = db.get_dashboard_stats(day(-30), day(0));
-    QCOMPARE(s.keys(), (QStringList{"total_income", "total_expense", "total_taxes", "total_infrastructure",
-                                    "diesel_expense", "total_profit", "rentability", "active_vehicles",
-                                    "events_today"}));
+    QCOMPARE(s.keys(),
+             (QStringList {"total_income", "total_expense", "total_taxes", "total_infrastructure", "diesel_expense",
+                           "total_profit", "rentability", "active_vehicles", "events_today"}));
     QCOMPARE(s.number("total_income"), income);
     QCOMPARE(s.number("total_expense"), expense + diesel);
     QCOMPARE(s.number("diesel_expense"), diesel);
@@ -164,28 +164,33 @@ void StoreDashboardTest::upcoming_documents_window()
     TestHome home;
     DatabaseManager& db = home.db();
     vehicle(db, "В002ВВ77", 0,
-            {{"osago_date", day(7)}, {"inspection_date", day(8)}, {"platon_device_date", day(-1)},
+            {{"osago_date", day(7)},
+             {"inspection_date", day(8)},
+             {"platon_device_date", day(-1)},
              {"tachograph_date", ""}});
     vehicle(db, "А001АА77", 0,
-            {{"osago_date", day(3)}, {"inspection_date", day(3)}, {"platon_device_date", day(3)},
+            {{"osago_date", day(3)},
+             {"inspection_date", day(3)},
+             {"platon_device_date", day(3)},
              {"tachograph_date", day(3)}});
     deactivate(db, "vehicles", vehicle(db, "С003СС77", 0, {{"osago_date", day(0)}}));
     driver(db, "Петров П. П.", {{"license_expiry_date", day(0)}, {"medical_certificate_expiry", day(9)}});
     deactivate(db, "drivers", driver(db, "Сидоров С. С.", {{"license_expiry_date", day(1)}}));
 
     const QList<Record> events = db.get_upcoming_events(7);
-    QCOMPARE(event_lines(events), (QStringList{
-                                      "2025-03-13 | ТС: ОСАГО | А001АА77 | ",
-                                      "2025-03-13 | ТС: Техосмотр | А001АА77 | ",
-                                      "2025-03-13 | ТС: Платон | А001АА77 | ",
-                                      "2025-03-13 | ТС: Калибровка тахографа | А001АА77 | ",
-                                      "2025-03-17 | ТС: ОСАГО | В002ВВ77 | ",
-                                      "2025-03-10 | Водитель: ВУ | Петров П. П. | ",
-                                      }));
+    QCOMPARE(event_lines(events),
+             (QStringList {
+                 "2025-03-13 | ТС: ОСАГО | А001АА77 | ",
+                 "2025-03-13 | ТС: Техосмотр | А001АА77 | ",
+                 "2025-03-13 | ТС: Платон | А001АА77 | ",
+                 "2025-03-13 | ТС: Калибровка тахографа | А001АА77 | ",
+                 "2025-03-17 | ТС: ОСАГО | В002ВВ77 | ",
+                 "2025-03-10 | Водитель: ВУ | Петров П. П. | ",
+             }));
     // Field order, and no value in extra_info for documents; a vehicle record has no driver key.
-    QCOMPARE(events.first().keys(), (QStringList{"description", "date", "vehicle", "extra_info"}));
+    QCOMPARE(events.first().keys(), (QStringList {"description", "date", "vehicle", "extra_info"}));
     QVERIFY(events.first().is_null("extra_info"));
-    QCOMPARE(events.last().keys(), (QStringList{"description", "date", "driver", "extra_info"}));
+    QCOMPARE(events.last().keys(), (QStringList {"description", "date", "driver", "extra_info"}));
 }
 
 void StoreDashboardTest::oil_events_and_group_order()
@@ -193,7 +198,8 @@ void StoreDashboardTest::oil_events_and_group_order()
     TestHome home;
     DatabaseManager& db = home.db();
     const auto oil = [&](qint64 v, const QString& date, int mileage, int interval) {
-        db.add_record("oil_changes", {{"date", date}, {"vehicle_id", v}, {"mileage", mileage}, {"next_change_km", interval}});
+        db.add_record("oil_changes",
+                      {{"date", date}, {"vehicle_id", v}, {"mileage", mileage}, {"next_change_km", interval}});
     };
     const qint64 due = vehicle(db, "А001АА77", 138000);
     oil(due, "2024-01-01", 100000, 38000);
@@ -220,11 +226,15 @@ void StoreDashboardTest::oil_events_and_group_order()
     vehicle(db, "У010УУ77", 0, {{"osago_date", day(2)}});
 
     QCOMPARE(event_lines(db.get_upcoming_events(7)),
-             (QStringList{
+             (QStringList {
                  "2025-03-12 | ТС: ОСАГО | У010УУ77 | ",
-                 "СРОЧНО | ⚠️ ТС: Требуется замена масла | К004КК77 | Пробег: 200000 км, план: 138000 км, "
+                 "СРОЧНО | ⚠️ ТС: Требуется замена масла | К004КК77 | Пробег: 200000 км, план: "
+                 "138000 "
+                 "км, "
                  "перепробег: 62000 км",
-                 "СРОЧНО | ⚠️ ТС: Требуется замена масла | А001АА77 | Пробег: 138000 км, план: 138000 км, "
+                 "СРОЧНО | ⚠️ ТС: Требуется замена масла | А001АА77 | Пробег: 138000 км, план: "
+                 "138000 "
+                 "км, "
                  "перепробег: 0 км",
                  "Скоро | 🔧 ТС: Скоро замена масла | М005ММ77 | Осталось 1000 км",
                  "Скоро | 🔧 ТС: Скоро замена масла | В002ВВ77 | Осталось 5000 км",
@@ -240,11 +250,20 @@ void StoreDashboardTest::recent_operations_sources_and_order()
     DatabaseManager& db = home.db();
     const qint64 v = vehicle(db, "А001АА77");
     clock_seam::set_fixed_now(QDateTime(kToday, QTime(8, 0)));
-    db.add_record("incomes", {{"date", day(-1)}, {"income_type", "Наработка ТС"}, {"vehicle_id", v}, {"amount", 500.0},
-                              {"description", "рейс"}});
+    db.add_record("incomes",
+                  {{"date", day(-1)},
+                   {"income_type", "Наработка ТС"},
+                   {"vehicle_id", v},
+                   {"amount", 500.0},
+                   {"description", "рейс"}});
     clock_seam::set_fixed_now(QDateTime(kToday, QTime(8, 5)));
-    db.add_record("maintenance", {{"date", day(-1)}, {"vehicle_id", v}, {"work_type", "Замена тормозов"},
-                                  {"work_cost", 1000.0}, {"parts_cost", 2500.5}, {"notes", "колодки"}});
+    db.add_record("maintenance",
+                  {{"date", day(-1)},
+                   {"vehicle_id", v},
+                   {"work_type", "Замена тормозов"},
+                   {"work_cost", 1000.0},
+                   {"parts_cost", 2500.5},
+                   {"notes", "колодки"}});
     db.add_record("taxes", {{"date", day(-2)}, {"tax_type", "НДС"}, {"amount", 300.0}});
     // Category 31 is "Инженер", a salary article: listed under its type, not its own name.
     db.add_record("infrastructure_expenses", {{"date", day(-3)}, {"category_id", 31}, {"amount", 40000.0}});
@@ -254,18 +273,23 @@ void StoreDashboardTest::recent_operations_sources_and_order()
     const QList<Record> ops = db.get_recent_operations(day(-30), day(0));
     QStringList lines;
     for (const Record& r : ops)
-        lines << QStringList{r.text("type"), r.text("date"), r.text("category"), QString::number(r.number("amount")),
-                             r.is_null("license_plate") ? "NULL" : r.text("license_plate"), r.text("description")}
+        lines << QStringList {r.text("type"),
+                              r.text("date"),
+                              r.text("category"),
+                              QString::number(r.number("amount")),
+                              r.is_null("license_plate") ? "NULL" : r.text("license_plate"),
+                              r.text("description")}
                      .join(" | ");
-    QCOMPARE(lines, (QStringList{
-                        "Техобслуживание | 2025-03-09 | Замена тормозов | 3500.5 | А001АА77 | колодки",
-                        "Доход | 2025-03-09 | Наработка ТС | 500 | А001АА77 | рейс",
-                        "Налог | 2025-03-08 | НДС | 300 |  | ",
-                        "Инфраструктура | 2025-03-07 | Зарплата | 40000 |  | ",
-                        "Расход | 2025-03-06 | Запчасти | 10 | NULL | ",
-                    }));
+    QCOMPARE(lines,
+             (QStringList {
+                 "Техобслуживание | 2025-03-09 | Замена тормозов | 3500.5 | А001АА77 | колодки",
+                 "Доход | 2025-03-09 | Наработка ТС | 500 | А001АА77 | рейс",
+                 "Налог | 2025-03-08 | НДС | 300 |  | ",
+                 "Инфраструктура | 2025-03-07 | Зарплата | 40000 |  | ",
+                 "Расход | 2025-03-06 | Запчасти | 10 | NULL | ",
+             }));
     QCOMPARE(ops.first().keys(),
-             (QStringList{"type", "date", "category", "amount", "license_plate", "description", "created_at"}));
+             (QStringList {"type", "date", "category", "amount", "license_plate", "description", "created_at"}));
     QCOMPARE(db.get_recent_operations().size(), 6);
     QCOMPARE(db.get_recent_operations(QString(), QString(), 2).size(), 2);
     QCOMPARE(db.get_recent_operations(day(0), day(-30)).size(), 0);
@@ -277,16 +301,18 @@ void StoreDashboardTest::compact_operations_match_records()
     DatabaseManager& db = home.db();
     const qint64 v = vehicle(db, "А001АА77");
     for (int i = 0; i < 30; ++i) {
-        db.add_record("incomes", {{"date", day(-i)}, {"income_type", "Наработка ТС"}, {"vehicle_id", v}, {"amount", 10.0 + i}});
-        db.add_record("expenses", {{"date", day(-i)}, {"category", i % 2 ? "Запчасти" : "Дизельное топливо"}, {"amount", 1.5 * i}});
+        db.add_record("incomes",
+                      {{"date", day(-i)}, {"income_type", "Наработка ТС"}, {"vehicle_id", v}, {"amount", 10.0 + i}});
+        db.add_record("expenses",
+                      {{"date", day(-i)}, {"category", i % 2 ? "Запчасти" : "Дизельное топливо"}, {"amount", 1.5 * i}});
     }
     // Creation stamps of every kind the database may hold, on one day: the list is ordered in memory
     // and must order them as the database does (no value, numbers, other texts, usual stamps).
     db.with_connection([&](Connection& c) {
         int n = 0;
-        for (const QVariant& stamp : QVariantList{QVariant(), 5, 7.5, "2025-03-01 9:00:00", "2025-03-01 10:00:00",
-                                                  "2025-03-01 10:00:00", "2025-03-01 09:59:59", "zzz", "",
-                                                  QByteArray("\x01")})
+        for (const QVariant& stamp :
+             QVariantList {QVariant(), 5, 7.5, "2025-03-01 9:00:00", "2025-03-01 10:00:00", "2025-03-01 10:00:00",
+                           "2025-03-01 09:59:59", "zzz", "", QByteArray("\x01")})
             c.exec("UPDATE incomes SET created_at = ?, date = ? WHERE id = ?", {stamp, day(-2), 1 + 2 * n++});
         c.exec("UPDATE expenses SET date = ? WHERE id <= 12", {day(-2)});
         c.commit();
@@ -314,31 +340,30 @@ void StoreDashboardTest::salary_counting_rule_data()
     QTest::addColumn<double>("second_total");
 
     QTest::newRow("open assignment from its first day")
-        << QStringList{"1:2025-03-01..-"} << QStringList{"2025-03-01:10000:Наработка ТС", "2025-02-28:500:Наработка ТС"}
-        << 10000.0 << 0.0;
+        << QStringList {"1:2025-03-01..-"}
+        << QStringList {"2025-03-01:10000:Наработка ТС", "2025-02-28:500:Наработка ТС"} << 10000.0 << 0.0;
     QTest::newRow("other income types count for nobody")
-        << QStringList{"1:2025-03-01..-"} << QStringList{"2025-03-02:10000:Аренда ТС", "2025-03-02:7:Прочие доходы"}
+        << QStringList {"1:2025-03-01..-"} << QStringList {"2025-03-02:10000:Аренда ТС", "2025-03-02:7:Прочие доходы"}
         << 0.0 << 0.0;
     QTest::newRow("successor on the same day: both count it")
-        << QStringList{"1:2025-03-01..2025-03-15", "2:2025-03-15..-"} << QStringList{"2025-03-15:1000:Наработка ТС"}
+        << QStringList {"1:2025-03-01..2025-03-15", "2:2025-03-15..-"} << QStringList {"2025-03-15:1000:Наработка ТС"}
         << 1000.0 << 1000.0;
     QTest::newRow("two drivers at once: each the whole income")
-        << QStringList{"1:2025-03-01..2025-03-31", "2:2025-03-01..2025-03-31"}
-        << QStringList{"2025-03-10:2000:Наработка ТС"} << 2000.0 << 2000.0;
-    QTest::newRow("double assignment counts twice")
-        << QStringList{"1:2025-03-01..-", "1:2025-03-05..2025-03-20"} << QStringList{"2025-03-10:100:Наработка ТС"}
-        << 200.0 << 0.0;
+        << QStringList {"1:2025-03-01..2025-03-31", "2:2025-03-01..2025-03-31"}
+        << QStringList {"2025-03-10:2000:Наработка ТС"} << 2000.0 << 2000.0;
+    QTest::newRow("double assignment counts twice") << QStringList {"1:2025-03-01..-", "1:2025-03-05..2025-03-20"}
+                                                    << QStringList {"2025-03-10:100:Наработка ТС"} << 200.0 << 0.0;
     QTest::newRow("a start with a time: that day does not count")
-        << QStringList{"1:2025-03-01 10:15:00..-"} << QStringList{"2025-03-01:100:Наработка ТС", "2025-03-02:5:Наработка ТС"}
-        << 5.0 << 0.0;
+        << QStringList {"1:2025-03-01 10:15:00..-"}
+        << QStringList {"2025-03-01:100:Наработка ТС", "2025-03-02:5:Наработка ТС"} << 5.0 << 0.0;
     QTest::newRow("an end with a time: that day counts")
-        << QStringList{"1:2025-03-01..2025-03-15 18:00:00"}
-        << QStringList{"2025-03-15:100:Наработка ТС", "2025-03-16:5:Наработка ТС"} << 100.0 << 0.0;
+        << QStringList {"1:2025-03-01..2025-03-15 18:00:00"}
+        << QStringList {"2025-03-15:100:Наработка ТС", "2025-03-16:5:Наработка ТС"} << 100.0 << 0.0;
     QTest::newRow("an end left as empty text: still running")
         << QStringList {"1:2025-03-01.."} << QStringList {"2025-03-20:100:Наработка ТС"} << 100.0 << 0.0;
-    QTest::newRow("outside the period")
-        << QStringList{"1:2025-01-01..-"} << QStringList{"2025-02-28:100:Наработка ТС", "2025-04-01:5:Наработка ТС"}
-        << 0.0 << 0.0;
+    QTest::newRow("outside the period") << QStringList {"1:2025-01-01..-"}
+                                        << QStringList {"2025-02-28:100:Наработка ТС", "2025-04-01:5:Наработка ТС"}
+                                        << 0.0 << 0.0;
 }
 
 void StoreDashboardTest::salary_counting_rule()
@@ -355,21 +380,25 @@ void StoreDashboardTest::salary_counting_rule()
     for (const QString& a : assignments) {
         const QStringList parts = a.split(':').mid(0, 1) + a.section(':', 1).split("..");
         const QVariant end = parts.at(2) == "-" ? QVariant() : QVariant(parts.at(2));
-        db.add_record("driver_vehicle_assignment", {{"driver_id", drivers[parts.at(0).toInt() - 1]},
-                                                    {"vehicle_id", v},
-                                                    {"assignment_date", parts.at(1)},
-                                                    {"unassignment_date", end}});
+        db.add_record("driver_vehicle_assignment",
+                      {{"driver_id", drivers[parts.at(0).toInt() - 1]},
+                       {"vehicle_id", v},
+                       {"assignment_date", parts.at(1)},
+                       {"unassignment_date", end}});
     }
     for (const QString& i : incomes) {
         const QStringList p = i.split(':');
-        db.add_record("incomes", {{"date", p.at(0)}, {"income_type", p.at(2)}, {"vehicle_id", v}, {"amount", p.at(1).toDouble()}});
+        db.add_record("incomes",
+                      {{"date", p.at(0)}, {"income_type", p.at(2)}, {"vehicle_id", v}, {"amount", p.at(1).toDouble()}});
     }
     // Incomes of another vehicle and without a vehicle count for nobody.
-    db.add_record("incomes", {{"date", "2025-03-10"}, {"income_type", "Наработка ТС"}, {"vehicle_id", other_vehicle}, {"amount", 1e6}});
+    db.add_record(
+        "incomes",
+        {{"date", "2025-03-10"}, {"income_type", "Наработка ТС"}, {"vehicle_id", other_vehicle}, {"amount", 1e6}});
     db.add_record("incomes", {{"date", "2025-03-10"}, {"income_type", "Наработка ТС"}, {"amount", 1e6}});
 
     const Record one = db.calculate_driver_salary(drivers[0], "2025-03-01", "2025-03-31");
-    QCOMPARE(one.keys(), (QStringList{"driver_id", "total_income", "salary_percentage", "salary", "details"}));
+    QCOMPARE(one.keys(), (QStringList {"driver_id", "total_income", "salary_percentage", "salary", "details"}));
     QCOMPARE(one.number("total_income"), first_total);
     QCOMPARE(one.number("salary"), first_total * 15 / 100);
     double detail_sum = 0;
@@ -390,8 +419,9 @@ void StoreDashboardTest::salary_counting_rule()
     QStringList names;
     for (const Record& r : list)
         names << r.text("driver_name") + "=" + QString::number(r.number("total_income"));
-    QCOMPARE(names, (QStringList{"Алексеев А. А.=" + QString::number(second_total),
-                                 "Борисов Б. Б.=" + QString::number(first_total), "Яковлев Я. Я.=0"}));
+    QCOMPARE(names,
+             (QStringList {"Алексеев А. А.=" + QString::number(second_total),
+                           "Борисов Б. Б.=" + QString::number(first_total), "Яковлев Я. Я.=0"}));
     const Record summary = all.value("summary").value<Record>();
     QCOMPARE(summary.integer("drivers_count"), 3);
     QCOMPARE(summary.number("total_income_all"), first_total + second_total);
@@ -430,7 +460,8 @@ void StoreDashboardTest::one_pass_results_match_queries_data()
         QTest::newRow(qPrintable(QString("seed %1").arg(seed))) << seed;
 }
 
-// The overview's figures read with its list, and the all-drivers salary matched in memory, give exactly
+// The overview's figures read with its list, the all-drivers salary matched in memory and the latest oil
+// changes picked in one pass give exactly
 // what the plain queries give, on a random fleet with ties, missing values, empty texts and dates that
 // carry a time.
 void StoreDashboardTest::one_pass_results_match_queries()
@@ -444,7 +475,8 @@ void StoreDashboardTest::one_pass_results_match_queries()
         const QString d = day(-rnd.bounded(60));
         return rnd.bounded(8) == 0 ? d + " 12:00:00" : d;
     };
-    const auto money = [&] { return rnd.bounded(3) == 0 ? QVariant(rnd.bounded(5000)) : QVariant(rnd.bounded(1e5) / 7.0); };
+    const auto money
+        = [&] { return rnd.bounded(3) == 0 ? QVariant(rnd.bounded(5000)) : QVariant(rnd.bounded(1e5) / 7.0); };
     QList<qint64> vehicles, drivers;
     for (int i = 0; i < 6; ++i)
         vehicles << vehicle(db, QString("А%1АА77").arg(100 + i));
@@ -475,9 +507,37 @@ void StoreDashboardTest::one_pass_results_match_queries()
                        {some_day(), vehicles.at(0), pick({QVariant(), 100.5}), money()});
             }
         }
+        // Oil changes: several on one day, some with a time, none for the last vehicle.
+        for (int i = 0; i < 60; ++i)
+            c.exec("INSERT INTO oil_changes (date, vehicle_id, mileage, next_change_km) VALUES (?, ?, ?, ?)",
+                   {pick({some_day(), day(-3), day(-3) + " 12:00:00"}), vehicles.at(rnd.bounded(vehicles.size() - 1)),
+                    rnd.bounded(300000), pick({8000, 10000, 15000})});
+        c.exec("UPDATE vehicles SET current_mileage = abs(random() % 300000)");
         c.commit();
     });
+    deactivate(db, "vehicles", vehicles.at(1));
     const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+
+    // The oil events take each active vehicle's latest change as the lookup written per vehicle finds it.
+    QMap<QString, QString> expected_oil, shown_oil;
+    for (const Record& r : db.with_connection([](Connection& c) {
+             return c.query(
+                 "SELECT v.license_plate, v.current_mileage, o.mileage, o.next_change_km FROM vehicles v "
+                 "JOIN oil_changes o ON o.id = (SELECT o2.id FROM oil_changes o2 WHERE o2.vehicle_id = v.id "
+                 "ORDER BY o2.date DESC, o2.id DESC LIMIT 1) WHERE v.is_active = 1 ORDER BY v.license_plate");
+         })) {
+        const qint64 left = r.integer("mileage") + r.integer("next_change_km") - r.integer("current_mileage");
+        expected_oil.insert(r.text("license_plate"), QString(" %1 км").arg(qAbs(left)));
+    }
+    for (const Record& e : db.get_upcoming_events(7)) {
+        if (e.text("description").contains("асл")) // "масла", "Масло"
+            shown_oil.insert(e.text("vehicle"), e.text("extra_info"));
+    }
+    QCOMPARE(shown_oil.keys(), expected_oil.keys());
+    QCOMPARE(expected_oil.size(), vehicles.size() - 2);
+    for (const QString& plate : expected_oil.keys())
+        QVERIFY2(shown_oil.value(plate).endsWith(expected_oil.value(plate)),
+                 qPrintable(plate + ": " + shown_oil.value(plate) + " vs" + expected_oil.value(plate)));
 
     for (const auto& period : {std::make_pair(day(-30), day(0)), std::make_pair(day(-59), day(-10)),
                                std::make_pair(day(-5), day(-5)), std::make_pair(day(1), day(9))}) {
@@ -486,7 +546,10 @@ void StoreDashboardTest::one_pass_results_match_queries()
         QCOMPARE(overview.stats.keys(), expected.keys());
         for (const QString& key : expected.keys())
             QVERIFY2(same(overview.stats.number(key), expected.number(key)),
-                     qPrintable(key + QString(": %1 vs %2").arg(overview.stats.number(key), 0, 'g', 17).arg(expected.number(key), 0, 'g', 17)));
+                     qPrintable(key
+                                + QString(": %1 vs %2")
+                                      .arg(overview.stats.number(key), 0, 'g', 17)
+                                      .arg(expected.number(key), 0, 'g', 17)));
         const OperationList list = db.get_recent_operation_list(period.first, period.second);
         QCOMPARE(overview.operations.size(), list.size());
         for (int i = 0; i < list.size(); ++i) {
@@ -505,9 +568,8 @@ void StoreDashboardTest::one_pass_results_match_queries()
                            "FROM drivers d WHERE d.is_active = 1 ORDER BY d.full_name",
                            {period.first, period.second});
         });
-        const QList<Record> salaries = db.calculate_all_drivers_salary(period.first, period.second)
-                                           .value("drivers")
-                                           .value<QList<Record>>();
+        const QList<Record> salaries
+            = db.calculate_all_drivers_salary(period.first, period.second).value("drivers").value<QList<Record>>();
         QCOMPARE(salaries.size(), reference.size());
         for (int i = 0; i < salaries.size(); ++i) {
             QCOMPARE(salaries[i].integer("driver_id"), reference[i].integer("driver_id"));
