@@ -9,11 +9,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 StoreError::StoreError(const QString& message)
     : std::runtime_error(message.toStdString())
@@ -91,27 +86,10 @@ SQLite::Statement prepare(SQLite::Database& db, const QString& sql, const QVaria
     return st;
 }
 
-bool writable(const QString& path)
-{
-    // The effective user's rights, as the open itself would meet them.
-    return faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
-}
-
-// A file the user may only read, or one in a folder where SQLite cannot create its journal, is opened
-// read-only: it can still be viewed, and every write fails with SQLite's "attempt to write a readonly
-// database" instead of a less telling failure half-way through a transaction.
-int open_flags(const QString& path)
-{
-    const QFileInfo file(path);
-    if (file.exists() && (!writable(path) || !writable(file.absolutePath())))
-        return SQLite::OPEN_READONLY;
-    return SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE;
-}
-
 } // namespace
 
 Connection::Connection(const QString& path)
-    : db_(path.toStdString(), open_flags(path), kBusyTimeoutMs)
+    : db_(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs)
 {
     db_.exec("PRAGMA foreign_keys = ON");
 }
