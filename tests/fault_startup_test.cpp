@@ -7,6 +7,8 @@
 #include "store/database_manager.h"
 #include "support/test_home.h"
 
+#include <SQLiteCpp/Database.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -114,6 +116,9 @@ private slots:
     void refused_start_keeps_the_file();
     void zero_length_file_is_a_new_database();
     void read_only_complete_file_starts_unchanged();
+    void start_beside_a_writer();
+    void box_on_a_real_display_data();
+    void box_on_a_real_display();
 };
 
 void FaultStartupTest::refused_start_keeps_the_file_data()
@@ -237,6 +242,61 @@ void FaultStartupTest::read_only_complete_file_starts_unchanged()
     QVERIFY2(run.err.contains("startup probe: window ready"), qPrintable(run.err));
     QVERIFY2(run.out.split('\n').filter("startup probe: message").isEmpty(), qPrintable(run.out));
     QCOMPARE(bytes_of(home.db_path()), before);
+}
+
+void FaultStartupTest::start_beside_a_writer()
+{
+    // Another program in the middle of a write (its lock lets others read): a start only reads a complete
+    // file, so it opens at once instead of waiting for the lock and failing.
+    TestHome home;
+    home.db();
+    home.restart_store();
+    SQLite::Database other(home.db_path().toStdString(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE; INSERT INTO taxes (date, tax_type, amount) VALUES ('2025-03-01', 'НДС', 1)");
+    const Run run = run_probe(home.path());
+    other.exec("ROLLBACK");
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.err.contains("startup probe: window ready"), qPrintable(run.err));
+}
+
+void FaultStartupTest::box_on_a_real_display_data()
+{
+    QTest::addColumn<QString>("home_below");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("before the application object") << "plain/home"
+                                                   << "Не удалось создать папку";
+    QTest::newRow("after it") << ""
+                              << "file is not a database";
+}
+
+void FaultStartupTest::box_on_a_real_display()
+{
+    // The program itself, on a virtual display: the box is a real window titled "Ошибка", the process
+    // waits for it to be answered and then ends with status 1.
+    QFETCH(QString, home_below);
+    QFETCH(QString, reason);
+    const QString xvfb_run = QStandardPaths::findExecutable("xvfb-run");
+    if (xvfb_run.isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
+        QSKIP("needs xvfb-run and xdotool");
+    TestHome home;
+    write_file(home.path() + "/plain", "не папка");
+    write_file(home.db_path(), "не база данных");
+    const QString script = "\"$0\" & pid=$!\n"
+                           "box=$(timeout 30 xdotool search --sync --name '^Ошибка$' | head -1)\n"
+                           "echo \"box: $box\"\n"
+                           "[ -n \"$box\" ] && xdotool windowfocus --sync \"$box\" key Return\n"
+                           "wait $pid; echo \"status: $?\"\n";
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home_below.isEmpty() ? home.path() : home.path() + "/" + home_below);
+    env.remove("QT_QPA_PLATFORM");
+    p.setProcessEnvironment(env);
+    p.start(xvfb_run, {"-a", "sh", "-c", script, KORVELLA_EXE});
+    QVERIFY(p.waitForFinished(60000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(QRegularExpression("box: \\d+\n").match(out).hasMatch(), qPrintable(out));
+    QVERIFY2(out.contains("status: 1\n"), qPrintable(out));
+    QVERIFY2(QString::fromUtf8(p.readAllStandardError()).contains(reason), qPrintable(out));
 }
 
 QTEST_MAIN(FaultStartupTest)
