@@ -145,7 +145,8 @@ void FaultStoreTest::read_only_file_every_save_reports()
     open_for_others(home.path());
     const QString data = QFileInfo(home.db_path()).absolutePath();
     if (folder_only) {
-        QVERIFY(chown(QFile::encodeName(home.db_path()).constData(), 65534, 65534) == 0);
+        if (geteuid() == 0) // the file "nobody"'s own, as the user's file is the user's
+            QVERIFY(chown(QFile::encodeName(home.db_path()).constData(), 65534, 65534) == 0);
         chmod(QFile::encodeName(data).constData(), 0555);
     } else {
         chmod(QFile::encodeName(home.db_path()).constData(), 0444);
