@@ -5,6 +5,7 @@
 #include "app/logging.h"
 #include "app/main_window.h"
 #include "app/splash_screen.h"
+#include "app/ui_seams.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 void use_russian_locale()
 {
@@ -57,12 +59,49 @@ int run_application(int& argc, char** argv, const StartupHooks& hooks)
     return QApplication::exec();
 }
 
+bool display_available()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.startsWith("offscreen") || platform.startsWith("minimal"))
+        return false;
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // Without a display the toolkit cannot even build its application object: it would abort.
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#else
+    return true;
+#endif
+}
+
+namespace {
+
+void show_startup_failure(int& argc, char** argv, const QString& reason, const StartupHooks& hooks)
+{
+    if (!hooks.failure_box_on_any_platform && !display_available())
+        return;
+    // The failure unwound the start-up's application object (or came before it): the box needs one.
+    std::unique_ptr<QApplication> app;
+    if (!QCoreApplication::instance()) {
+        app = std::make_unique<QApplication>(argc, argv);
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QApplication::setWindowIcon(QIcon(paint_application_icon()));
+    }
+    ui::warning(nullptr, QStringLiteral("Ошибка"), QStringLiteral("Не удалось запустить программу: %1").arg(reason));
+}
+
+} // namespace
+
 int start_program(int& argc, char** argv, const StartupHooks& hooks)
 {
     try {
         return run_application(argc, argv, hooks);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
+        std::fflush(stderr);
+        try {
+            show_startup_failure(argc, argv, QString::fromUtf8(e.what()), hooks);
+        } catch (...) {
+            // The status and the line above already tell the failure.
+        }
         return 1;
     }
 }

@@ -9,6 +9,9 @@ struct StartupHooks
 {
     // Called once the main window is built and the splash is closed, before the event loop runs.
     std::function<void(MainWindow&)> window_ready;
+    // Tests only: show a start-up failure's box on every platform, the offscreen one included (the test
+    // answers it through the message-box seam).
+    bool failure_box_on_any_platform = false;
 };
 
 // Makes Russian (Russia) the application's default locale, so date editors and calendars show Russian
@@ -24,6 +27,11 @@ void register_symbol_font();
 // created throws: main() turns that into status 1 with the reason on the error stream.
 int run_application(int& argc, char** argv, const StartupHooks& hooks = {});
 
-// run_application as the process runs it: a start-up failure prints its reason on the error stream
-// and gives status 1, with no message box.
+// Whether a window can be put on a screen: not on the offscreen or minimal platform, and on X11 or
+// Wayland only with a display to connect to.
+bool display_available();
+
+// run_application as the process runs it: a start-up failure prints its reason on the error stream,
+// shows it in a warning box "Ошибка" when a display is available (a user who starts the program from
+// the desktop sees no error stream) and gives status 1.
 int start_program(int& argc, char** argv, const StartupHooks& hooks = {});

@@ -22,6 +22,8 @@ packages=(
   fonts-dejavu-core fonts-liberation2 fonts-noto-color-emoji fontconfig
   # tests: workbook and PDF readers, real windows, the Russian locale's source for the formatter checks
   python3 python3-openpyxl poppler-utils xvfb xauth locales
+  # tests: finds and answers a start-up failure's box on a real (virtual) display
+  xdotool
   # build: cuts the program's own symbol font (the glyphs the colour emoji font lacks) out of Symbola
   python3-fonttools
   # packaging: the Debian package's library dependencies, the desktop files' validators

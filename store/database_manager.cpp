@@ -6,6 +6,8 @@
 #include "store/user_folders.h"
 
 #include <QDir>
+#include <QPair>
+#include <QSet>
 
 #include <memory>
 
@@ -53,24 +55,78 @@ DatabaseManager::DatabaseManager()
 {
     const QStringList folders = ensure_directories();
     db_path_ = QDir(folders.at(3)).filePath(QStringLiteral("korvella_data.db"));
-    init_database();
+    try {
+        init_database();
+    } catch (const std::exception& e) {
+        // The user sees this at start-up: name the file, keep SQLite's own words.
+        throw StoreError(QStringLiteral("Не удалось открыть базу данных %1: %2")
+                             .arg(QDir::toNativeSeparators(db_path_), QString::fromUtf8(e.what())));
+    }
 }
+
+namespace {
+
+// The columns of the program's tables that an existing file lacks, as "table.column".
+QStringList missing_columns(Connection& c, const QSet<QString>& existing_tables)
+{
+    QStringList missing;
+    for (const schema::Table& table : schema::tables()) {
+        const QString name = QLatin1String(table.name);
+        if (!existing_tables.contains(name))
+            continue;
+        QSet<QString> present;
+        for (const Record& r : c.query(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {name}))
+            present.insert(r.text(QStringLiteral("name")));
+        for (const schema::Column& column : table.columns) {
+            if (!present.contains(QLatin1String(column.name)))
+                missing << name + QLatin1Char('.') + QLatin1String(column.name);
+        }
+    }
+    return missing;
+}
+
+} // namespace
 
 void DatabaseManager::init_database()
 {
     Connection c(db_path_);
-    // Each table is created on its own, outside the transaction; an existing table is left as it is.
-    for (const schema::Table& table : schema::tables())
-        c.exec(table.create_statement());
-
-    c.begin();
-    for (const auto& setting : schema::default_settings()) {
-        c.exec(QStringLiteral("INSERT OR IGNORE INTO settings (key, value) VALUES (?, ?)"),
-               {QString::fromUtf8(setting.first), QString::fromUtf8(setting.second)});
+    // Everything is read before anything is written: a file the program cannot work with is refused as
+    // it is, and a complete file is not written at all (its bytes, and so its backups, stay the same).
+    QSet<QString> existing;
+    for (const Record& r : c.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+        existing.insert(r.text(QStringLiteral("name")));
+    const QStringList missing = missing_columns(c, existing);
+    if (!missing.isEmpty()) {
+        throw StoreError(QStringLiteral("в таблицах базы данных нет столбцов, нужных программе: %1. "
+                                        "Файл оставлен без изменений.")
+                             .arg(missing.join(QStringLiteral(", "))));
     }
+
+    // Each missing table is created on its own, outside the transaction; an existing one is left as it is.
+    for (const schema::Table& table : schema::tables()) {
+        if (!existing.contains(QLatin1String(table.name)))
+            c.exec(table.create_statement());
+    }
+
+    // Defaults go only where they are missing. INSERT OR IGNORE of a present article would still move
+    // the table's AUTOINCREMENT counter in sqlite_sequence, changing the file at every start.
+    c.begin();
+    QSet<QString> keys;
+    for (const Record& r : c.query(QStringLiteral("SELECT key FROM settings")))
+        keys.insert(r.text(QStringLiteral("key")));
+    for (const auto& setting : schema::default_settings()) {
+        const QString key = QString::fromUtf8(setting.first);
+        if (!keys.contains(key))
+            c.exec(QStringLiteral("INSERT INTO settings (key, value) VALUES (?, ?)"),
+                   {key, QString::fromUtf8(setting.second)});
+    }
+    QSet<QPair<QString, QString>> articles;
+    for (const Record& r : c.query(QStringLiteral("SELECT category_type, name FROM infrastructure_categories")))
+        articles.insert({r.text(QStringLiteral("category_type")), r.text(QStringLiteral("name"))});
     for (const auto& category : schema::default_infrastructure_categories()) {
-        c.exec(QStringLiteral("INSERT OR IGNORE INTO infrastructure_categories (category_type, name) VALUES (?, ?)"),
-               {category.first, category.second});
+        if (!articles.contains({category.first, category.second}))
+            c.exec(QStringLiteral("INSERT INTO infrastructure_categories (category_type, name) VALUES (?, ?)"),
+                   {category.first, category.second});
     }
     c.commit();
 }

@@ -1,7 +1,10 @@
 // The program's start-up as the process runs it, closed through "❌ Выход" once the window is ready.
 // The start-up test runs this with a HOME of its own and reads the folders, the log and the status.
+// With --record-messages every message box is answered at once and printed on standard output as
+// "startup probe: message {title} | {text}", on the offscreen platform too (a start-up failure's box).
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "app/ui_seams.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
@@ -9,9 +12,22 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char** argv)
 {
     StartupHooks hooks;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--record-messages") != 0)
+            continue;
+        hooks.failure_box_on_any_platform = true;
+        ui::testing::set_message_hook([](const ui::ShownMessage& m) {
+            std::printf("startup probe: message %s | %s\n", m.title.toUtf8().constData(), m.text.toUtf8().constData());
+            std::fflush(stdout);
+            return QMessageBox::Ok;
+        });
+    }
     hooks.window_ready = [](MainWindow& window) {
         qInfo("startup probe: window ready");
         QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);

@@ -1,0 +1,304 @@
+// Start-up over a database file, a data folder or a HOME that cannot serve: the process ends with
+// status 1, the reason on the error stream and in a warning box "Ошибка", and the bad file is left
+// byte for byte as it was. The real start-up runs as a process (startup_probe) with a HOME of its own.
+// The tests run as root, whom permission bits do not stop: the situations either fail for root too
+// (a folder below a plain file, a folder where the file should be) or run the probe as "nobody".
+#include "store/connection.h"
+#include "store/database_manager.h"
+#include "support/test_home.h"
+
+#include <SQLiteCpp/Database.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QtTest>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct Run
+{
+    int status;
+    QString out;
+    QString err;
+};
+
+constexpr int kNobody = 65534;
+
+// The probe with its message boxes printed; as "nobody" when asked (and when the test runs as root).
+Run run_probe(const QString& home, bool as_nobody = false)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("XDG_RUNTIME_DIR");
+    p.setProcessEnvironment(env);
+    QStringList args {"--record-messages"};
+    if (as_nobody && geteuid() == 0) {
+        p.start("setpriv",
+                QStringList {"--reuid=65534", "--regid=65534", "--clear-groups", "--", STARTUP_PROBE} + args);
+    } else {
+        p.start(STARTUP_PROBE, args);
+    }
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return {-1, QString(), "timed out"};
+    }
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+QByteArray bytes_of(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void write_file(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Opens the way to a folder for another user: every folder from the temporary one down may be entered.
+void open_for_others(const QString& top)
+{
+    chmod(QFile::encodeName(top).constData(), 0755);
+    QDirIterator it(top, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        chmod(QFile::encodeName(it.next()).constData(), 0755);
+}
+
+// The log folder is the one folder "nobody" may write in: the start gets past its log to the store.
+void give_logs_to_nobody(TestHome& home)
+{
+    const QString logs = home.user_folder() + "/logs";
+    QDir().mkpath(logs);
+    open_for_others(home.path());
+    if (geteuid() == 0)
+        QVERIFY(chown(QFile::encodeName(logs).constData(), kNobody, kNobody) == 0);
+}
+
+// A database as a few months of work leave it: the program's file with enough rows to fill many pages.
+void make_worked_file(TestHome& home)
+{
+    home.db();
+    home.restart_store();
+    Connection c(home.db_path());
+    c.begin();
+    for (int i = 0; i < 300; ++i) {
+        c.exec("INSERT INTO incomes (date, income_type, amount, description) VALUES (?, ?, ?, ?)",
+               {"2025-03-01", "Наработка ТС", 1000.0 + i, QString("рейс № %1 по договору перевозки").arg(i)});
+    }
+    c.commit();
+}
+
+using Setup = std::function<void(TestHome&)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Setup)
+
+class FaultStartupTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void refused_start_keeps_the_file_data();
+    void refused_start_keeps_the_file();
+    void zero_length_file_is_a_new_database();
+    void read_only_complete_file_starts_unchanged();
+    void start_beside_a_writer();
+    void box_on_a_real_display_data();
+    void box_on_a_real_display();
+};
+
+void FaultStartupTest::refused_start_keeps_the_file_data()
+{
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<QString>("home_below"); // HOME inside the test's one: "" for the test's HOME itself
+    QTest::addColumn<bool>("as_nobody");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("not a database") << Setup([](TestHome& h) {
+        write_file(h.db_path(), QByteArray("Путевые листы за март\n").repeated(200));
+    }) << QString() << false << "file is not a database";
+    QTest::newRow("truncated") << Setup([](TestHome& h) {
+        make_worked_file(h);
+        const QByteArray whole = bytes_of(h.db_path());
+        write_file(h.db_path(), whole.left(whole.size() / 2));
+    }) << QString() << false << "database disk image is malformed";
+    QTest::newRow("header only") << Setup([](TestHome& h) {
+        make_worked_file(h);
+        write_file(h.db_path(), bytes_of(h.db_path()).left(100));
+    }) << QString() << false << "database disk image is malformed";
+    QTest::newRow("older layout")
+        << Setup([](TestHome& h) {
+               QDir().mkpath(QFileInfo(h.db_path()).absolutePath());
+               Connection c(h.db_path());
+               c.exec(
+                   "CREATE TABLE vehicles (id INTEGER PRIMARY KEY AUTOINCREMENT, license_plate TEXT NOT NULL UNIQUE, "
+                   "brand TEXT NOT NULL, model TEXT NOT NULL, driver_id INTEGER, current_mileage INTEGER DEFAULT 0, "
+                   "notes TEXT, is_active INTEGER DEFAULT 1, created_at TIMESTAMP, updated_at TIMESTAMP, "
+                   "year INTEGER, category TEXT, engine_type TEXT, engine_volume REAL, engine_power INTEGER, "
+                   "max_weight INTEGER, empty_weight INTEGER, color TEXT, country TEXT, tachograph_date TEXT, "
+                   "osago_date TEXT, inspection_date TEXT)");
+               c.exec("INSERT INTO vehicles (license_plate, brand, model) VALUES ('А001АА77', 'MAN', 'TGS')");
+               c.exec("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT)");
+           })
+        << QString() << false
+        << "в таблицах базы данных нет столбцов, нужных программе: vehicles.vin, vehicles.platon_device_date, "
+           "settings.updated_at. Файл оставлен без изменений.";
+    QTest::newRow("database file is a folder") << Setup([](TestHome& h) { QDir().mkpath(h.db_path() + "/журнал"); })
+                                               << QString() << false << "unable to open database file";
+    QTest::newRow("data folder is a file")
+        << Setup([](TestHome& h) { write_file(h.user_folder() + "/data", "не папка"); }) << QString() << false
+        << "Не удалось создать папку";
+    QTest::newRow("HOME below a file") << Setup([](TestHome& h) { write_file(h.path() + "/plain", "не папка"); })
+                                       << "plain/home" << false << "Не удалось создать папку";
+    // Permission bits, for a user they bind.
+    QTest::newRow("data folder read-only, no file") << Setup([](TestHome& h) {
+        for (const char* sub : {"backups", "exports", "logs", "data"})
+            QDir().mkpath(h.user_folder() + "/" + sub);
+        give_logs_to_nobody(h);
+        chmod(QFile::encodeName(h.user_folder() + "/data").constData(), 0555);
+    }) << QString() << true << "unable to open database file";
+    QTest::newRow("HOME read-only") << Setup([](TestHome& h) {
+        open_for_others(h.path());
+        chmod(QFile::encodeName(h.path()).constData(), 0555);
+    }) << QString() << true << "Не удалось создать папку";
+}
+
+void FaultStartupTest::refused_start_keeps_the_file()
+{
+    QFETCH(Setup, setup);
+    QFETCH(QString, home_below);
+    QFETCH(bool, as_nobody);
+    QFETCH(QString, reason);
+
+    TestHome home;
+    setup(home);
+    home.restart_store();
+    const bool had_file = QFileInfo(home.db_path()).isFile();
+    const QByteArray before = bytes_of(home.db_path());
+
+    const Run run = run_probe(home_below.isEmpty() ? home.path() : home.path() + "/" + home_below, as_nobody);
+    chmod(QFile::encodeName(home.path()).constData(), 0755); // so the temporary folder can go
+
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains(reason), qPrintable(run.err));
+    if (reason.contains("database") || reason.contains("базы данных"))
+        QVERIFY2(run.err.contains("Не удалось открыть базу данных " + home.db_path()), qPrintable(run.err));
+    // The one box, with the reason.
+    const QStringList boxes = run.out.split('\n').filter("startup probe: message ");
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes[0].startsWith("startup probe: message Ошибка | Не удалось запустить программу: "),
+             qPrintable(boxes[0]));
+    QVERIFY2(boxes[0].contains(reason), qPrintable(boxes[0]));
+    QVERIFY2(!run.err.contains("window ready"), qPrintable(run.err));
+
+    if (had_file) {
+        QCOMPARE(bytes_of(home.db_path()), before);
+        QVERIFY(!QFileInfo::exists(home.db_path() + "-journal"));
+    }
+}
+
+void FaultStartupTest::zero_length_file_is_a_new_database()
+{
+    // SQLite reads an empty file as an empty database: there is nothing in it to keep, so the program
+    // starts on it as on a new file.
+    TestHome home;
+    write_file(home.db_path(), QByteArray());
+    const Run run = run_probe(home.path());
+    QCOMPARE(run.status, 0);
+    QVERIFY(!run.out.contains("startup probe: message"));
+    home.restart_store();
+    QCOMPARE(home.db().get_infrastructure_categories().size(), 81);
+    QCOMPARE(home.db().get_setting("theme", "?"), QString("light"));
+}
+
+void FaultStartupTest::read_only_complete_file_starts_unchanged()
+{
+    // A complete file the user may only read, in a folder the user may not write: the program opens for
+    // viewing and writes nothing (a start on a complete file changes no byte).
+    TestHome home;
+    make_worked_file(home);
+    const QByteArray before = bytes_of(home.db_path());
+    give_logs_to_nobody(home);
+    chmod(QFile::encodeName(home.db_path()).constData(), 0444);
+    chmod(QFile::encodeName(home.user_folder() + "/data").constData(), 0555);
+
+    const Run run = run_probe(home.path(), true);
+    chmod(QFile::encodeName(home.user_folder() + "/data").constData(), 0755);
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.err.contains("startup probe: window ready"), qPrintable(run.err));
+    QVERIFY2(run.out.split('\n').filter("startup probe: message").isEmpty(), qPrintable(run.out));
+    QCOMPARE(bytes_of(home.db_path()), before);
+}
+
+void FaultStartupTest::start_beside_a_writer()
+{
+    // Another program in the middle of a write (its lock lets others read): a start only reads a complete
+    // file, so it opens at once instead of waiting for the lock and failing.
+    TestHome home;
+    home.db();
+    home.restart_store();
+    SQLite::Database other(home.db_path().toStdString(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE; INSERT INTO taxes (date, tax_type, amount) VALUES ('2025-03-01', 'НДС', 1)");
+    const Run run = run_probe(home.path());
+    other.exec("ROLLBACK");
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.err.contains("startup probe: window ready"), qPrintable(run.err));
+}
+
+void FaultStartupTest::box_on_a_real_display_data()
+{
+    QTest::addColumn<QString>("home_below");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("before the application object") << "plain/home"
+                                                   << "Не удалось создать папку";
+    QTest::newRow("after it") << ""
+                              << "file is not a database";
+}
+
+void FaultStartupTest::box_on_a_real_display()
+{
+    // The program itself, on a virtual display: the box is a real window titled "Ошибка", the process
+    // waits for it to be answered and then ends with status 1.
+    QFETCH(QString, home_below);
+    QFETCH(QString, reason);
+    const QString xvfb_run = QStandardPaths::findExecutable("xvfb-run");
+    if (xvfb_run.isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
+        QSKIP("needs xvfb-run and xdotool");
+    TestHome home;
+    write_file(home.path() + "/plain", "не папка");
+    write_file(home.db_path(), "не база данных");
+    const QString script = "\"$0\" & pid=$!\n"
+                           "box=$(timeout 30 xdotool search --sync --name '^Ошибка$' | head -1)\n"
+                           "echo \"box: $box\"\n"
+                           "[ -n \"$box\" ] && xdotool windowfocus --sync \"$box\" key Return\n"
+                           "wait $pid; echo \"status: $?\"\n";
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home_below.isEmpty() ? home.path() : home.path() + "/" + home_below);
+    env.remove("QT_QPA_PLATFORM");
+    p.setProcessEnvironment(env);
+    p.start(xvfb_run, {"-a", "sh", "-c", script, KORVELLA_EXE});
+    QVERIFY(p.waitForFinished(60000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(QRegularExpression("box: \\d+\n").match(out).hasMatch(), qPrintable(out));
+    QVERIFY2(out.contains("status: 1\n"), qPrintable(out));
+    QVERIFY2(QString::fromUtf8(p.readAllStandardError()).contains(reason), qPrintable(out));
+}
+
+QTEST_MAIN(FaultStartupTest)
+#include "fault_startup_test.moc"
