@@ -12,10 +12,14 @@
 #include "app/ui_seams.h"
 #include "bench/office_data.h"
 #include "modules/analytics/fleet_figures.h"
+#include "modules/pdf_reports/pdf_layout.h"
+#include "modules/pdf_reports/pdf_preview_dialog.h"
+#include "modules/pdf_reports/report_dialog.h"
 #include "store/clock.h"
 #include "store/database_manager.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
@@ -154,7 +158,8 @@ void report(const Figure& f)
 double bare_ms(const QString& path, const std::vector<std::string>& statements, qint64* rows = nullptr)
 {
     sqlite3* db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // Opened as the store opens its connections (one thread, no serialized mutex).
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_trace_v2(db, 0, nullptr, nullptr);
     const double ms = time_ms([&] {
         const qint64 n = run_bare(db, statements);
@@ -392,6 +397,22 @@ int main(int argc, char** argv)
         ui::testing::set_file_hook([&](const QString&, const QString&) { return workbook; });
         measure_store(QStringLiteral("export: Excel workbook"), db_path, [&] { window.export_to_excel(); });
         ui::testing::set_file_hook(nullptr);
+
+        // A PDF report of 10 000 incomes (the report dialog's limit) over all years: the rows collected by
+        // the report dialog, the file drawn, and the preview up to its first page on screen.
+        {
+            ReportDialog report(db);
+            report.findChild<QComboBox*>(QStringLiteral("report_type"))->setCurrentText(QStringLiteral("Доходы"));
+            report.findChild<QDateEdit*>(QStringLiteral("report_start_date"))->setDate(first_day);
+            report.findChild<QDateEdit*>(QStringLiteral("report_end_date"))->setDate(today);
+            Record data;
+            measure_store(QStringLiteral("report: collect 10 000 incomes"), db_path, [&] { data = report.collect_data(); });
+            const QString pdf = work.filePath(QStringLiteral("report.pdf"));
+            measure_store(QStringLiteral("report: PDF of 10 000 incomes"), db_path,
+                          [&] { pdf_reports::generate_pdf(data, pdf, db); });
+            measure_store(QStringLiteral("preview: to the first page"), db_path,
+                          [&] { PDFPreviewDialog preview(data, &db); });
+        }
 
         // The analytics module's figures: the per-vehicle table of all years and the twelve-month series.
         measure_store(QStringLiteral("analytics: per-vehicle table, all years"), db_path,
