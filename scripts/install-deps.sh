@@ -24,6 +24,8 @@ packages=(
   python3 python3-openpyxl poppler-utils xvfb xauth locales
   # build: cuts the program's own symbol font (the glyphs the colour emoji font lacks) out of Symbola
   python3-fonttools
+  # tests: the fuzz targets (clang's libFuzzer and its sanitizer runtimes)
+  clang libclang-rt-14-dev
 )
 
 if [ "$(id -u)" -ne 0 ]; then
