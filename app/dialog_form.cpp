@@ -1,6 +1,8 @@
 // Pieces every record dialog builds its form from.
 #include "app/dialog_form.h"
 
+#include "store/date_text.h"
+
 #include <QApplication>
 #include <QBoxLayout>
 #include <QDate>
@@ -75,7 +77,8 @@ void set_date_from_text(QDateEdit* edit, const QString& text)
 {
     if (text.isEmpty())
         return;
-    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    // A stamp's date counts too: replacing it with the field's default would change the record on OK.
+    const QDate date = date_of_text(text);
     if (date.isValid())
         edit->setDate(date);
 }

@@ -30,7 +30,8 @@ QTextEdit* make_text_box(int max_height, const QString& object_name, QWidget* pa
 // title bars draw it), with room for the window's icon and buttons; never less than the given width.
 int width_for_title(const QWidget* dialog, int at_least);
 
-// Sets the field from stored "yyyy-MM-dd" text; empty or unreadable text keeps the field's default.
+// Sets the field from stored "yyyy-MM-dd" text (a time after it is ignored); empty or unreadable text keeps
+// the field's default.
 void set_date_from_text(QDateEdit* edit, const QString& text);
 // The field's date as Date text "yyyy-MM-dd".
 QString date_text(const QDateEdit* edit);

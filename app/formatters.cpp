@@ -5,19 +5,39 @@
 
 #include <QVector>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace {
 
 // The conversion is exact on the binary value and rounds halves to even, as money needs. It ignores
 // the process's C locale on purpose: the toolkit switches that to the user's (on a Russian desktop the
 // decimal mark becomes a comma), and the grouping below expects a point.
+// The largest double has 309 integer digits: the buffer holds it with its sign and two decimals.
+// A value that rounds to zero is written without a sign ("0.00", never "-0.00").
 QString fixed(double value, int decimals)
 {
     char buffer[512];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer));
+    QString text = QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer));
+    if (text.startsWith(QLatin1Char('-')) && std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+            return c >= QLatin1Char('1') && c <= QLatin1Char('9');
+        }))
+        text.remove(0, 1);
+    return text;
+}
+
+// What stands for a number that is no amount: infinities (an overflowing sum, a value a plug-in stored)
+// and NaN. The screens show a mark instead of the C library's "inf" and "nan".
+std::optional<QString> non_finite_text(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("—");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("∞") : QStringLiteral("-∞");
+    return std::nullopt;
 }
 
 // Groups the integer part of a fixed-point text; keeps the sign and the fraction (with the given separator).
@@ -73,6 +93,8 @@ QString group_thousands(const QString& digits)
 
 QString format_currency(double amount)
 {
+    if (const auto mark = non_finite_text(amount))
+        return *mark + QStringLiteral(" ₽");
     return grouped(fixed(amount, 2), QLatin1Char(',')) + QStringLiteral(" ₽");
 }
 
@@ -85,6 +107,8 @@ QString format_currency(const QVariant& amount)
 
 QString format_currency_short(double amount)
 {
+    if (const auto mark = non_finite_text(amount))
+        return *mark + QStringLiteral(" ₽");
     if (std::fabs(amount) >= 1000)
         return grouped(fixed(amount, 0), QLatin1Char('.')) + QStringLiteral(" ₽");
     return fixed(amount, 2) + QStringLiteral(" ₽");
@@ -99,9 +123,10 @@ QString format_currency_short(const QVariant& amount)
 
 QString format_mileage(double value)
 {
+    if (const auto mark = non_finite_text(value))
+        return *mark;
     // A reading that rounds to zero is "0", never "-0".
-    const QString whole = fixed(value, 0);
-    return grouped(whole == QLatin1String("-0") ? QStringLiteral("0") : whole, QLatin1Char('.'));
+    return grouped(fixed(value, 0), QLatin1Char('.'));
 }
 
 QString format_mileage(const QVariant& value)
@@ -141,9 +166,11 @@ double safe_float(const QVariant& value)
     if (is_number(value))
         return value.toDouble();
     if (value.userType() == QMetaType::QString || value.userType() == QMetaType::QByteArray) {
+        // "inf", "nan" and a number too large for a double read as numbers to the toolkit, but they are no
+        // decimal number: 0.0, as for any other text.
         bool ok = false;
         const double d = value.toString().trimmed().toDouble(&ok);
-        return ok ? d : 0.0;
+        return ok && std::isfinite(d) ? d : 0.0;
     }
     return 0.0;
 }

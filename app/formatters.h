@@ -5,7 +5,8 @@
 #include <QVariant>
 
 // "1 234 567,89 ₽": two decimals rounded from the double's exact value (halves to even),
-// groups of three separated by a plain space, a decimal comma. No value gives "0,00 ₽".
+// groups of three separated by a plain space, a decimal comma. No value gives "0,00 ₽". An amount that
+// rounds to zero has no sign; infinities give "∞ ₽" and "-∞ ₽", NaN "— ₽" (the same marks below).
 QString format_currency(double amount);
 QString format_currency(const QVariant& amount);
 
@@ -20,7 +21,8 @@ QString format_mileage(const QVariant& value);
 // "+7 (999) 123-45-67" for 10 digits, or 11 beginning with 7 or 8; any other text is returned unchanged.
 QString format_phone(const QVariant& phone);
 
-// Any value as a double: numbers as they are, numeric text (blanks around allowed) parsed, anything else 0.0.
+// Any value as a double: numbers as they are, decimal text (blanks around allowed) parsed, anything else 0.0
+// (text never gives an infinity or NaN).
 double safe_float(const QVariant& value);
 
 // True when the plate has more than 3 characters.

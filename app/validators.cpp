@@ -54,9 +54,14 @@ QValidator::State VinValidator::validate(QString& input, int&) const
     if (input.isEmpty())
         return Acceptable;
     static const QString allowed = QStringLiteral("ABCDEFGHJKLMNPRSTUVWXYZ");
-    for (const uint ch : characters(input.toUpper())) {
-        if (!QChar::isDigit(ch) && !(ch < 0x80 && allowed.contains(QChar(ch))))
+    // Each character is judged by its own capital. Upper-casing the whole text would turn one character
+    // into two ("ß" into "SS", "ﬀ" into "FF"): such a VIN would pass here as Latin capitals and be stored
+    // upper-cased longer than 17 characters.
+    const QVector<uint> chars = characters(input);
+    for (const uint ch : chars) {
+        const uint upper = QChar::toUpper(ch);
+        if (!QChar::isDigit(ch) && !(upper < 0x80 && allowed.contains(QChar(upper))))
             return Invalid;
     }
-    return characters(input).size() > 17 ? Invalid : Acceptable;
+    return chars.size() > 17 ? Invalid : Acceptable;
 }

@@ -28,17 +28,19 @@ InfrastructureExpenseDialog::InfrastructureExpenseDialog(DatabaseManager* db, QW
 
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
+    // In the dialog from the start: a store failure while the form is filled leaves nothing unowned.
+    layout->addLayout(form);
 
     date_edit = record_tab::make_date_edit(clock_seam::today(), QStringLiteral("date_edit"));
     form->addRow(QStringLiteral("Дата:"), date_edit);
 
-    type_combo = new QComboBox;
+    type_combo = new QComboBox(this);
     type_combo->setObjectName(QStringLiteral("type_combo"));
     for (const InfraCategoryType& type : InfraCategoryType::members())
         type_combo->addItem(type.display_name(), type.code());
     form->addRow(QStringLiteral("Вид затрат:"), type_combo);
 
-    article_combo = new QComboBox;
+    article_combo = new QComboBox(this);
     article_combo->setObjectName(QStringLiteral("article_combo"));
     form->addRow(QStringLiteral("Статья расходов:"), article_combo);
     fill_articles();
@@ -56,7 +58,6 @@ InfrastructureExpenseDialog::InfrastructureExpenseDialog(DatabaseManager* db, QW
     description_edit = dialog_form::make_text_box(80, QStringLiteral("description_edit"));
     form->addRow(QStringLiteral("Описание:"), description_edit);
 
-    layout->addLayout(form);
     dialog_form::add_ok_cancel(layout, this);
 
     if (expense_id_) {

@@ -25,19 +25,21 @@ LedgerEntryDialog::LedgerEntryDialog(QWidget* parent, std::optional<qint64> entr
 
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
+    // In the dialog from the start: a store failure while the form is filled leaves nothing unowned.
+    layout->addLayout(form);
 
     date_edit = record_tab::make_date_edit(clock_seam::today(), QStringLiteral("date_edit"));
     form->addRow(kind_.date_label, date_edit);
 
     // The list is read at every opening, so a changed setting reaches the dialog at once.
-    category_combo = new QComboBox;
+    category_combo = new QComboBox(this);
     category_combo->setObjectName(QStringLiteral("category_combo"));
     category_combo->setEditable(true);
     category_combo->addItems(kind_.categories());
     form->addRow(kind_.category_label, category_combo);
 
     if (kind_.with_vehicle) {
-        vehicle_combo = new QComboBox;
+        vehicle_combo = new QComboBox(this);
         vehicle_combo->setObjectName(QStringLiteral("vehicle_combo"));
         record_tab::fill_vehicle_picker(vehicle_combo, kind_.vehicles(), QStringLiteral("Не указано"));
         form->addRow(QStringLiteral("ТС:"), vehicle_combo);
@@ -48,7 +50,6 @@ LedgerEntryDialog::LedgerEntryDialog(QWidget* parent, std::optional<qint64> entr
     description_edit = dialog_form::make_text_box(80, QStringLiteral("description_edit"));
     form->addRow(QStringLiteral("Описание:"), description_edit);
 
-    layout->addLayout(form);
     dialog_form::add_ok_cancel(layout, this);
 
     if (entry_id_) {

@@ -7,6 +7,7 @@
 #include "registry/form_parts.h"
 #include "store/clock.h"
 #include "store/database_manager.h"
+#include "store/date_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,10 +23,10 @@ namespace {
 // Characters a driver or vehicle list asks room for.
 constexpr int kPickerContentsLength = 20;
 
-// The calendar date of a stored start or end: Date text, or a stamp whose first ten characters are one.
+// The calendar date of a stored start or end: Date text, or a stamp that begins with one.
 QDate date_of(const QString& stored)
 {
-    return QDate::fromString(stored.left(10), QStringLiteral("yyyy-MM-dd"));
+    return date_of_text(stored);
 }
 
 } // namespace

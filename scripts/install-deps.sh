@@ -28,6 +28,8 @@ packages=(
   python3-fonttools
   # packaging: the Debian package's library dependencies, the desktop files' validators
   dpkg-dev file appstream desktop-file-utils
+  # tests: the fuzz targets (clang's libFuzzer and its sanitizer runtimes)
+  clang libclang-rt-14-dev
 )
 
 if [ "$(id -u)" -ne 0 ]; then

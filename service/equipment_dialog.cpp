@@ -28,6 +28,8 @@ EquipmentDialog::EquipmentDialog(DatabaseManager* db, QWidget* parent, std::opti
 
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout();
+    // In the dialog from the start: a store failure while the form is filled leaves nothing unowned.
+    layout->addLayout(form);
 
     name_edit_ = new QLineEdit(this);
     name_edit_->setObjectName(QStringLiteral("equipment_name"));
@@ -57,7 +59,6 @@ EquipmentDialog::EquipmentDialog(DatabaseManager* db, QWidget* parent, std::opti
     notes_edit_ = dialog_form::make_text_box(80, QStringLiteral("equipment_notes"), this);
     form->addRow(QStringLiteral("Примечания:"), notes_edit_);
 
-    layout->addLayout(form);
     dialog_form::add_ok_cancel(layout, this);
     dialog_form::add_required_hint(layout);
 

@@ -27,6 +27,8 @@ MaintenanceDialog::MaintenanceDialog(DatabaseManager* db, QWidget* parent, std::
 
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout();
+    // In the dialog from the start: a store failure while the form is filled leaves nothing unowned.
+    layout->addLayout(form);
 
     vehicle_combo_ = new QComboBox(this);
     vehicle_combo_->setObjectName(QStringLiteral("maintenance_vehicle"));
@@ -62,7 +64,6 @@ MaintenanceDialog::MaintenanceDialog(DatabaseManager* db, QWidget* parent, std::
     notes_edit_ = dialog_form::make_text_box(80, QStringLiteral("maintenance_notes"), this);
     form->addRow(QStringLiteral("Примечания:"), notes_edit_);
 
-    layout->addLayout(form);
     dialog_form::add_ok_cancel(layout, this);
     dialog_form::add_required_hint(layout);
 

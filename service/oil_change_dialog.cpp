@@ -40,6 +40,8 @@ OilChangeDialog::OilChangeDialog(DatabaseManager* db, QWidget* parent, std::opti
 
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout();
+    // In the dialog from the start: a store failure while the form is filled leaves nothing unowned.
+    layout->addLayout(form);
 
     vehicle_combo_ = new QComboBox(this);
     vehicle_combo_->setObjectName(QStringLiteral("oil_change_vehicle"));
@@ -70,7 +72,6 @@ OilChangeDialog::OilChangeDialog(DatabaseManager* db, QWidget* parent, std::opti
     notes_edit_ = dialog_form::make_text_box(80, QStringLiteral("oil_change_notes"), this);
     form->addRow(QStringLiteral("Примечания:"), notes_edit_);
 
-    layout->addLayout(form);
     dialog_form::add_ok_cancel(layout, this);
     dialog_form::add_required_hint(layout);
 

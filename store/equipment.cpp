@@ -1,9 +1,9 @@
 // Store operations on the equipment purchase list.
 #include "store/database_manager.h"
 
+#include "store/equipment_types.h"
 #include "store/filters.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 namespace {
@@ -59,17 +59,15 @@ QStringList DatabaseManager::get_equipment_categories() const
 {
     const QList<Record> rows = with_connection(
         [](Connection& c) { return c.query(QStringLiteral("SELECT DISTINCT item_name FROM equipment")); });
-    // Any white space ends the first word, the no-break space of pasted names included.
-    static const QRegularExpression white_space(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     QSet<QString> seen;
     QStringList categories;
     for (const Record& row : rows) {
-        const QStringList words = row.text(QStringLiteral("item_name")).split(white_space, Qt::SkipEmptyParts);
-        if (words.isEmpty())
+        const QString category = equipment_category(row.text(QStringLiteral("item_name")));
+        if (category.isEmpty())
             continue;
-        if (!seen.contains(words.first())) {
-            seen.insert(words.first());
-            categories << words.first();
+        if (!seen.contains(category)) {
+            seen.insert(category);
+            categories << category;
         }
     }
     sort_by_code_points(categories);

@@ -59,3 +59,18 @@ QString EquipmentPriority::get_display_name(const QVariant& value)
     }
     return display_name(LOW);
 }
+
+QString equipment_category(const QString& item_name)
+{
+    // Character by character rather than by a regular expression: a pattern gives up on text that is no
+    // valid UTF-16 (a lone surrogate of a broken paste) and would return the whole name as its first word.
+    // White space is what QString::trimmed removes, so a stored name begins with its category.
+    int start = 0;
+    const int n = item_name.size();
+    while (start < n && item_name.at(start).isSpace())
+        ++start;
+    int end = start;
+    while (end < n && !item_name.at(end).isSpace())
+        ++end;
+    return item_name.mid(start, end - start);
+}

@@ -31,3 +31,7 @@ public:
     // The name of the priority with this number; "Низкий" for any other value, or no value.
     static QString get_display_name(const QVariant& value);
 };
+
+// The category of an item on the purchase list: the first word of its name, ended by any white space
+// (the no-break space of pasted names included); empty for a name of blanks.
+QString equipment_category(const QString& item_name);

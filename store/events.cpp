@@ -359,22 +359,24 @@ QList<Record> DatabaseManager::get_upcoming_events(int days) const
                           QStringLiteral("Пробег: %1 км, план: %2 км, перепробег: %3 км")
                               .arg(current)
                               .arg(planned)
-                              .arg(current - planned)}};
+                              .arg(mileage_difference(current, planned))}};
                 break;
             case OilChangeState::SOON:
                 event = {{QStringLiteral("description"), QStringLiteral("🔧 ТС: Скоро замена масла")},
                          {QStringLiteral("date"), QStringLiteral("Скоро")},
                          {QStringLiteral("vehicle"), r.text(QStringLiteral("license_plate"))},
-                         {QStringLiteral("extra_info"), QStringLiteral("Осталось %1 км").arg(planned - current)}};
+                         {QStringLiteral("extra_info"),
+                          QStringLiteral("Осталось %1 км").arg(mileage_difference(planned, current))}};
                 break;
             case OilChangeState::NORMAL:
                 event = {{QStringLiteral("description"), QStringLiteral("✅ ТС: Масло в норме")},
                          {QStringLiteral("date"), QStringLiteral("В норме")},
                          {QStringLiteral("vehicle"), r.text(QStringLiteral("license_plate"))},
-                         {QStringLiteral("extra_info"), QStringLiteral("До замены %1 км").arg(planned - current)}};
+                         {QStringLiteral("extra_info"),
+                          QStringLiteral("До замены %1 км").arg(mileage_difference(planned, current))}};
                 break;
             }
-            oil.append({state, planned - current, event});
+            oil.append({state, mileage_difference(planned, current), event});
         }
         // Due first (largest overrun first), then soon (least left first), then normal (most left first).
         const auto group = [](OilChangeState s) {

@@ -1,6 +1,9 @@
 // Record: an ordered name-to-value map.
 #include "store/record.h"
 
+#include <cmath>
+#include <limits>
+
 #include <algorithm>
 
 Record::Record(std::initializer_list<Entry> entries)
@@ -54,7 +57,21 @@ QString Record::text(const QString& key) const
 qint64 Record::integer(const QString& key) const
 {
     const QVariant v = value(key);
-    return is_no_value(v) ? 0 : v.toLongLong();
+    if (is_no_value(v))
+        return 0;
+    // A REAL in an INTEGER column (an infinity, a figure beyond 2^63 that another program stored) has no
+    // whole-number value: it stands at the nearest end of the range, and NaN at 0, instead of the
+    // undefined result of converting it.
+    if (v.userType() == QMetaType::Double) {
+        const double d = v.toDouble();
+        if (std::isnan(d))
+            return 0;
+        if (d >= 9223372036854775807.0)
+            return std::numeric_limits<qint64>::max();
+        if (d <= -9223372036854775808.0)
+            return std::numeric_limits<qint64>::min();
+    }
+    return v.toLongLong();
 }
 
 double Record::number(const QString& key) const

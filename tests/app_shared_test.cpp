@@ -76,6 +76,11 @@ void AppSharedTest::currency_data()
     QTest::newRow("thousand") << QVariant(1000) << "1 000,00 ₽";
     QTest::newRow("integer column") << QVariant(qlonglong(12345)) << "12 345,00 ₽";
     QTest::newRow("hundred") << QVariant(100.5) << "100,50 ₽";
+    // Found by the fuzz targets: no "-0,00 ₽", no "inf" or "nan" of the C library.
+    QTest::newRow("rounds to zero from below") << QVariant(-0.001) << "0,00 ₽";
+    QTest::newRow("infinity") << QVariant(qInf()) << "∞ ₽";
+    QTest::newRow("minus infinity") << QVariant(-qInf()) << "-∞ ₽";
+    QTest::newRow("not a number") << QVariant(qQNaN()) << "— ₽";
 }
 
 void AppSharedTest::currency()
@@ -97,6 +102,8 @@ void AppSharedTest::currency_short_data()
     QTest::newRow("just below") << QVariant(999.99) << "999.99 ₽";
     QTest::newRow("thousand") << QVariant(1000) << "1 000 ₽";
     QTest::newRow("half to even") << QVariant(2500.5) << "2 500 ₽";
+    QTest::newRow("rounds to zero from below") << QVariant(-0.001) << "0.00 ₽";
+    QTest::newRow("infinity") << QVariant(qInf()) << "∞ ₽";
 }
 
 void AppSharedTest::currency_short()
@@ -140,6 +147,8 @@ void AppSharedTest::mileage_data()
     QTest::newRow("interval") << QVariant(38000) << "38 000";
     QTest::newRow("half to even") << QVariant(1000.5) << "1 000";
     QTest::newRow("rounds to zero from below") << QVariant(-0.4) << "0";
+    QTest::newRow("infinity") << QVariant(-qInf()) << "-∞";
+    QTest::newRow("not a number") << QVariant(qQNaN()) << "—";
 }
 
 void AppSharedTest::mileage()
@@ -182,6 +191,9 @@ void AppSharedTest::safe_float_values()
     QCOMPARE(safe_float(QVariant("15,5")), 0.0);
     QCOMPARE(safe_float(QVariant("abc")), 0.0);
     QCOMPARE(safe_float(QVariant("")), 0.0);
+    // Text that the toolkit reads as no finite number is no decimal number either.
+    for (const char* text : {"inf", "-inf", "nan", "1e999"})
+        QCOMPARE(safe_float(QVariant(text)), 0.0);
 }
 
 void AppSharedTest::plate_length()
@@ -258,6 +270,11 @@ void AppSharedTest::validators_data()
                                  << "IQ" << false;
     QTest::newRow("vin cyrillic") << "vin"
                                   << "ВА" << false;
+    // "ß" upper-cases to "SS": seventeen of them would be stored as a VIN of 34 characters.
+    QTest::newRow("vin sharp s") << "vin"
+                                 << "WBAß" << false;
+    QTest::newRow("vin ligature") << "vin"
+                                  << "ﬀ" << false;
 }
 
 void AppSharedTest::validators()

@@ -305,7 +305,9 @@ void UiAnalyticsTest::kilometres_from_readings()
     QFETCH(qint64, km);
     TestHome home;
     make_fleet(home.db());
-    const VehicleFigures* a = find(period_figures(home.db(), start, end, today), "А100АА77");
+    // The figures outlive the pointer into them.
+    const auto figures = period_figures(home.db(), start, end, today);
+    const VehicleFigures* a = find(figures, "А100АА77");
     QCOMPARE(a->km, km < 0 ? std::optional<qint64>() : std::optional<qint64>(km));
     if (km == 0)
         QVERIFY(!a->cost_per_km()); // no division by a zero distance

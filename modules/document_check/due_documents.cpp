@@ -121,7 +121,7 @@ void check_oil_changes(const DatabaseManager& db, const QDate&, QList<DueItem>& 
         item.document = QStringLiteral("Замена масла");
         item.planned_km = planned_mileage(change->integer(QStringLiteral("mileage")),
                                           change->integer(QStringLiteral("next_change_km")));
-        item.km_left = *item.planned_km - current;
+        item.km_left = mileage_difference(*item.planned_km, current);
         if (state == OilChangeState::DUE) {
             item.state = QStringLiteral("Требуется замена");
             item.urgency = Urgency::Expired;
