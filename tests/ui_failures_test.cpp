@@ -123,6 +123,10 @@ private:
 void UiFailuresTest::init()
 {
     settle_feature_flags();
+#ifdef KORVELLA_HAVE_PDF_REPORTS
+    // The test runs away from the program's folder; the report component is built in all the same.
+    PDF_MODULE_AVAILABLE = true;
+#endif
     // No plug-ins but those a test lays out.
     module_manager_testing::set_plugin_folder(plugins_.path());
     module_manager_testing::set_console_hook([](const QString&) {});
@@ -238,6 +242,12 @@ void UiFailuresTest::each_kind_of_action_reports_the_reason_data()
     QTest::newRow("the company dialog") << "DROP TABLE company_info"
                                         << "menu: 🏢 Сведения о предприятии"
                                         << "no such table: company_info";
+#ifdef KORVELLA_HAVE_PDF_REPORTS
+    // The report dialog reads the company line as it opens.
+    QTest::newRow("the report dialog") << "DROP TABLE company_info"
+                                       << "menu: 📄 Экспорт в PDF"
+                                       << "no such table: company_info";
+#endif
 }
 
 void UiFailuresTest::each_kind_of_action_reports_the_reason()
