@@ -276,6 +276,9 @@ void FaultStartupTest::box_on_a_real_display()
     // waits for it to be answered and then ends with status 1.
     QFETCH(QString, home_below);
     QFETCH(QString, reason);
+#ifdef KORVELLA_SANITIZED_BUILD
+    QSKIP("the X display's own libraries are not clean under the sanitizers");
+#endif
     const QString xvfb_run = QStandardPaths::findExecutable("xvfb-run");
     if (xvfb_run.isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
         QSKIP("needs xvfb-run and xdotool");
