@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
@@ -130,6 +131,19 @@ void generate_office_database(const QString& db_path, const OfficeSize& size, co
     const int span = static_cast<int>(first.daysTo(today));
     const auto day = [&](int offset) { return text(first.addDays(offset).toString(QStringLiteral("yyyy-MM-dd"))); };
     const auto random_day = [&] { return day(rnd.below(span + 1)); };
+    // The days of a ledger's records in the order they are entered: an office enters them as they come,
+    // so mostly day by day, with one record in twenty entered up to a week late.
+    const auto entry_days = [&](int count) {
+        std::vector<int> days(static_cast<size_t>(count));
+        for (int& d : days)
+            d = rnd.below(span + 1);
+        std::sort(days.begin(), days.end());
+        for (int& d : days) {
+            if (rnd.below(20) == 0)
+                d = std::max(0, d - 1 - rnd.below(7));
+        }
+        return days;
+    };
     // Each vehicle's odometer grows by its own daily distance from its reading on the first day, so the
     // maintenance, oil-change and current readings of a vehicle always agree with each other.
     std::vector<int64_t> odometer_start;
@@ -201,8 +215,9 @@ void generate_office_database(const QString& db_path, const OfficeSize& size, co
 
     sqlite3_stmt* income = w.prepare("INSERT INTO incomes (date, income_type, vehicle_id, amount, description, "
                                      "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    const std::vector<int> income_days = entry_days(size.incomes);
     for (int i = 0; i < size.incomes; ++i) {
-        const std::string date = random_day();
+        const std::string date = day(income_days[size_t(i)]);
         const std::string created = stamp(date);
         const int kind = rnd.below(10);
         if (kind < 7)
@@ -217,8 +232,9 @@ void generate_office_database(const QString& db_path, const OfficeSize& size, co
                                       "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)");
     const char* const categories[] = {"Автошины", "Масла и жидкости", "Запчасти", "Шиномонтаж", "Навигация",
                                       "Моторист", "Автоэлектрик", "Прочие расходы", "Техобслуживание"};
+    const std::vector<int> expense_days = entry_days(size.expenses);
     for (int i = 0; i < size.expenses; ++i) {
-        const std::string date = random_day();
+        const std::string date = day(expense_days[size_t(i)]);
         const std::string created = stamp(date);
         if (rnd.below(10) < 5)
             w.run(expense, date, "Дизельное топливо", some_vehicle(), rnd.money(3000, 60000), "АЗС", created, created);
@@ -231,8 +247,9 @@ void generate_office_database(const QString& db_path, const OfficeSize& size, co
     sqlite3_stmt* tax = w.prepare("INSERT INTO taxes (date, tax_type, amount, description, created_at, updated_at) "
                                   "VALUES (?, ?, ?, ?, ?, ?)");
     const char* const taxes[] = {"Транспортный налог", "Налог на прибыль", "НДС", "Налог на имущество", "Земельный налог"};
+    const std::vector<int> tax_days = entry_days(size.taxes);
     for (int i = 0; i < size.taxes; ++i) {
-        const std::string date = random_day();
+        const std::string date = day(tax_days[size_t(i)]);
         const std::string created = stamp(date);
         w.run(tax, date, taxes[rnd.below(5)], rnd.money(1000, 200000), "", created, created);
     }
@@ -241,8 +258,9 @@ void generate_office_database(const QString& db_path, const OfficeSize& size, co
     sqlite3_stmt* infra = w.prepare("INSERT INTO infrastructure_expenses (date, category_id, amount, description, "
                                     "created_at, updated_at) SELECT ?, id, ?, ?, ?, ? FROM infrastructure_categories "
                                     "ORDER BY id LIMIT 1 OFFSET ?");
+    const std::vector<int> infra_days = entry_days(size.infrastructure);
     for (int i = 0; i < size.infrastructure; ++i) {
-        const std::string date = random_day();
+        const std::string date = day(infra_days[size_t(i)]);
         const std::string created = stamp(date);
         w.run(infra, date, rnd.money(300, 80000), "", created, created, rnd.below(81));
     }
@@ -251,8 +269,9 @@ void generate_office_database(const QString& db_path, const OfficeSize& size, co
         "INSERT INTO maintenance (date, vehicle_id, mileage, work_type, executor, work_cost, parts_cost, notes, "
         "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     const char* const works[] = {"ТО-1", "ТО-2", "Замена колодок", "Ремонт подвески", "Диагностика", "Ремонт КПП"};
+    const std::vector<int> maintenance_days = entry_days(size.maintenance);
     for (int i = 0; i < size.maintenance; ++i) {
-        const int offset = rnd.below(span + 1);
+        const int offset = maintenance_days[size_t(i)];
         const std::string date = day(offset);
         const std::string created = stamp(date);
         const size_t v = some_vehicle_index();
