@@ -25,14 +25,32 @@ QSize FittingDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
         || index.data(Qt::DecorationRole).isValid() || index.data(Qt::CheckStateRole).isValid()
         || index.data(Qt::SizeHintRole).isValid())
         return QStyledItemDelegate::sizeHint(option, index);
+    // The sizes kept from the last fits hold for this option only: a new font, style or icon size, or
+    // word wrap turned on or off, measures every text anew.
+    const QStyle* style = option.widget ? option.widget->style() : nullptr;
+    const int dpi = option.widget ? option.widget->logicalDpiY() : 0;
+    if (option.font != font_ || option.features != features_ || option.decorationSize != decoration_size_
+        || option.decorationPosition != decoration_position_ || option.textElideMode != elide_mode_ || style != style_
+        || dpi != dpi_) {
+        sizes_.clear();
+        previous_sizes_.clear();
+        font_ = option.font;
+        features_ = option.features;
+        decoration_size_ = option.decorationSize;
+        decoration_position_ = option.decorationPosition;
+        elide_mode_ = option.textElideMode;
+        style_ = style;
+        dpi_ = dpi;
+    }
     const QString text = display.toString();
     const QVariant alignment = index.data(Qt::TextAlignmentRole);
     // A null text shows nothing at all, an empty one an empty line: keep them apart.
-    const QPair<QString, int> key(text, text.isNull() ? -1 : alignment.isValid() ? alignment.toInt() : -2);
+    const SizeKey key {text, text.isNull() ? -1 : alignment.isValid() ? alignment.toInt() : -2, option.rect.width()};
     const auto known = sizes_.constFind(key);
     if (known != sizes_.constEnd())
         return *known;
-    const QSize size = QStyledItemDelegate::sizeHint(option, index);
+    const auto earlier = previous_sizes_.constFind(key);
+    const QSize size = earlier != previous_sizes_.constEnd() ? *earlier : QStyledItemDelegate::sizeHint(option, index);
     sizes_.insert(key, size);
     return size;
 }
@@ -42,6 +60,9 @@ void FittingDelegate::fit_columns(QTableView* view)
     fitting_ = true;
     view->resizeColumnsToContents();
     fitting_ = false;
+    // A refill mostly shows the texts it showed before: the next fit takes their sizes from this one.
+    // Only the texts of the last fit are kept, so the memory stays that of one table's texts.
+    previous_sizes_ = std::move(sizes_);
     sizes_.clear();
 }
 
@@ -87,11 +108,48 @@ void finish_fill(QTableWidget* table)
     header->setStretchLastSection(true);
 }
 
+namespace {
+// A cell made by set_cell(). As long as nothing but its text has been set on it (no colour, font,
+// alignment, check box...) and its flags are still read-only, a refill writes the new text into it
+// instead of deleting it and creating another one: an unchanged text then costs the view nothing.
+class TextCell : public QTableWidgetItem
+{
+public:
+    explicit TextCell(const QString& text)
+        : QTableWidgetItem(text)
+    {
+        setFlags(flags() & ~Qt::ItemIsEditable);
+        read_only_ = flags();
+    }
+
+    void setData(int role, const QVariant& value) override
+    {
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            text_only_ = false;
+        QTableWidgetItem::setData(role, value);
+    }
+
+    // Whether this cell, given the text, ends up the same as a new one made with that text.
+    bool takes(const QString& text) const
+    {
+        // The item compares the new text with the old one, and a null text equals an empty one; but a
+        // null text shows nothing while an empty one is an empty line, which a fit measures apart.
+        return text_only_ && flags() == read_only_ && text.isNull() == this->text().isNull();
+    }
+
+private:
+    Qt::ItemFlags read_only_;
+    bool text_only_ = true;
+};
+} // namespace
+
 void set_cell(QTableWidget* table, int row, int column, const QString& text)
 {
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    table->setItem(row, column, item);
+    if (auto* cell = dynamic_cast<TextCell*>(table->item(row, column)); cell && cell->takes(text)) {
+        cell->setText(text);
+        return;
+    }
+    table->setItem(row, column, new TextCell(text));
 }
 
 std::optional<qint64> current_id(const QTableWidget* table)

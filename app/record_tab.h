@@ -6,6 +6,7 @@
 #include "store/record.h"
 
 #include <QDate>
+#include <QFont>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -37,8 +38,9 @@ namespace record_tab {
 // thousand of its cells, and each answer lays the text out anew (shaping, line breaking), while a column of
 // dates, plates or statuses holds the same few texts over and over. While fit_columns() runs, a text cell
 // without a font, icon, check box or size of its own takes the size computed for the first cell with the
-// same text and alignment in that pass: the same style option and the same text give the same size, so the
-// widths come out exactly as Qt's own fit makes them. Outside a fit every size is computed as usual.
+// same text and alignment in that pass, or in the fit before it (a refill mostly shows the texts it showed):
+// the same style option and the same text give the same size, so the widths come out exactly as Qt's own fit
+// makes them. Outside a fit every size is computed as usual.
 class FittingDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -50,8 +52,35 @@ public:
     void fit_columns(QTableView* view);
 
 private:
+    // A cell's text, its alignment (or what stands for none, or for a null text) and the width of the
+    // option's rectangle, which bounds a wrapped text.
+    struct SizeKey
+    {
+        QString text;
+        int alignment;
+        int width;
+        bool operator==(const SizeKey& other) const
+        {
+            return text == other.text && alignment == other.alignment && width == other.width;
+        }
+        friend uint qHash(const SizeKey& key, uint seed = 0)
+        {
+            return qHash(key.text, seed) ^ uint(key.alignment) ^ uint(key.width) << 8;
+        }
+    };
+
     bool fitting_ = false;
-    mutable QHash<QPair<QString, int>, QSize> sizes_;
+    // The sizes of this fit, and those of the last one.
+    mutable QHash<SizeKey, QSize> sizes_;
+    mutable QHash<SizeKey, QSize> previous_sizes_;
+    // The option those sizes were computed for.
+    mutable QFont font_;
+    mutable QStyleOptionViewItem::ViewItemFeatures features_;
+    mutable QSize decoration_size_;
+    mutable QStyleOptionViewItem::Position decoration_position_ = QStyleOptionViewItem::Left;
+    mutable Qt::TextElideMode elide_mode_ = Qt::ElideNone;
+    mutable const QStyle* style_ = nullptr;
+    mutable int dpi_ = 0;
 };
 
 // Fits the view's columns to their contents (through its FittingDelegate when it has one).

@@ -59,6 +59,7 @@ private slots:
     void record_actions_order_and_refusals();
     void record_table_fit_data();
     void record_table_fit();
+    void record_table_refill();
 };
 
 void AppSharedTest::currency_data()
@@ -474,6 +475,63 @@ void AppSharedTest::record_table_fit()
     table->resizeColumnsToContents();
     for (int c = 1; c < table->columnCount() - 1; ++c)
         QCOMPARE(widths.at(c - 1), header->sectionSize(c));
+}
+
+// A refill over the cells of the last one: a cell painted or made editable since comes back plain and
+// read-only, a null text turned empty (and back) is measured as such, and a new font of the view is
+// measured anew rather than taken from the sizes of the last fit.
+void AppSharedTest::record_table_refill()
+{
+    QTableWidget* table = record_tab::make_table({"ID", "Текст", "Пусто", "Примечания"}, "refill_table");
+    const auto fill = [table](bool second) {
+        table->setRowCount(30);
+        for (int r = 0; r < 30; ++r) {
+            record_tab::set_cell(table, r, 0, QString::number(r + 1));
+            record_tab::set_cell(table, r, 1, second && r == 3 ? QString("другой") : QString("рейс %1").arg(r % 4));
+            record_tab::set_cell(table, r, 2, second ? QString("") : QString());
+            record_tab::set_cell(table, r, 3, QString("x"));
+        }
+        record_tab::finish_fill(table);
+    };
+    const auto widths = [table] {
+        QList<int> w;
+        for (int c = 1; c < table->columnCount() - 1; ++c)
+            w << table->horizontalHeader()->sectionSize(c);
+        return w;
+    };
+    const auto qt_widths = [table, &widths] {
+        const QList<int> ours = widths();
+        table->resizeColumnsToContents();
+        const QList<int> qt = widths();
+        table->horizontalHeader()->setStretchLastSection(false);
+        table->horizontalHeader()->setStretchLastSection(true);
+        return std::make_pair(ours, qt);
+    };
+    fill(false);
+    table->item(0, 1)->setForeground(Qt::red);
+    table->item(1, 1)->setTextAlignment(Qt::AlignRight);
+    table->item(2, 1)->setFlags(table->item(2, 1)->flags() | Qt::ItemIsEditable);
+    fill(true);
+    QVERIFY(!table->item(0, 1)->data(Qt::ForegroundRole).isValid());
+    QVERIFY(!table->item(1, 1)->data(Qt::TextAlignmentRole).isValid());
+    for (int r = 0; r < 3; ++r)
+        QVERIFY(!(table->item(r, 1)->flags() & Qt::ItemIsEditable));
+    QCOMPARE(table->item(3, 1)->text(), QString("другой"));
+    QVERIFY(!table->item(5, 2)->text().isNull());
+    auto [ours, qt] = qt_widths();
+    QCOMPARE(ours, qt);
+    fill(false);
+    QVERIFY(table->item(5, 2)->text().isNull());
+    std::tie(ours, qt) = qt_widths();
+    QCOMPARE(ours, qt);
+
+    QFont large = table->font();
+    large.setPointSize(large.pointSize() * 3);
+    table->setFont(large);
+    fill(false);
+    std::tie(ours, qt) = qt_widths();
+    QCOMPARE(ours, qt);
+    delete table;
 }
 
 QTEST_MAIN(AppSharedTest)
