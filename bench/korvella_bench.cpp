@@ -9,6 +9,7 @@
 //   korvella-bench --generate-only HOME       write the ten-year database into HOME's user folder
 #include "app/features.h"
 #include "app/main_window.h"
+#include "app/record_tab.h"
 #include "app/ui_seams.h"
 #include "bench/office_data.h"
 #include "modules/analytics/fleet_figures.h"
@@ -19,6 +20,7 @@
 #include "store/database_manager.h"
 
 #include <QApplication>
+#include <QTableWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -116,11 +118,16 @@ double median(std::vector<double> v)
 int runs = 5;
 
 // The median in milliseconds of `runs` runs after one warm-up run.
-double time_ms(const std::function<void()>& work)
+// prepare, when given, runs untimed before each run.
+double time_ms(const std::function<void()>& work, const std::function<void()>& prepare = nullptr)
 {
+    if (prepare)
+        prepare();
     work();
     std::vector<double> samples;
     for (int i = 0; i < runs; ++i) {
+        if (prepare)
+            prepare();
         QElapsedTimer t;
         t.start();
         work();
@@ -320,44 +327,57 @@ int main(int argc, char** argv)
         struct Tab
         {
             const char* name;
+            const char* table;
             std::function<void()> refresh;
             std::function<qint64()> query;
         };
         const QString month_start = today.addMonths(-1).toString(QStringLiteral("yyyy-MM-dd"));
         const QString today_text = today.toString(QStringLiteral("yyyy-MM-dd"));
         const std::vector<Tab> tabs = {
-            {"tab: vehicles", [&] { window.refresh_vehicles(); }, [&] { return qint64(db.get_all_vehicles().size()); }},
-            {"tab: drivers", [&] { window.refresh_drivers(); }, [&] { return qint64(db.get_all_drivers().size()); }},
-            {"tab: assignments", [&] { window.refresh_assignments(); },
+            {"tab: vehicles", "vehicles_table", [&] { window.refresh_vehicles(); }, [&] { return qint64(db.get_all_vehicles().size()); }},
+            {"tab: drivers", "drivers_table", [&] { window.refresh_drivers(); }, [&] { return qint64(db.get_all_drivers().size()); }},
+            {"tab: assignments", "assignments_table", [&] { window.refresh_assignments(); },
              [&] { return qint64(db.get_assignments().size()); }},
-            {"tab: incomes", [&] { window.refresh_incomes(); },
+            {"tab: incomes", "incomes_table", [&] { window.refresh_incomes(); },
              [&] {
                  return qint64(db.get_incomes(month_start, today_text, QVariant(), QString(), 100).size()
                                + db.get_incomes_summary(month_start, today_text).size());
              }},
-            {"tab: expenses", [&] { window.refresh_expenses(); },
+            {"tab: expenses", "expenses_table", [&] { window.refresh_expenses(); },
              [&] { return qint64(db.get_expenses(month_start, today_text, QVariant(), QString(), 100).size()); }},
-            {"tab: taxes", [&] { window.refresh_taxes(); },
+            {"tab: taxes", "taxes_table", [&] { window.refresh_taxes(); },
              [&] { return qint64(db.get_taxes(month_start, today_text, 100).size()); }},
-            {"tab: infrastructure", [&] { window.refresh_infrastructure(); },
+            {"tab: infrastructure", "infrastructure_table", [&] { window.refresh_infrastructure(); },
              [&] {
                  return qint64(db.get_infrastructure_expenses(month_start, today_text, QString()).size()
                                + db.get_infrastructure_summary(month_start, today_text).size());
              }},
-            {"tab: maintenance", [&] { window.refresh_maintenance(); },
+            {"tab: maintenance", "maintenance_table", [&] { window.refresh_maintenance(); },
              [&] { return qint64(db.get_maintenance(QVariant(), QVariant(), 100).size()); }},
-            {"tab: oil changes", [&] { window.refresh_oil_changes(); },
+            {"tab: oil changes", "oil_changes_table", [&] { window.refresh_oil_changes(); },
              [&] { return qint64(db.get_oil_changes(QVariant(), 100).size() + db.get_all_vehicles().size()); }},
-            {"tab: equipment", [&] { window.refresh_equipment(); }, [&] { return qint64(db.get_equipment().size()); }},
+            {"tab: equipment", "equipment_table", [&] { window.refresh_equipment(); }, [&] { return qint64(db.get_equipment().size()); }},
         };
         for (const Tab& tab : tabs) {
             if (!wanted(QString::fromUtf8(tab.name)))
                 continue;
+            // The first load fills an empty table whose column fit has measured nothing yet, as at
+            // start-up; a reload refills the rows the table already shows (after "🔄 Обновить", or an
+            // add, edit or delete that leaves most rows as they were).
+            auto* table = window.findChild<QTableWidget*>(QString::fromUtf8(tab.table));
+            const auto empty_table = [table] {
+                table->setRowCount(0);
+                table->setItemDelegate(new record_tab::FittingDelegate(table));
+            };
             Figure f;
             f.name = QString::fromUtf8(tab.name);
-            f.median_ms = time_ms(tab.refresh);
+            f.median_ms = time_ms(tab.refresh, empty_table);
             f.sql_median_ms = time_ms([&] { f.rows = tab.query(); });
             report(f);
+            Figure again = f;
+            again.name = f.name + QStringLiteral(", reload");
+            again.median_ms = time_ms(tab.refresh);
+            report(again);
         }
         for (const Tab& tab : tabs) {
             const QString name = QStringLiteral("store: ") + QString::fromUtf8(tab.name).mid(5);
