@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QSplashScreen>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -42,8 +44,15 @@ public:
                 modal->close();
                 return;
             }
-            if (!window_->isVisible())
+            // The window counts as up once start-up is over: the splash screen gone and the program's own
+            // event loop running (a slow start may let the timer fire earlier, inside the window's
+            // construction, where closing the window would be undone by the start-up showing it).
+            if (!window_->isVisible() || QThread::currentThread()->loopLevel() < 1)
                 return;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (qobject_cast<QSplashScreen*>(w) && w->isVisible())
+                    return;
+            }
             timer->stop();
             print_line(QStringLiteral("install probe: window shown: ") + window_->windowTitle());
             for (QAction* action : window_->modules_menu->actions())
