@@ -65,11 +65,6 @@ QStringList menu_layout(QMenu* menu)
     return out;
 }
 
-QByteArray read_file(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Two records of each kind that a record tab lists, each with text of its own.
 void seed_every_record_kind(DatabaseManager& db)
@@ -197,7 +192,7 @@ void AppFrameTest::first_start_creates_folders_log_and_database()
         QVERIFY2(QFileInfo(user + "/" + sub).isDir(), sub);
     QVERIFY(QFileInfo::exists(user + "/data/korvella_data.db"));
     const QString log_path = user + "/logs/korvella.log";
-    const QByteArray log1 = read_file(log_path);
+    const QByteArray log1 = file_bytes(log_path);
     const QRegularExpression line("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d,\\d{3} - root - INFO - "
                                   "startup probe: window ready$",
                                   QRegularExpression::MultilineOption);
@@ -214,7 +209,7 @@ void AppFrameTest::first_start_creates_folders_log_and_database()
 
     const Run second = run_program(STARTUP_PROBE, home.path());
     QCOMPARE(second.status, 0);
-    const QByteArray log2 = read_file(log_path);
+    const QByteArray log2 = file_bytes(log_path);
     QVERIFY(log2.startsWith(log1)); // appended, not truncated
     QCOMPARE(log2.count("startup probe: window ready"), 2);
 }

@@ -66,11 +66,6 @@ QString table_dump(const QString& db_path, const QString& table)
     return rows.join("\n");
 }
 
-QByteArray bytes_of(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -144,7 +139,7 @@ void FaultLockTest::start_against_an_exclusive_lock()
     TestHome home;
     seed_office(home.db());
     home.restart_store();
-    const QByteArray before = bytes_of(home.db_path());
+    const QByteArray before = file_bytes(home.db_path());
     LockHolder holder(home.db_path(), "EXCLUSIVE");
 
     QProcess p;
@@ -164,7 +159,7 @@ void FaultLockTest::start_against_an_exclusive_lock()
                           + home.db_path() + ": database is locked"),
              qPrintable(out));
     holder.release();
-    QCOMPARE(bytes_of(home.db_path()), before);
+    QCOMPARE(file_bytes(home.db_path()), before);
 }
 
 QTEST_MAIN(FaultLockTest)

@@ -55,11 +55,6 @@ Run run_probe(const QString& home, bool as_nobody = false)
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
-QByteArray bytes_of(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void write_file(const QString& path, const QByteArray& bytes)
 {
@@ -134,12 +129,12 @@ void FaultStartupTest::refused_start_keeps_the_file_data()
     }) << QString() << false << "file is not a database";
     QTest::newRow("truncated") << Setup([](TestHome& h) {
         make_worked_file(h);
-        const QByteArray whole = bytes_of(h.db_path());
+        const QByteArray whole = file_bytes(h.db_path());
         write_file(h.db_path(), whole.left(whole.size() / 2));
     }) << QString() << false << "database disk image is malformed";
     QTest::newRow("header only") << Setup([](TestHome& h) {
         make_worked_file(h);
-        write_file(h.db_path(), bytes_of(h.db_path()).left(100));
+        write_file(h.db_path(), file_bytes(h.db_path()).left(100));
     }) << QString() << false << "database disk image is malformed";
     QTest::newRow("older layout")
         << Setup([](TestHome& h) {
@@ -189,7 +184,7 @@ void FaultStartupTest::refused_start_keeps_the_file()
     setup(home);
     home.restart_store();
     const bool had_file = QFileInfo(home.db_path()).isFile();
-    const QByteArray before = bytes_of(home.db_path());
+    const QByteArray before = file_bytes(home.db_path());
 
     const Run run = run_probe(home_below.isEmpty() ? home.path() : home.path() + "/" + home_below, as_nobody);
     chmod(QFile::encodeName(home.path()).constData(), 0755); // so the temporary folder can go
@@ -207,7 +202,7 @@ void FaultStartupTest::refused_start_keeps_the_file()
     QVERIFY2(!run.err.contains("window ready"), qPrintable(run.err));
 
     if (had_file) {
-        QCOMPARE(bytes_of(home.db_path()), before);
+        QCOMPARE(file_bytes(home.db_path()), before);
         QVERIFY(!QFileInfo::exists(home.db_path() + "-journal"));
     }
 }
@@ -232,7 +227,7 @@ void FaultStartupTest::read_only_complete_file_starts_unchanged()
     // viewing and writes nothing (a start on a complete file changes no byte).
     TestHome home;
     make_worked_file(home);
-    const QByteArray before = bytes_of(home.db_path());
+    const QByteArray before = file_bytes(home.db_path());
     give_logs_to_nobody(home);
     chmod(QFile::encodeName(home.db_path()).constData(), 0444);
     chmod(QFile::encodeName(home.user_folder() + "/data").constData(), 0555);
@@ -242,7 +237,7 @@ void FaultStartupTest::read_only_complete_file_starts_unchanged()
     QCOMPARE(run.status, 0);
     QVERIFY2(run.err.contains("startup probe: window ready"), qPrintable(run.err));
     QVERIFY2(run.out.split('\n').filter("startup probe: message").isEmpty(), qPrintable(run.out));
-    QCOMPARE(bytes_of(home.db_path()), before);
+    QCOMPARE(file_bytes(home.db_path()), before);
 }
 
 void FaultStartupTest::start_beside_a_writer()

@@ -17,11 +17,6 @@
 
 namespace {
 
-QByteArray bytes_of(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QVariant scalar(const QString& db_path, const QString& sql)
 {
@@ -79,12 +74,12 @@ void FaultStoreTest::complete_file_start_writes_nothing()
     TestHome home;
     home.db();
     home.restart_store();
-    const QByteArray first = bytes_of(home.db_path());
+    const QByteArray first = file_bytes(home.db_path());
     const QDateTime modified = QFileInfo(home.db_path()).lastModified();
     for (int start = 0; start < 3; ++start) {
         home.db();
         home.restart_store();
-        QCOMPARE(bytes_of(home.db_path()), first);
+        QCOMPARE(file_bytes(home.db_path()), first);
     }
     QCOMPARE(QFileInfo(home.db_path()).lastModified(), modified);
     QCOMPARE(scalar(home.db_path(), "SELECT seq FROM sqlite_sequence WHERE name = 'infrastructure_categories'").toInt(),
@@ -141,7 +136,7 @@ void FaultStoreTest::read_only_file_every_save_reports()
     TestHome home;
     seed_office(home.db());
     home.restart_store();
-    const QByteArray before = bytes_of(home.db_path());
+    const QByteArray before = file_bytes(home.db_path());
     open_for_others(home.path());
     const QString data = QFileInfo(home.db_path()).absolutePath();
     if (folder_only) {
@@ -173,7 +168,7 @@ void FaultStoreTest::read_only_file_every_save_reports()
         QCOMPARE(kept, QString("kept"));
     }
     chmod(QFile::encodeName(data).constData(), 0755);
-    QCOMPARE(bytes_of(home.db_path()), before);
+    QCOMPARE(file_bytes(home.db_path()), before);
 }
 
 QTEST_MAIN(FaultStoreTest)

@@ -37,13 +37,6 @@ QString stamp(const QDateTime& t)
     return t.toString("yyyyMMdd_HHmmss");
 }
 
-QByteArray read_file(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return f.readAll();
-}
 
 void write_file(const QString& path, const QByteArray& content)
 {
@@ -270,7 +263,7 @@ void UiBackupsTest::rotation_keeps_ten_automatic_copies_and_nothing_else_changes
     expected.sort();
     QCOMPARE(files_in(backups), expected);
     for (auto it = others.begin(); it != others.end(); ++it)
-        QCOMPARE(read_file(backups + "/" + it.key()), it.value());
+        QCOMPARE(file_bytes(backups + "/" + it.key()), it.value());
 
     // The next day's start writes one more and removes the oldest automatic copy left.
     program.window.reset();
@@ -416,7 +409,7 @@ void UiBackupsTest::window_lists_checks_and_makes_copies()
     QCOMPARE(after_copy.names.first(), manual);
     QCOMPARE(after_copy.rows.first().at(3), "✅ в порядке");
     QCOMPARE(query_file(backups + "/" + manual, "SELECT license_plate FROM vehicles"), QStringList {"А001АА77"});
-    QCOMPARE(read_file(backups + "/notes.txt"), QByteArray("заметки"));
+    QCOMPARE(file_bytes(backups + "/notes.txt"), QByteArray("заметки"));
 }
 
 void UiBackupsTest::restore_round_trip_and_undo()
@@ -496,7 +489,7 @@ void UiBackupsTest::bad_copies_are_refused_before_anything_changes()
     const QString backups = home.user_folder() + "/backups";
     const QString bad = backups + "/korvella_backup_20250301_140509.db";
     QDir().mkpath(backups);
-    const QByteArray good = read_file(home.db_path());
+    const QByteArray good = file_bytes(home.db_path());
     if (kind == "truncated") {
         write_file(bad, good.left(good.size() / 2));
     } else if (kind == "text") {
@@ -518,7 +511,7 @@ void UiBackupsTest::bad_copies_are_refused_before_anything_changes()
 
     Program program(start_time);
     MessageRecorder messages;
-    const QByteArray before = read_file(home.db_path());
+    const QByteArray before = file_bytes(home.db_path());
     Shown after;
     program.with_window([&](QDialog& d) {
         QVERIFY(select_copy(d, QFileInfo(bad).fileName()));
@@ -530,7 +523,7 @@ void UiBackupsTest::bad_copies_are_refused_before_anything_changes()
     const QString prefix = "Копию от 2025-03-01 14:05:09 нельзя восстановить: ";
     QVERIFY2(messages.last().text.startsWith(prefix + reason), qPrintable(messages.last().text));
     QVERIFY(messages.last().text.size() > prefix.size());
-    QVERIFY(read_file(home.db_path()) == before);
+    QVERIFY(file_bytes(home.db_path()) == before);
     QCOMPARE(after.names.size(), 2); // no safety copy: nothing was replaced
     const int row = after.names.indexOf(QFileInfo(bad).fileName());
     QCOMPARE(after.rows.at(row).at(3), "❌ повреждена: " + messages.last().text.mid(prefix.size()));
@@ -545,7 +538,7 @@ void UiBackupsTest::failure_during_replacement_leaves_the_database_intact()
     const QString automatic = "korvella_auto_" + stamp(start_time) + ".db";
     home.db().add_vehicle(vehicle("В002ВВ77"));
     program.window->refresh_all_tabs();
-    const QByteArray before = read_file(home.db_path());
+    const QByteArray before = file_bytes(home.db_path());
 
     const FailReplacement fail = fail_replacement();
     QVERIFY(fail);
@@ -557,7 +550,7 @@ void UiBackupsTest::failure_during_replacement_leaves_the_database_intact()
         click(d, "backups_restore");
     });
     QCOMPARE(messages.lines().last(), "Ошибка: Не удалось восстановить базу данных: нет места на диске");
-    QVERIFY(read_file(home.db_path()) == before);
+    QVERIFY(file_bytes(home.db_path()) == before);
     QCOMPARE(files_in(QFileInfo(home.db_path()).path()), QStringList {"korvella_data.db"}); // no file left behind
     QCOMPARE(plates_shown(*program.window), (QStringList {"А001АА77", "В002ВВ77"}));
     QCOMPARE(home.db().get_all_vehicles().size(), 2);

@@ -125,7 +125,7 @@ void trigger_export(MainWindow& window)
     QFAIL("no menu entry 📊 Экспорт в Excel");
 }
 
-QByteArray file_bytes(const QString& path)
+QByteArray bytes_or_unreadable(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -275,7 +275,7 @@ void UiExportTest::fixture_workbook()
                         {"notes", "Без замечаний"}});
 
     MainWindow window;
-    const QByteArray db_before = file_bytes(db.db_path());
+    const QByteArray db_before = bytes_or_unreadable(db.db_path());
     MessageRecorder messages;
     const QString path = home.path() + "/Отчет за март.xlsx";
     FileAnswer answer(path);
@@ -284,7 +284,7 @@ void UiExportTest::fixture_workbook()
     QCOMPARE(answer.asked(), QStringList {"Экспорт в Excel | "});
     QCOMPARE(messages.lines(), QStringList {"Успех: Данные экспортированы в " + path});
     QCOMPARE(messages.last().kind, ui::MessageKind::Information);
-    QCOMPARE(file_bytes(db.db_path()), db_before);
+    QCOMPARE(bytes_or_unreadable(db.db_path()), db_before);
 
     const Workbook wb = read_workbook(path);
     QCOMPARE(wb.warnings, QStringList());
@@ -473,7 +473,7 @@ void UiExportTest::failed_export_keeps_existing_file()
         run_sql(db, "DROP TABLE maintenance");
     }
     const QStringList folder_before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    const QByteArray db_before = file_bytes(db.db_path());
+    const QByteArray db_before = bytes_or_unreadable(db.db_path());
 
     MessageRecorder messages;
     FileAnswer answer(path);
@@ -487,10 +487,10 @@ void UiExportTest::failed_export_keeps_existing_file()
              qPrintable(messages.last().text));
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), folder_before);
     if (kind == "folder")
-        QCOMPARE(file_bytes(path + "/keep.txt"), previous);
+        QCOMPARE(bytes_or_unreadable(path + "/keep.txt"), previous);
     else
-        QCOMPARE(file_bytes(folder + "/Отчет.xlsx"), previous);
-    QCOMPARE(file_bytes(db.db_path()), db_before);
+        QCOMPARE(bytes_or_unreadable(folder + "/Отчет.xlsx"), previous);
+    QCOMPARE(bytes_or_unreadable(db.db_path()), db_before);
 
     // The program goes on: the next export to a good path succeeds.
     if (kind != "store" && kind != "long text") {
@@ -567,7 +567,7 @@ void UiExportTest::writer_cell_types_and_replacing()
     QVERIFY(QFile::remove(long_path));
 
     // A sheet name Excel refuses: the writer's reason, and the file stays as it was.
-    const QByteArray written = file_bytes(path);
+    const QByteArray written = bytes_or_unreadable(path);
     XlsxWorkbook bad("Доходы/Расходы");
     try {
         bad.save(path);
@@ -575,7 +575,7 @@ void UiExportTest::writer_cell_types_and_replacing()
     } catch (const std::runtime_error& e) {
         QVERIFY2(QString(e.what()).contains("invalid characters"), e.what());
     }
-    QCOMPARE(file_bytes(path), written);
+    QCOMPARE(bytes_or_unreadable(path), written);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList {"cells.xlsx"});
 }

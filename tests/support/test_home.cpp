@@ -5,6 +5,7 @@
 #include "store/database_manager.h"
 
 #include <QDir>
+#include <QFile>
 
 TestHome::TestHome()
     : old_home_(qgetenv("HOME"))
@@ -38,4 +39,10 @@ DatabaseManager& TestHome::db()
 void TestHome::restart_store()
 {
     DatabaseManager::reset_instance();
+}
+
+QByteArray file_bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }

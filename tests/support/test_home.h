@@ -31,3 +31,6 @@ private:
     QTemporaryDir dir_;
     QByteArray old_home_;
 };
+
+// The bytes of a file; empty when it cannot be read.
+QByteArray file_bytes(const QString& path);
