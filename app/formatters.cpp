@@ -40,22 +40,49 @@ std::optional<QString> non_finite_text(double value)
     return std::nullopt;
 }
 
-// Groups the integer part of a fixed-point text; keeps the sign and the fraction (with the given separator).
-QString grouped(const QString& fixed_text, QChar decimal_separator)
+// The fixed-point text of a finite value grouped in threes (plain spaces), with the given decimal
+// separator and suffix: the same text as grouping fixed(value, decimals), built in one buffer. The
+// tables show thousands of amounts per fill, so this is written for speed: one conversion, one string.
+QString grouped_fixed(double value, int decimals, QChar decimal_separator, QLatin1String suffix_latin,
+                      QChar suffix_last = QChar())
 {
-    QString sign;
-    QString body = fixed_text;
-    if (body.startsWith(QLatin1Char('-'))) {
-        sign = QStringLiteral("-");
-        body.remove(0, 1);
+    char digits[512];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+    const char* begin = digits;
+    const char* const end = result.ptr;
+    bool negative = false;
+    if (begin < end && *begin == '-') {
+        ++begin;
+        // A value that rounds to zero is written without a sign.
+        negative = std::any_of(begin, end, [](char c) { return c >= '1' && c <= '9'; });
     }
-    const int dot = body.indexOf(QLatin1Char('.'));
-    const QString integer = dot < 0 ? body : body.left(dot);
-    QString out = sign + group_thousands(integer);
-    if (dot >= 0)
-        out += decimal_separator + body.mid(dot + 1);
+    const char* dot = std::find(begin, end, '.');
+    const int integer_digits = static_cast<int>(dot - begin);
+    const int groups = integer_digits > 0 ? (integer_digits - 1) / 3 : 0;
+    const int length = (negative ? 1 : 0) + integer_digits + groups + static_cast<int>(end - dot)
+                       + suffix_latin.size() + (suffix_last.isNull() ? 0 : 1);
+    QString out(length, Qt::Uninitialized);
+    QChar* o = out.data();
+    if (negative)
+        *o++ = QLatin1Char('-');
+    for (int i = 0; i < integer_digits; ++i) {
+        if (i > 0 && (integer_digits - i) % 3 == 0)
+            *o++ = QLatin1Char(' ');
+        *o++ = QLatin1Char(begin[i]);
+    }
+    if (dot != end) {
+        *o++ = decimal_separator;
+        for (const char* c = dot + 1; c != end; ++c)
+            *o++ = QLatin1Char(*c);
+    }
+    for (const char c : suffix_latin)
+        *o++ = QLatin1Char(c);
+    if (!suffix_last.isNull())
+        *o++ = suffix_last;
     return out;
 }
+
+constexpr QChar kRouble(0x20BD);
 
 bool is_number(const QVariant& v)
 {
@@ -95,7 +122,7 @@ QString format_currency(double amount)
 {
     if (const auto mark = non_finite_text(amount))
         return *mark + QStringLiteral(" ₽");
-    return grouped(fixed(amount, 2), QLatin1Char(',')) + QStringLiteral(" ₽");
+    return grouped_fixed(amount, 2, QLatin1Char(','), QLatin1String(" "), kRouble);
 }
 
 QString format_currency(const QVariant& amount)
@@ -110,7 +137,7 @@ QString format_currency_short(double amount)
     if (const auto mark = non_finite_text(amount))
         return *mark + QStringLiteral(" ₽");
     if (std::fabs(amount) >= 1000)
-        return grouped(fixed(amount, 0), QLatin1Char('.')) + QStringLiteral(" ₽");
+        return grouped_fixed(amount, 0, QLatin1Char('.'), QLatin1String(" "), kRouble);
     return fixed(amount, 2) + QStringLiteral(" ₽");
 }
 
@@ -126,7 +153,7 @@ QString format_mileage(double value)
     if (const auto mark = non_finite_text(value))
         return *mark;
     // A reading that rounds to zero is "0", never "-0".
-    return grouped(fixed(value, 0), QLatin1Char('.'));
+    return grouped_fixed(value, 0, QLatin1Char('.'), QLatin1String());
 }
 
 QString format_mileage(const QVariant& value)

@@ -16,19 +16,82 @@
 
 namespace record_tab {
 
+namespace {
+// A cell made by set_cell(). As long as nothing but its text has been set on it (no colour, font,
+// alignment, check box...) and its flags are still read-only, a refill writes the new text into it
+// instead of deleting it and creating another one: an unchanged text then costs the view nothing.
+class TextCell : public QTableWidgetItem
+{
+public:
+    // The item type that marks these cells: telling them from other items by type() costs a compare,
+    // where a dynamic_cast walks the type information of every item of a fill and a fit.
+    static constexpr int kType = QTableWidgetItem::UserType + 0x4b56;
+
+    explicit TextCell(const QString& text)
+        : QTableWidgetItem(text, kType)
+    {
+        setFlags(flags() & ~Qt::ItemIsEditable);
+        read_only_ = flags();
+    }
+
+    void setData(int role, const QVariant& value) override
+    {
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            text_only_ = false;
+        QTableWidgetItem::setData(role, value);
+    }
+
+    // Nothing but the text set, and still read-only: the cell shows its text as a plain new cell would.
+    bool plain() const { return text_only_ && flags() == read_only_; }
+
+    // The item as a cell of set_cell(), or null for any other item (or none).
+    static TextCell* of(QTableWidgetItem* item)
+    {
+        return item && item->type() == kType ? static_cast<TextCell*>(item) : nullptr;
+    }
+
+    // Whether this cell, given the text, ends up the same as a new one made with that text.
+    bool takes(const QString& text) const
+    {
+        // The item compares the new text with the old one, and a null text equals an empty one; but a
+        // null text shows nothing while an empty one is an empty line, which a fit measures apart.
+        return plain() && text.isNull() == this->text().isNull();
+    }
+
+private:
+    Qt::ItemFlags read_only_;
+    bool text_only_ = true;
+};
+} // namespace
+
 QSize FittingDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     if (!fitting_)
         return QStyledItemDelegate::sizeHint(option, index);
-    const QVariant display = index.data(Qt::DisplayRole);
-    if (display.userType() != QMetaType::QString || index.data(Qt::FontRole).isValid()
-        || index.data(Qt::DecorationRole).isValid() || index.data(Qt::CheckStateRole).isValid()
-        || index.data(Qt::SizeHintRole).isValid())
-        return QStyledItemDelegate::sizeHint(option, index);
+    // A plain cell of set_cell() holds its text and nothing else: no need to ask the model for each role.
+    QString text;
+    int alignment = -2;
+    const auto* table = qobject_cast<const QTableWidget*>(option.widget);
+    const auto* cell = table && index.model() == table->model()
+                           ? TextCell::of(table->item(index.row(), index.column()))
+                           : nullptr;
+    if (cell && cell->plain()) {
+        text = cell->text();
+    } else {
+        const QVariant display = index.data(Qt::DisplayRole);
+        if (display.userType() != QMetaType::QString || index.data(Qt::FontRole).isValid()
+            || index.data(Qt::DecorationRole).isValid() || index.data(Qt::CheckStateRole).isValid()
+            || index.data(Qt::SizeHintRole).isValid())
+            return QStyledItemDelegate::sizeHint(option, index);
+        text = display.toString();
+        if (const QVariant a = index.data(Qt::TextAlignmentRole); a.isValid())
+            alignment = a.toInt();
+    }
     // The sizes kept from the last fits hold for this option only: a new font, style or icon size, or
     // word wrap turned on or off, measures every text anew.
-    const QStyle* style = option.widget ? option.widget->style() : nullptr;
-    const int dpi = option.widget ? option.widget->logicalDpiY() : 0;
+    const bool fitted_view = option.widget && option.widget == fitted_view_;
+    const QStyle* style = fitted_view ? fit_style_ : option.widget ? option.widget->style() : nullptr;
+    const int dpi = fitted_view ? fit_dpi_ : option.widget ? option.widget->logicalDpiY() : 0;
     if (option.font != font_ || option.features != features_ || option.decorationSize != decoration_size_
         || option.decorationPosition != decoration_position_ || option.textElideMode != elide_mode_ || style != style_
         || dpi != dpi_) {
@@ -42,10 +105,8 @@ QSize FittingDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
         style_ = style;
         dpi_ = dpi;
     }
-    const QString text = display.toString();
-    const QVariant alignment = index.data(Qt::TextAlignmentRole);
     // A null text shows nothing at all, an empty one an empty line: keep them apart.
-    const SizeKey key {text, text.isNull() ? -1 : alignment.isValid() ? alignment.toInt() : -2, option.rect.width()};
+    const SizeKey key {text, text.isNull() ? -1 : alignment, option.rect.width()};
     const auto known = sizes_.constFind(key);
     if (known != sizes_.constEnd())
         return *known;
@@ -58,8 +119,13 @@ QSize FittingDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
 void FittingDelegate::fit_columns(QTableView* view)
 {
     fitting_ = true;
+    // The style and resolution of the view stay the same for the whole fit: read them once.
+    fitted_view_ = view;
+    fit_style_ = view->style();
+    fit_dpi_ = view->logicalDpiY();
     view->resizeColumnsToContents();
     fitting_ = false;
+    fitted_view_ = nullptr;
     // A refill mostly shows the texts it showed before: the next fit takes their sizes from this one.
     // Only the texts of the last fit are kept, so the memory stays that of one table's texts.
     previous_sizes_ = std::move(sizes_);
@@ -108,44 +174,10 @@ void finish_fill(QTableWidget* table)
     header->setStretchLastSection(true);
 }
 
-namespace {
-// A cell made by set_cell(). As long as nothing but its text has been set on it (no colour, font,
-// alignment, check box...) and its flags are still read-only, a refill writes the new text into it
-// instead of deleting it and creating another one: an unchanged text then costs the view nothing.
-class TextCell : public QTableWidgetItem
-{
-public:
-    explicit TextCell(const QString& text)
-        : QTableWidgetItem(text)
-    {
-        setFlags(flags() & ~Qt::ItemIsEditable);
-        read_only_ = flags();
-    }
-
-    void setData(int role, const QVariant& value) override
-    {
-        if (role != Qt::DisplayRole && role != Qt::EditRole)
-            text_only_ = false;
-        QTableWidgetItem::setData(role, value);
-    }
-
-    // Whether this cell, given the text, ends up the same as a new one made with that text.
-    bool takes(const QString& text) const
-    {
-        // The item compares the new text with the old one, and a null text equals an empty one; but a
-        // null text shows nothing while an empty one is an empty line, which a fit measures apart.
-        return text_only_ && flags() == read_only_ && text.isNull() == this->text().isNull();
-    }
-
-private:
-    Qt::ItemFlags read_only_;
-    bool text_only_ = true;
-};
-} // namespace
 
 void set_cell(QTableWidget* table, int row, int column, const QString& text)
 {
-    if (auto* cell = dynamic_cast<TextCell*>(table->item(row, column)); cell && cell->takes(text)) {
+    if (auto* cell = TextCell::of(table->item(row, column)); cell && cell->takes(text)) {
         cell->setText(text);
         return;
     }

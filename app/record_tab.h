@@ -70,6 +70,10 @@ private:
     };
 
     bool fitting_ = false;
+    // The view being fitted, with its style and resolution read once for the fit.
+    const QWidget* fitted_view_ = nullptr;
+    const QStyle* fit_style_ = nullptr;
+    int fit_dpi_ = 0;
     // The sizes of this fit, and those of the last one.
     mutable QHash<SizeKey, QSize> sizes_;
     mutable QHash<SizeKey, QSize> previous_sizes_;

@@ -17,6 +17,7 @@
 #include "modules/pdf_reports/pdf_preview_dialog.h"
 #include "modules/pdf_reports/report_dialog.h"
 #include "store/clock.h"
+#include "store/connection.h"
 #include "store/database_manager.h"
 
 #include <QApplication>
@@ -289,6 +290,32 @@ int main(int argc, char** argv)
         std::printf("generated %s in %.1f s\n", quick ? "the quick file" : "ten years", generation.elapsed() / 1000.0);
         std::printf("%-44s %13s %14s %13s %8s\n", "operation", "median", "rows", "bare SQL", "ratio");
         measure_store(QStringLiteral("store: open the file"), db_path, [&] { use_home(home); });
+        // What every store operation pays before its first row: a connection of its own, opened with the
+        // foreign keys on, that reads the schema afresh, then closed. Against the same steps through the
+        // C API, this is the floor below which no small read of the store can go.
+        if (const QString name = QStringLiteral("store: a connection, opened and closed"); wanted(name)) {
+            const QString schema_read = QStringLiteral("SELECT id FROM vehicles WHERE 0");
+            Figure f;
+            f.name = name;
+            f.median_ms = time_ms([&] {
+                Connection c(db_path);
+                c.query(schema_read);
+            });
+            const QByteArray file = db_path.toUtf8();
+            f.sql_median_ms = time_ms([&] {
+                sqlite3* raw = nullptr;
+                sqlite3_open_v2(file.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                nullptr);
+                sqlite3_busy_timeout(raw, 5000);
+                sqlite3_exec(raw, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+                sqlite3_stmt* st = nullptr;
+                sqlite3_prepare_v2(raw, "SELECT id FROM vehicles WHERE 0", -1, &st, nullptr);
+                sqlite3_step(st);
+                sqlite3_finalize(st);
+                sqlite3_close(raw);
+            });
+            report(f);
+        }
         DatabaseManager& db = DatabaseManager::instance();
 
         // The main window up to the start-up notice, against every statement it runs on the way.

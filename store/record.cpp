@@ -14,13 +14,13 @@ Record::Record(std::initializer_list<Entry> entries)
 
 void Record::set(const QString& key, const QVariant& value)
 {
-    for (auto& e : entries_) {
-        if (e.first == key) {
-            e.second = value;
+    for (int i = 0; i < entries_.size(); ++i) {
+        if (entries_.at(i).first == key) {
+            entries_[i].second = value;
             return;
         }
     }
-    entries_.emplace_back(key, value);
+    entries_.append(Entry(key, value));
 }
 
 void Record::remove(const QString& key)
@@ -31,12 +31,12 @@ void Record::remove(const QString& key)
 
 bool Record::contains(const QString& key) const
 {
-    return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == key; });
+    return std::any_of(entries_.cbegin(), entries_.cend(), [&](const Entry& e) { return e.first == key; });
 }
 
 QVariant Record::value(const QString& key) const
 {
-    for (const auto& e : entries_) {
+    for (const auto& e : qAsConst(entries_)) {
         if (e.first == key)
             return e.second;
     }
@@ -84,7 +84,7 @@ QStringList Record::keys() const
 {
     QStringList out;
     out.reserve(size());
-    for (const auto& e : entries_)
+    for (const auto& e : qAsConst(entries_))
         out << e.first;
     return out;
 }
@@ -93,9 +93,9 @@ bool Record::operator==(const Record& other) const
 {
     if (entries_.size() != other.entries_.size())
         return false;
-    for (size_t i = 0; i < entries_.size(); ++i) {
-        const auto& a = entries_[i];
-        const auto& b = other.entries_[i];
+    for (int i = 0; i < entries_.size(); ++i) {
+        const auto& a = entries_.at(i);
+        const auto& b = other.entries_.at(i);
         if (a.first != b.first || is_no_value(a.second) != is_no_value(b.second))
             return false;
         if (!is_no_value(a.second) && a.second != b.second)

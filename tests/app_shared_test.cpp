@@ -77,6 +77,11 @@ void AppSharedTest::currency_data()
     QTest::newRow("thousand") << QVariant(1000) << "1 000,00 ₽";
     QTest::newRow("integer column") << QVariant(qlonglong(12345)) << "12 345,00 ₽";
     QTest::newRow("hundred") << QVariant(100.5) << "100,50 ₽";
+    QTest::newRow("three digits") << QVariant(123) << "123,00 ₽";
+    QTest::newRow("negative millions with a fraction") << QVariant(-1234567.5) << "-1 234 567,50 ₽";
+    // The longest text there is: 309 integer digits, every one of them exact.
+    QTest::newRow("largest amount") << QVariant(-std::numeric_limits<double>::max())
+                                    << "-" + group_thousands(QStringLiteral("179769313486231570814527423731704356798070567525844996598917476803157260780028538760589558632766878171540458953514382464234321326889464182768467546703537516986049910576551282076245490090389328944075868508455133942304583236903222948165808559332123348274797826204144723168738177180919299881250404026184124858368")) + ",00 ₽";
     // Found by the fuzz targets: no "-0,00 ₽", no "inf" or "nan" of the C library.
     QTest::newRow("rounds to zero from below") << QVariant(-0.001) << "0,00 ₽";
     QTest::newRow("infinity") << QVariant(qInf()) << "∞ ₽";
@@ -145,6 +150,7 @@ void AppSharedTest::mileage_data()
     QTest::newRow("zero") << QVariant(0) << "0";
     QTest::newRow("six digits") << QVariant(123456) << "123 456";
     QTest::newRow("million") << QVariant(1000000) << "1 000 000";
+    QTest::newRow("negative") << QVariant(-1234567) << "-1 234 567";
     QTest::newRow("interval") << QVariant(38000) << "38 000";
     QTest::newRow("half to even") << QVariant(1000.5) << "1 000";
     QTest::newRow("rounds to zero from below") << QVariant(-0.4) << "0";

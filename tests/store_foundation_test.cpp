@@ -79,6 +79,7 @@ private slots:
     void unknown_field_key_refused();
     void add_and_update_conventions();
     void same_object_on_second_call();
+    void records_are_values();
 };
 
 void StoreFoundationTest::schema_matches_definition_data()
@@ -532,4 +533,37 @@ void StoreFoundationTest::same_object_on_second_call()
 }
 
 QTEST_GUILESS_MAIN(StoreFoundationTest)
+void StoreFoundationTest::records_are_values()
+{
+    // Rows of a query share their column names and, between copies, their values: a change to one copy
+    // must reach no other, and a list of rows must hand out rows that change on their own.
+    TestHome home;
+    home.db();
+    Connection c(home.db_path());
+    QList<Record> rows = c.query("SELECT 1 AS a, 'x' AS b, NULL AS n UNION ALL SELECT 2, 'y', NULL ORDER BY a");
+    QCOMPARE(rows.size(), 2);
+    const QList<Record> kept = rows;
+    Record copy = rows.at(0);
+    copy.set("a", 10);
+    copy.set("c", "new");
+    copy.remove("b");
+    rows[1].set("b", "changed");
+    QCOMPARE(copy.keys(), (QStringList {"a", "n", "c"}));
+    QCOMPARE(copy.integer("a"), 10);
+    QCOMPARE(rows.at(0).keys(), (QStringList {"a", "b", "n"}));
+    QCOMPARE(rows.at(0).integer("a"), 1);
+    QCOMPARE(rows.at(0).text("b"), QString("x"));
+    QVERIFY(rows.at(0).contains("n") && rows.at(0).is_null("n"));
+    QCOMPARE(rows.at(1).text("b"), QString("changed"));
+    QCOMPARE(kept.at(1).text("b"), QString("y"));
+    QVERIFY(kept.at(0) == rows.at(0));
+    QVERIFY(kept.at(1) != rows.at(1));
+
+    // A name that comes twice keeps its first place and takes the later column's value.
+    const auto joined = c.query_one("SELECT 1 AS id, 'p' AS plate, 2 AS id");
+    QVERIFY(joined);
+    QCOMPARE(joined->keys(), (QStringList {"id", "plate"}));
+    QCOMPARE(joined->integer("id"), 2);
+}
+
 #include "store_foundation_test.moc"
