@@ -175,6 +175,35 @@ void finish_fill(QTableWidget* table)
 }
 
 
+Fill::Fill(QTableWidget* table, int rows)
+    : table_(table)
+{
+    table_->setRowCount(rows);
+    was_blocked_ = table_->model()->blockSignals(true);
+}
+
+Fill::~Fill()
+{
+    announce();
+}
+
+void Fill::announce()
+{
+    if (announced_)
+        return;
+    announced_ = true;
+    QAbstractItemModel* model = table_->model();
+    model->blockSignals(was_blocked_);
+    if (!was_blocked_ && model->rowCount() > 0 && model->columnCount() > 0)
+        emit model->dataChanged(model->index(0, 0), model->index(model->rowCount() - 1, model->columnCount() - 1));
+}
+
+void Fill::finish()
+{
+    announce();
+    finish_fill(table_);
+}
+
 void set_cell(QTableWidget* table, int row, int column, const QString& text)
 {
     if (auto* cell = TextCell::of(table->item(row, column)); cell && cell->takes(text)) {

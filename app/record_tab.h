@@ -96,6 +96,29 @@ QTableWidget* make_table(const QStringList& headers, const QString& object_name,
 void edit_on_double_click(MainWindow* window, QTableWidget* table, void (MainWindow::*edit)());
 // After a fill: columns fitted to their contents, the "ID" column (0) hidden, the last column stretched.
 void finish_fill(QTableWidget* table);
+
+// One fill of a table: the row count set, then the cells written (set_cell), then finish(). While the
+// cells are written the table's model keeps each change to itself (every change it announces goes to
+// the view and the table's item signals, which for thousands of cells costs as much as reading them);
+// finish() announces all the table's cells as changed at once, then runs finish_fill(). A fill left
+// without finish() (a failure on the way) still makes its announcement, without the fit.
+class Fill
+{
+public:
+    Fill(QTableWidget* table, int rows);
+    ~Fill();
+    Fill(const Fill&) = delete;
+    Fill& operator=(const Fill&) = delete;
+
+    void finish();
+
+private:
+    void announce();
+
+    QTableWidget* table_;
+    bool was_blocked_;
+    bool announced_ = false;
+};
 // A cell with this text that cannot be edited in place.
 void set_cell(QTableWidget* table, int row, int column, const QString& text);
 // The id in column 0 of the current row, or nothing when no row is current.

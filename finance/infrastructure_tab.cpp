@@ -159,7 +159,7 @@ void MainWindow::refresh_infrastructure()
     // Sorting is suspended while filling, so that each row holds the cells of one expense; turning it
     // back on sorts again by the column and direction the user chose last.
     infrastructure_table->setSortingEnabled(false);
-    infrastructure_table->setRowCount(expenses.size());
+    record_tab::Fill fill(infrastructure_table, expenses.size());
     double total = 0.0;
     // Per type display name, in the order in which each type first appears in the rows.
     QList<QPair<QString, double>> per_type;
@@ -184,7 +184,7 @@ void MainWindow::refresh_infrastructure()
         else
             it->second += amount;
     }
-    record_tab::finish_fill(infrastructure_table);
+    fill.finish();
     infrastructure_table->setSortingEnabled(true);
 
     infrastructure_total_label->setText(QStringLiteral("ИТОГО: ") + format_currency(total));

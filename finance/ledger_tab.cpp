@@ -125,12 +125,12 @@ QStringList entry_cells(const Record& entry, const QStringList& own_columns)
 
 void fill_table(QTableWidget* table, const QList<QStringList>& rows)
 {
-    table->setRowCount(rows.size());
+    record_tab::Fill fill(table, rows.size());
     for (int r = 0; r < rows.size(); ++r) {
         for (int col = 0; col < rows[r].size(); ++col)
             record_tab::set_cell(table, r, col, rows[r][col]);
     }
-    record_tab::finish_fill(table);
+    fill.finish();
 }
 
 } // namespace ledger_tab

@@ -37,7 +37,7 @@ void MainWindow::setup_assignments_tab()
 void MainWindow::refresh_assignments()
 {
     const QList<Record> assignments = db->get_assignments();
-    assignments_table->setRowCount(assignments.size());
+    record_tab::Fill fill(assignments_table, assignments.size());
     for (int row = 0; row < assignments.size(); ++row) {
         const Record& a = assignments.at(row);
         const QStringList cells {QString::number(a.integer("id")), a.text("driver_name"),       a.text("license_plate"),
@@ -45,7 +45,7 @@ void MainWindow::refresh_assignments()
         for (int column = 0; column < cells.size(); ++column)
             record_tab::set_cell(assignments_table, row, column, cells.at(column));
     }
-    record_tab::finish_fill(assignments_table);
+    fill.finish();
 }
 
 namespace {

@@ -43,7 +43,7 @@ void MainWindow::setup_drivers_tab()
 void MainWindow::refresh_drivers()
 {
     const QList<Record> drivers = db->get_all_drivers();
-    drivers_table->setRowCount(drivers.size());
+    record_tab::Fill fill(drivers_table, drivers.size());
     for (int row = 0; row < drivers.size(); ++row) {
         const Record& d = drivers.at(row);
         const QStringList cells {QString::number(d.integer("id")),
@@ -58,7 +58,7 @@ void MainWindow::refresh_drivers()
         for (int column = 0; column < cells.size(); ++column)
             record_tab::set_cell(drivers_table, row, column, cells.at(column));
     }
-    record_tab::finish_fill(drivers_table);
+    fill.finish();
 }
 
 namespace {

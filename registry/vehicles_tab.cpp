@@ -40,7 +40,7 @@ void MainWindow::setup_vehicles_tab()
 void MainWindow::refresh_vehicles()
 {
     const QList<Record> vehicles = db->get_all_vehicles();
-    vehicles_table->setRowCount(vehicles.size());
+    record_tab::Fill fill(vehicles_table, vehicles.size());
     for (int row = 0; row < vehicles.size(); ++row) {
         const Record& v = vehicles.at(row);
         const QString year = v.is_null("year") ? QString() : QString::number(v.integer("year"));
@@ -60,7 +60,7 @@ void MainWindow::refresh_vehicles()
         for (int column = 0; column < cells.size(); ++column)
             record_tab::set_cell(vehicles_table, row, column, cells.at(column));
     }
-    record_tab::finish_fill(vehicles_table);
+    fill.finish();
 }
 
 namespace {

@@ -84,7 +84,7 @@ void MainWindow::refresh_equipment()
     const QList<Record> items
         = db->get_equipment(equipment_status_filter->currentText(), record_tab::current_data(equipment_vehicle_filter),
                             equipment_category_filter->currentText());
-    equipment_table->setRowCount(items.size());
+    record_tab::Fill fill(equipment_table, items.size());
     for (int row = 0; row < items.size(); ++row) {
         const Record& r = items.at(row);
         record_tab::set_cell(equipment_table, row, 0, r.text(QStringLiteral("id")));
@@ -96,7 +96,7 @@ void MainWindow::refresh_equipment()
         record_tab::set_cell(equipment_table, row, 5, format_currency(r.value(QStringLiteral("price"))));
         record_tab::set_cell(equipment_table, row, 6, r.text(QStringLiteral("notes")));
     }
-    record_tab::finish_fill(equipment_table);
+    fill.finish();
 }
 
 void MainWindow::refresh_equipment_categories()

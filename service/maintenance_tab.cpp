@@ -69,7 +69,7 @@ void MainWindow::refresh_maintenance()
 {
     const QList<Record> records = db->get_maintenance(record_tab::current_data(maintenance_vehicle_filter),
                                                       maintenance_work_type_filter->currentText(), 100);
-    maintenance_table->setRowCount(records.size());
+    record_tab::Fill fill(maintenance_table, records.size());
     for (int row = 0; row < records.size(); ++row) {
         const Record& r = records.at(row);
         record_tab::set_cell(maintenance_table, row, 0, r.text(QStringLiteral("id")));
@@ -82,7 +82,7 @@ void MainWindow::refresh_maintenance()
         record_tab::set_cell(maintenance_table, row, 7, format_currency(r.value(QStringLiteral("parts_cost"))));
         record_tab::set_cell(maintenance_table, row, 8, r.text(QStringLiteral("notes")));
     }
-    record_tab::finish_fill(maintenance_table);
+    fill.finish();
 }
 
 void MainWindow::clear_maintenance_filters()

@@ -84,7 +84,7 @@ void MainWindow::refresh_oil_changes()
     for (const Record& v : db->get_all_vehicles())
         current_mileage.insert(v.integer(QStringLiteral("id")), v.integer(QStringLiteral("current_mileage")));
 
-    oil_changes_table->setRowCount(records.size());
+    record_tab::Fill fill(oil_changes_table, records.size());
     for (int row = 0; row < records.size(); ++row) {
         const Record& r = records.at(row);
         record_tab::set_cell(oil_changes_table, row, 0, r.text(QStringLiteral("id")));
@@ -111,7 +111,7 @@ void MainWindow::refresh_oil_changes()
             break;
         }
     }
-    record_tab::finish_fill(oil_changes_table);
+    fill.finish();
 }
 
 void MainWindow::clear_oil_changes_filters()

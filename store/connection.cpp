@@ -5,7 +5,10 @@
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QDate>
 #include <QDateTime>
@@ -168,16 +171,34 @@ QList<Record> Connection::query(const QString& sql, const QVariantList& params)
         }
     }
     const bool distinct = names.size() == n;
+    // A column's text often repeats from one row to the next (a plate, a driver, a category over
+    // a run of rows): the same bytes give the text already made for the row before, shared instead of
+    // decoded and allocated again.
+    std::vector<std::string> last_bytes(n);
+    std::vector<QString> last_text(n);
+    const auto value_of = [&](int i) -> QVariant {
+        sqlite3_stmt* raw = st.get();
+        if (sqlite3_column_type(raw, i) != SQLITE_TEXT)
+            return column_value(raw, i);
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, i));
+        const size_t size = static_cast<size_t>(sqlite3_column_bytes(raw, i));
+        std::string& last = last_bytes[i];
+        if (!last_text[i].isNull() && last.size() == size && std::memcmp(last.data(), text, size) == 0)
+            return QVariant(last_text[i]);
+        last.assign(text, size);
+        last_text[i] = QString::fromUtf8(text, static_cast<int>(size));
+        return QVariant(last_text[i]);
+    };
     QList<Record> rows;
     while (step(db, st.get())) {
         Record r;
         r.reserve(names.size());
         if (distinct) {
             for (int i = 0; i < n; ++i)
-                r.append(names.at(i), column_value(st.get(), i));
+                r.append(names.at(i), value_of(i));
         } else {
             for (int i = 0; i < n; ++i)
-                r.set(names.at(place[i]), column_value(st.get(), i));
+                r.set(names.at(place[i]), value_of(i));
         }
         rows.append(std::move(r));
     }

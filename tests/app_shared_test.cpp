@@ -60,6 +60,7 @@ private slots:
     void record_table_fit_data();
     void record_table_fit();
     void record_table_refill();
+    void record_table_fill_reaches_the_screen();
 };
 
 void AppSharedTest::currency_data()
@@ -490,14 +491,14 @@ void AppSharedTest::record_table_refill()
 {
     QTableWidget* table = record_tab::make_table({"ID", "Текст", "Пусто", "Примечания"}, "refill_table");
     const auto fill = [table](bool second) {
-        table->setRowCount(30);
+        record_tab::Fill rows(table, 30);
         for (int r = 0; r < 30; ++r) {
             record_tab::set_cell(table, r, 0, QString::number(r + 1));
             record_tab::set_cell(table, r, 1, second && r == 3 ? QString("другой") : QString("рейс %1").arg(r % 4));
             record_tab::set_cell(table, r, 2, second ? QString("") : QString());
             record_tab::set_cell(table, r, 3, QString("x"));
         }
-        record_tab::finish_fill(table);
+        rows.finish();
     };
     const auto widths = [table] {
         QList<int> w;
@@ -538,6 +539,53 @@ void AppSharedTest::record_table_refill()
     std::tie(ours, qt) = qt_widths();
     QCOMPARE(ours, qt);
     delete table;
+}
+
+void AppSharedTest::record_table_fill_reaches_the_screen()
+{
+    // A fill keeps the cell changes from the view until it ends: what the table shows afterwards must
+    // still be the new texts, and the table must go on announcing changes made after the fill.
+    QTableWidget table;
+    table.setColumnCount(3);
+    table.setItemDelegate(new record_tab::FittingDelegate(&table));
+    table.resize(400, 300);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    const auto fill = [&table](const QString& text) {
+        record_tab::Fill rows(&table, 5);
+        for (int r = 0; r < 5; ++r) {
+            for (int c = 0; c < 3; ++c)
+                record_tab::set_cell(&table, r, c, text);
+        }
+        rows.finish();
+        QCoreApplication::processEvents();
+    };
+    fill("aaaa");
+    const QImage before = table.viewport()->grab().toImage();
+    QSignalSpy changes(table.model(), &QAbstractItemModel::dataChanged);
+    fill("WWWW");
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes.at(0).at(0).value<QModelIndex>(), table.model()->index(0, 0));
+    QCOMPARE(changes.at(0).at(1).value<QModelIndex>(), table.model()->index(4, 2));
+    const QImage after = table.viewport()->grab().toImage();
+    QVERIFY(before != after);
+    fill("aaaa");
+    QCOMPARE(table.viewport()->grab().toImage(), before);
+
+    QVERIFY(!table.model()->signalsBlocked());
+    table.item(0, 0)->setText("b");
+    QCOMPARE(changes.count(), 3);
+
+    // A fill left by a failure half-way gives the model its voice back and still announces its cells.
+    try {
+        record_tab::Fill rows(&table, 2);
+        record_tab::set_cell(&table, 0, 0, "c");
+        throw std::runtime_error("failure while filling");
+    } catch (const std::runtime_error&) {
+    }
+    QVERIFY(!table.model()->signalsBlocked());
+    QCOMPARE(changes.count(), 4);
+    QCOMPARE(table.rowCount(), 2);
 }
 
 QTEST_MAIN(AppSharedTest)
