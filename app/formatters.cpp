@@ -59,8 +59,8 @@ QString grouped_fixed(double value, int decimals, QChar decimal_separator, QLati
     const char* dot = std::find(begin, end, '.');
     const int integer_digits = static_cast<int>(dot - begin);
     const int groups = integer_digits > 0 ? (integer_digits - 1) / 3 : 0;
-    const int length = (negative ? 1 : 0) + integer_digits + groups + static_cast<int>(end - dot)
-                       + suffix_latin.size() + (suffix_last.isNull() ? 0 : 1);
+    const int length = (negative ? 1 : 0) + integer_digits + groups + static_cast<int>(end - dot) + suffix_latin.size()
+        + (suffix_last.isNull() ? 0 : 1);
     QString out(length, Qt::Uninitialized);
     QChar* o = out.data();
     if (negative)

@@ -72,9 +72,8 @@ QSize FittingDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     QString text;
     int alignment = -2;
     const auto* table = qobject_cast<const QTableWidget*>(option.widget);
-    const auto* cell = table && index.model() == table->model()
-                           ? TextCell::of(table->item(index.row(), index.column()))
-                           : nullptr;
+    const auto* cell
+        = table && index.model() == table->model() ? TextCell::of(table->item(index.row(), index.column())) : nullptr;
     if (cell && cell->plain()) {
         text = cell->text();
     } else {
@@ -173,7 +172,6 @@ void finish_fill(QTableWidget* table)
     header->setStretchLastSection(false);
     header->setStretchLastSection(true);
 }
-
 
 Fill::Fill(QTableWidget* table, int rows)
     : table_(table)

@@ -40,8 +40,10 @@ void MainWindow::refresh_assignments()
     record_tab::Fill fill(assignments_table, assignments.size());
     for (int row = 0; row < assignments.size(); ++row) {
         const Record& a = assignments.at(row);
-        const QStringList cells {QString::number(a.integer("id")), a.text("driver_name"),       a.text("license_plate"),
-                                 a.text("assignment_date"),        a.text("unassignment_date"), a.text("notes")};
+        const QStringList cells {
+            QString::number(a.integer(QStringLiteral("id"))), a.text(QStringLiteral("driver_name")),
+            a.text(QStringLiteral("license_plate")),          a.text(QStringLiteral("assignment_date")),
+            a.text(QStringLiteral("unassignment_date")),      a.text(QStringLiteral("notes"))};
         for (int column = 0; column < cells.size(); ++column)
             record_tab::set_cell(assignments_table, row, column, cells.at(column));
     }

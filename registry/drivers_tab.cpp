@@ -46,15 +46,15 @@ void MainWindow::refresh_drivers()
     record_tab::Fill fill(drivers_table, drivers.size());
     for (int row = 0; row < drivers.size(); ++row) {
         const Record& d = drivers.at(row);
-        const QStringList cells {QString::number(d.integer("id")),
-                                 d.text("full_name"),
-                                 format_phone(d.value("phone")),
-                                 d.text("driver_license"),
-                                 d.text("license_category"),
-                                 d.text("license_expiry_date"),
-                                 d.text("medical_certificate_expiry"),
-                                 d.text("employment_date"),
-                                 d.text("notes")};
+        const QStringList cells {QString::number(d.integer(QStringLiteral("id"))),
+                                 d.text(QStringLiteral("full_name")),
+                                 format_phone(d.value(QStringLiteral("phone"))),
+                                 d.text(QStringLiteral("driver_license")),
+                                 d.text(QStringLiteral("license_category")),
+                                 d.text(QStringLiteral("license_expiry_date")),
+                                 d.text(QStringLiteral("medical_certificate_expiry")),
+                                 d.text(QStringLiteral("employment_date")),
+                                 d.text(QStringLiteral("notes"))};
         for (int column = 0; column < cells.size(); ++column)
             record_tab::set_cell(drivers_table, row, column, cells.at(column));
     }

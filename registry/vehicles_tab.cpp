@@ -43,20 +43,21 @@ void MainWindow::refresh_vehicles()
     record_tab::Fill fill(vehicles_table, vehicles.size());
     for (int row = 0; row < vehicles.size(); ++row) {
         const Record& v = vehicles.at(row);
-        const QString year = v.is_null("year") ? QString() : QString::number(v.integer("year"));
-        const QStringList cells {QString::number(v.integer("id")),
-                                 v.text("license_plate"),
-                                 v.text("vin"),
-                                 v.text("brand"),
-                                 v.text("model"),
+        const QString year
+            = v.is_null(QStringLiteral("year")) ? QString() : QString::number(v.integer(QStringLiteral("year")));
+        const QStringList cells {QString::number(v.integer(QStringLiteral("id"))),
+                                 v.text(QStringLiteral("license_plate")),
+                                 v.text(QStringLiteral("vin")),
+                                 v.text(QStringLiteral("brand")),
+                                 v.text(QStringLiteral("model")),
                                  year,
-                                 v.text("category"),
-                                 v.text("driver_name"),
-                                 format_mileage(v.value("current_mileage")),
-                                 v.text("osago_date"),
-                                 v.text("inspection_date"),
-                                 v.text("platon_device_date"),
-                                 v.text("tachograph_date")};
+                                 v.text(QStringLiteral("category")),
+                                 v.text(QStringLiteral("driver_name")),
+                                 format_mileage(v.value(QStringLiteral("current_mileage"))),
+                                 v.text(QStringLiteral("osago_date")),
+                                 v.text(QStringLiteral("inspection_date")),
+                                 v.text(QStringLiteral("platon_device_date")),
+                                 v.text(QStringLiteral("tachograph_date"))};
         for (int column = 0; column < cells.size(); ++column)
             record_tab::set_cell(vehicles_table, row, column, cells.at(column));
     }
