@@ -119,6 +119,7 @@ private:
     bool was_blocked_;
     bool announced_ = false;
 };
+
 // A cell with this text that cannot be edited in place.
 void set_cell(QTableWidget* table, int row, int column, const QString& text);
 // The id in column 0 of the current row, or nothing when no row is current.
