@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QProcess>
 #include <QRawFont>
 #include <QStatusBar>
 #include <QStyle>
@@ -33,29 +32,6 @@
 #include <QtTest>
 
 namespace {
-
-struct Run
-{
-    int status;
-    QString out;
-    QString err;
-};
-
-Run run_program(const QString& program, const QString& home)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.start(program, QStringList());
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return {-1, QString(), "timed out"};
-    }
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
 
 QStringList menu_layout(QMenu* menu)
 {
@@ -186,7 +162,7 @@ void AppFrameTest::first_start_creates_folders_log_and_database()
     QTemporaryDir home;
     const QString user = home.path() + "/Documents/Корвелла";
 
-    const Run first = run_program(STARTUP_PROBE, home.path());
+    const ProgramRun first = run_program(STARTUP_PROBE, home.path());
     QCOMPARE(first.status, 0);
     for (const char* sub : {"backups", "exports", "logs", "data"})
         QVERIFY2(QFileInfo(user + "/" + sub).isDir(), sub);
@@ -207,7 +183,7 @@ void AppFrameTest::first_start_creates_folders_log_and_database()
              1);
     QVERIFY(!first.out.contains("Шрифт"));
 
-    const Run second = run_program(STARTUP_PROBE, home.path());
+    const ProgramRun second = run_program(STARTUP_PROBE, home.path());
     QCOMPARE(second.status, 0);
     const QByteArray log2 = file_bytes(log_path);
     QVERIFY(log2.startsWith(log1)); // appended, not truncated
@@ -221,7 +197,7 @@ void AppFrameTest::unwritable_home_ends_with_status_one()
     QFile blocker(dir.path() + "/file");
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    const Run run = run_program(KORVELLA_EXE, dir.path() + "/file/home");
+    const ProgramRun run = run_program(KORVELLA_EXE, dir.path() + "/file/home");
     QCOMPARE(run.status, 1);
     QVERIFY2(run.err.contains("Не удалось создать папку"), qPrintable(run.err));
 }
@@ -249,7 +225,7 @@ void AppFrameTest::pdf_component_beside_the_program()
     for (const QString& font : fonts)
         QVERIFY(QFile::copy(KORVELLA_BIN_DIR "/modules/pdf_reports/fonts/" + font, font_dir + "/" + font));
 
-    const Run run = run_program(app + "/startup_probe", home.path());
+    const ProgramRun run = run_program(app + "/startup_probe", home.path());
     QCOMPARE(run.status, 0);
     QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines, QStringList {expected.arg(font_dir + "/DejaVuSans.ttf")});

@@ -25,15 +25,6 @@ void set_clock(const char* stamp)
     clock_seam::set_fixed_now(QDateTime::fromString(QString::fromLatin1(stamp), "yyyy-MM-dd HH:mm:ss"));
 }
 
-QMap<QString, QString> all_settings(DatabaseManager& db)
-{
-    Connection c(db.db_path());
-    QMap<QString, QString> out;
-    for (const Record& r : c.query("SELECT key, value FROM settings"))
-        out.insert(r.text("key"), r.text("value"));
-    return out;
-}
-
 const QList<QPair<QString, QString>> kNewSettings = {
     {"theme", "dark"},
     {"salary_percentage", "20"},

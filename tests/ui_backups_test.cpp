@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLibrary>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -344,15 +343,9 @@ void UiBackupsTest::program_start_loads_the_module_and_makes_the_copy()
     QDir().mkpath(app + "/modules/backups");
     QVERIFY(QFile::copy(STARTUP_PROBE, app + "/startup_probe"));
     QVERIFY(QFile::copy(BACKUPS_MODULE, app + "/modules/backups/module.so"));
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.start(app + "/startup_probe", QStringList());
-    QVERIFY(p.waitForFinished(60000));
-    QCOMPARE(p.exitCode(), 0);
-    QVERIFY2(!p.readAllStandardOutput().contains("Ошибка загрузки модуля"), "the module was refused");
+    const ProgramRun run = run_program(app + "/startup_probe", home.path());
+    QCOMPARE(run.status, 0);
+    QVERIFY2(!run.out.contains("Ошибка загрузки модуля"), "the module was refused");
     const QStringList copies = files_in(home.path() + "/Documents/Корвелла/backups");
     QCOMPARE(copies.size(), 1);
     QVERIFY(copies.first().startsWith("korvella_auto_"));

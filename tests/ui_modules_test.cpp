@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -238,16 +237,10 @@ void UiModulesTest::program_prints_load_failures_on_standard_output()
     lay_module(app + "/modules", "document_check", DOCUMENT_CHECK_MODULE);
     const QString broken = lay_module(app + "/modules", "broken", test_plugin("failing_constructor"));
 
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.start(app + "/startup_probe", QStringList());
-    QVERIFY(p.waitForFinished(60000));
-    QCOMPARE(p.exitCode(), 0);
+    const ProgramRun run = run_program(app + "/startup_probe", home.path());
+    QCOMPARE(run.status, 0);
     QStringList lines;
-    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
+    for (const QString& line : run.out.split('\n')) {
         if (line.startsWith("Ошибка загрузки модуля"))
             lines << line;
     }

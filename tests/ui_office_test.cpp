@@ -38,15 +38,6 @@ void run_sql(const QString& db_path, const QString& sql, const QVariantList& par
     c.exec(sql, params);
 }
 
-QMap<QString, QString> all_settings(DatabaseManager& db)
-{
-    Connection c(db.db_path());
-    QMap<QString, QString> out;
-    for (const Record& r : c.query("SELECT key, value FROM settings"))
-        out.insert(r.text("key"), r.text("value"));
-    return out;
-}
-
 QAction* menu_entry(MainWindow& window, const char* menu, const QString& text)
 {
     for (QAction* action : window.findChild<QMenu*>(menu)->actions()) {

@@ -2,10 +2,13 @@
 #include "support/test_home.h"
 
 #include "store/clock.h"
+#include "store/connection.h"
 #include "store/database_manager.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 TestHome::TestHome()
     : old_home_(qgetenv("HOME"))
@@ -45,4 +48,29 @@ QByteArray file_bytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QMap<QString, QString> all_settings(DatabaseManager& db)
+{
+    Connection c(db.db_path());
+    QMap<QString, QString> out;
+    for (const Record& r : c.query(QStringLiteral("SELECT key, value FROM settings")))
+        out.insert(r.text(QStringLiteral("key")), r.text(QStringLiteral("value")));
+    return out;
+}
+
+ProgramRun run_program(const QString& program, const QString& home)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(program, QStringList());
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return {-1, QString(), QStringLiteral("timed out")};
+    }
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -34,3 +35,16 @@ private:
 
 // The bytes of a file; empty when it cannot be read.
 QByteArray file_bytes(const QString& path);
+
+// Every stored setting, key to value, read straight from the file.
+QMap<QString, QString> all_settings(DatabaseManager& db);
+
+// A program run to its end with this HOME, offscreen: its exit status and what it wrote. A run that
+// does not end within a minute is killed and reported with status -1 and "timed out".
+struct ProgramRun
+{
+    int status;
+    QString out;
+    QString err;
+};
+ProgramRun run_program(const QString& program, const QString& home);
