@@ -468,6 +468,8 @@ void UiBackupsTest::bad_copies_are_refused_before_anything_changes_data()
                            << "файл пуст";
     QTest::newRow("a database of another program") << "foreign"
                                                    << "нет таблиц программы: ";
+    QTest::newRow("an older layout without a column") << "older"
+                                                      << "нет столбцов программы: equipment.notes";
     QTest::newRow("a page overwritten") << "damaged"
                                         << "";
 }
@@ -494,6 +496,13 @@ void UiBackupsTest::bad_copies_are_refused_before_anything_changes()
         sqlite3_open(bad.toUtf8().constData(), &other);
         sqlite3_exec(other, "CREATE TABLE vehicles (id INTEGER PRIMARY KEY)", nullptr, nullptr, nullptr);
         sqlite3_close(other);
+    } else if (kind == "older") {
+        // Every table there, but one column missing: the program would refuse to start on it.
+        write_file(bad, good);
+        sqlite3* older = nullptr;
+        sqlite3_open(bad.toUtf8().constData(), &older);
+        QCOMPARE(sqlite3_exec(older, "ALTER TABLE equipment DROP COLUMN notes", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(older);
     } else {
         QByteArray damaged = good;
         const int page = 4096;

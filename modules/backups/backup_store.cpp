@@ -3,6 +3,7 @@
 
 #include "modules/backups/backup_files.h"
 #include "store/database_manager.h"
+#include "store/schema.h"
 #include "store/user_folders.h"
 
 #include <sqlite3.h>
@@ -120,20 +121,7 @@ template<typename Write> void write_then_rename(const QString& target, Write wri
 
 } // namespace
 
-QStringList program_tables(DatabaseManager& db)
-{
-    return db.with_connection([](Connection& c) {
-        QStringList names;
-        for (const Record& r :
-             c.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
-                                    "ORDER BY name")))
-            names << r.value(QStringLiteral("name")).toString();
-        c.commit();
-        return names;
-    });
-}
-
-CheckResult check_database_file(const QString& path, const QStringList& required_tables)
+CheckResult check_database_file(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -148,15 +136,31 @@ CheckResult check_database_file(const QString& path, const QStringList& required
         const QStringList integrity = copy.column("PRAGMA integrity_check", 3);
         if (integrity != QStringList {QStringLiteral("ok")})
             return {false, integrity.join(QStringLiteral("; "))};
+        // The store opens only a file that has every table and column of the program: a copy without
+        // them would take the place of a good database and leave the program unable to start.
         const QStringList present = copy.column("SELECT name FROM sqlite_master WHERE type = 'table'");
         const QSet<QString> have(present.begin(), present.end());
-        QStringList missing;
-        for (const QString& table : required_tables) {
-            if (!have.contains(table))
-                missing << table;
+        QStringList missing_tables;
+        QStringList missing_columns;
+        for (const schema::Table& table : schema::tables()) {
+            const QString name = QLatin1String(table.name);
+            if (!have.contains(name)) {
+                missing_tables << name;
+                continue;
+            }
+            // The table names are the program's own, never text from the file.
+            const QStringList columns = copy.column(
+                QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(name).toUtf8().constData());
+            for (const schema::Column& column : table.columns) {
+                if (!columns.contains(QLatin1String(column.name)))
+                    missing_columns << name + QLatin1Char('.') + QLatin1String(column.name);
+            }
         }
-        if (!missing.isEmpty())
-            return {false, QStringLiteral("нет таблиц программы: %1").arg(missing.join(QStringLiteral(", ")))};
+        if (!missing_tables.isEmpty())
+            return {false, QStringLiteral("нет таблиц программы: %1").arg(missing_tables.join(QStringLiteral(", ")))};
+        if (!missing_columns.isEmpty())
+            return {false,
+                    QStringLiteral("нет столбцов программы: %1").arg(missing_columns.join(QStringLiteral(", ")))};
     } catch (const std::exception& e) {
         return {false, QString::fromUtf8(e.what())};
     }
@@ -175,10 +179,10 @@ void write_store_copy(DatabaseManager& db, const QString& target)
     });
 }
 
-void write_checked_copy(DatabaseManager& db, const QString& target, const QStringList& required_tables)
+void write_checked_copy(DatabaseManager& db, const QString& target)
 {
     write_store_copy(db, target);
-    const CheckResult check = check_database_file(target, required_tables);
+    const CheckResult check = check_database_file(target);
     if (!check.ok) {
         QFile::remove(target);
         fail(QStringLiteral("копия не прошла проверку: %1").arg(check.reason));
@@ -186,7 +190,7 @@ void write_checked_copy(DatabaseManager& db, const QString& target, const QStrin
 }
 
 RestoreOutcome restore_database(DatabaseManager& db, const QString& copy_path, const QString& backups_folder,
-                                const QDateTime& now, const QStringList& required_tables)
+                                const QDateTime& now)
 {
     const QString db_path = db.db_path();
     RestoreOutcome outcome;
@@ -208,7 +212,7 @@ RestoreOutcome restore_database(DatabaseManager& db, const QString& copy_path, c
             fail(QStringLiteral("не удалось сохранить текущую базу данных: %1").arg(QString::fromUtf8(e.what())));
         }
     }
-    outcome.safety_check = check_database_file(outcome.safety_copy, required_tables);
+    outcome.safety_check = check_database_file(outcome.safety_copy);
 
     // 2. The copy's content, written in full to a file in the database's own folder (so that the rename
     // below stays within one file system) and checked there: what gets checked is what gets installed.
@@ -221,7 +225,7 @@ RestoreOutcome restore_database(DatabaseManager& db, const QString& copy_path, c
         FileConnection source(copy_path, SQLITE_OPEN_READONLY);
         backup_into(source.handle(), temp_path);
     }
-    const CheckResult check = check_database_file(temp_path, required_tables);
+    const CheckResult check = check_database_file(temp_path);
     if (!check.ok)
         fail(QStringLiteral("копия не прошла проверку: %1").arg(check.reason));
     QFile::setPermissions(temp_path, QFile::permissions(db_path));

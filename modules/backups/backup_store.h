@@ -1,5 +1,5 @@
 // The module's own database work: consistent copies of the store's file through SQLite's online backup,
-// the check of a copy (a SQLite file, integrity "ok", the program's tables) and the restore of a copy
+// the check of a copy (a SQLite file, integrity "ok", the program's tables and columns) and the restore of a copy
 // over the store's file. The store's database is read only through its connection scope; a copy is
 // opened on a connection of its own.
 #pragma once
@@ -19,12 +19,9 @@ struct CheckResult
     QString reason; // empty when ok
 };
 
-// The tables of the current database: a copy to restore must have every one of them.
-QStringList program_tables(DatabaseManager& db);
-
 // Checks a database file without changing it: opened read-only, it must be a SQLite file whose
-// integrity check says "ok" and which has every one of the tables.
-CheckResult check_database_file(const QString& path, const QStringList& required_tables);
+// integrity check says "ok" and which has every table and column of the program.
+CheckResult check_database_file(const QString& path);
 
 // Writes a copy of the store's database to `target` with SQLite's online backup on a connection of the
 // store, so the copy is consistent even while another connection writes (it holds what was committed).
@@ -33,7 +30,7 @@ CheckResult check_database_file(const QString& path, const QStringList& required
 void write_store_copy(DatabaseManager& db, const QString& target);
 
 // The same, then the check; a copy that fails its check is removed and the reason thrown.
-void write_checked_copy(DatabaseManager& db, const QString& target, const QStringList& required_tables);
+void write_checked_copy(DatabaseManager& db, const QString& target);
 
 struct RestoreOutcome
 {
@@ -47,7 +44,7 @@ struct RestoreOutcome
 // Called between store operations, when no connection of the store is open. On any failure the
 // current database stays as it was and std::runtime_error carries the reason.
 RestoreOutcome restore_database(DatabaseManager& db, const QString& copy_path, const QString& backups_folder,
-                                const QDateTime& now, const QStringList& required_tables);
+                                const QDateTime& now);
 
 namespace testing {
 // Makes the next restores fail at the replacement step (the new file written and checked, the rename

@@ -54,7 +54,7 @@ public:
                 return;
             }
             const QString path = QDir(folder).filePath(copy_file_name(CopyKind::Automatic, now));
-            write_checked_copy(*context_.db, path, program_tables(*context_.db));
+            write_checked_copy(*context_.db, path);
             context_.remember_check(path, {true, QString()});
             // Only after a good copy: a database gone bad must not push the good copies out.
             rotate_automatic(folder);

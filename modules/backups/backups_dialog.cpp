@@ -130,13 +130,6 @@ QString BackupsDialog::folder() const
     return user_subfolder(QStringLiteral("backups"));
 }
 
-QStringList BackupsDialog::tables()
-{
-    if (tables_.isEmpty())
-        tables_ = program_tables(*context_.db);
-    return tables_;
-}
-
 void BackupsDialog::reload()
 {
     status_->setText(context_.automatic_status);
@@ -182,7 +175,7 @@ void BackupsDialog::create_copy()
     try {
         BusyCursor busy;
         make_folder(folder());
-        write_checked_copy(*context_.db, path, tables());
+        write_checked_copy(*context_.db, path);
         context_.remember_check(path, {true, QString()});
     } catch (const std::exception& e) {
         reload();
@@ -199,7 +192,7 @@ void BackupsDialog::check_copies()
         BusyCursor busy;
         for (const CopyFile& copy : copies_) {
             if (!context_.cached_check(copy))
-                context_.remember_check(copy.path, check_database_file(copy.path, tables()));
+                context_.remember_check(copy.path, check_database_file(copy.path));
         }
     }
     reload();
@@ -218,7 +211,7 @@ void BackupsDialog::restore_selected()
     CheckResult check;
     {
         BusyCursor busy;
-        check = check_database_file(copy.path, tables());
+        check = check_database_file(copy.path);
     }
     context_.remember_check(copy.path, check);
     set_check_cell(row, check);
@@ -241,7 +234,7 @@ void BackupsDialog::restore_selected()
     RestoreOutcome outcome;
     try {
         BusyCursor busy;
-        outcome = restore_database(*context_.db, copy.path, folder(), now, tables());
+        outcome = restore_database(*context_.db, copy.path, folder(), now);
     } catch (const std::exception& e) {
         reload();
         ui::warning(this, error_title, QStringLiteral("Не удалось восстановить базу данных: %1").arg(error_text(e)));

@@ -27,11 +27,9 @@ public:
 private:
     QString folder() const;
     void set_check_cell(int row, const std::optional<CheckResult>& check);
-    QStringList tables();
 
     BackupsContext& context_;
     QList<CopyFile> copies_;
-    QStringList tables_;
     QLabel* status_ = nullptr;
     QTableWidget* table_ = nullptr;
 };
