@@ -17,7 +17,9 @@
 #include <QLabel>
 #include <QLibrary>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -177,6 +179,7 @@ private slots:
     void rotation_keeps_ten_automatic_copies_and_nothing_else_changes();
     void copy_taken_while_another_connection_writes_holds_the_committed_data();
     void failing_automatic_copy_is_logged_and_shown_in_the_window_only();
+    void old_copy_that_cannot_be_removed_leaves_the_days_copy_made();
     void program_start_loads_the_module_and_makes_the_copy();
     void window_lists_checks_and_makes_copies();
     void restore_round_trip_and_undo();
@@ -331,6 +334,30 @@ void UiBackupsTest::failing_automatic_copy_is_logged_and_shown_in_the_window_onl
     QVERIFY2(s.status.startsWith("❌ Автоматическая копия при запуске не создана: "), qPrintable(s.status));
     QVERIFY2(s.status.contains(backups), qPrintable(s.status));
     QVERIFY(s.rows.isEmpty());
+}
+
+void UiBackupsTest::old_copy_that_cannot_be_removed_leaves_the_days_copy_made()
+{
+    // The day's copy is written and checked before the oldest are removed: when one of those cannot be
+    // removed, the copy is still there and the window says so, with the removal's failure beside it.
+    TestHome home;
+    const QString backups = home.user_folder() + "/backups";
+    for (int day = 1; day <= 10; ++day)
+        write_file(backups + "/korvella_auto_" + stamp(start_time.addDays(-day)) + ".db", "копия");
+    const QString oldest = backups + "/korvella_auto_" + stamp(start_time.addDays(-10)) + ".db";
+    // Even the superuser cannot remove an immutable file.
+    if (QProcess::execute("chattr", {"+i", oldest}) != 0)
+        QSKIP("files cannot be made immutable here (chattr)");
+    const auto release = qScopeGuard([&] { QProcess::execute("chattr", {"-i", oldest}); });
+
+    Program program(start_time);
+    QVERIFY(QFileInfo::exists(backups + "/korvella_auto_" + stamp(start_time) + ".db"));
+    QVERIFY(QFileInfo::exists(oldest));
+    Shown s;
+    program.with_window([&](QDialog& d) { s = shown(d); });
+    QVERIFY2(s.status.startsWith("Автоматическая копия создана при запуске: "), qPrintable(s.status));
+    QVERIFY2(s.status.contains("; ❌ старые копии не удалены: не удалось удалить старую копию " + oldest),
+             qPrintable(s.status));
 }
 
 void UiBackupsTest::program_start_loads_the_module_and_makes_the_copy()

@@ -56,10 +56,17 @@ public:
             const QString path = QDir(folder).filePath(copy_file_name(CopyKind::Automatic, now));
             write_checked_copy(*context_.db, path);
             context_.remember_check(path, {true, QString()});
-            // Only after a good copy: a database gone bad must not push the good copies out.
-            rotate_automatic(folder);
             context_.automatic_status = QStringLiteral("Автоматическая копия создана при запуске: %1")
                                             .arg(now.toString("yyyy-MM-dd HH:mm:ss"));
+            // Only after a good copy: a database gone bad must not push the good copies out. The day's
+            // copy is made even when an old one cannot be removed; the window says both.
+            try {
+                rotate_automatic(folder);
+            } catch (const std::exception& e) {
+                context_.automatic_failed = true;
+                context_.automatic_status += QStringLiteral("; ❌ старые копии не удалены: %1").arg(error_text(e));
+                qCWarning(backups_log).noquote() << context_.automatic_status;
+            }
         } catch (const std::exception& e) {
             context_.automatic_failed = true;
             context_.automatic_status
