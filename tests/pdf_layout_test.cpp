@@ -546,6 +546,29 @@ void PdfLayoutTest::fonts_embedded_and_subset()
     QVERIFY2(bold.match(fonts).hasMatch(), qPrintable(fonts));
     // A small report stays small: subset fonts, not whole ones.
     QVERIFY(QFileInfo(path).size() < 60 * 1024);
+
+    // The names were lengthened after the file was written: every entry of the cross-reference table
+    // must still point at its object (readers repair a broken table without a word, others refuse it).
+    const QByteArray bytes = file_bytes(path);
+    const int startxref = bytes.lastIndexOf("startxref");
+    QVERIFY(startxref > 0);
+    const qint64 xref = bytes.mid(startxref + 9, 24).trimmed().split('\n').value(0).trimmed().toLongLong();
+    QVERIFY(bytes.mid(int(xref), 4) == "xref");
+    const QList<QByteArray> head = bytes.mid(int(xref) + 5, 32).split('\n').value(0).trimmed().split(' ');
+    QCOMPARE(head.size(), 2);
+    const int first = head.at(0).toInt();
+    const int count = head.at(1).toInt();
+    QVERIFY(count > 10);
+    int entries = int(xref) + 5 + bytes.mid(int(xref) + 5).indexOf('\n') + 1;
+    for (int n = first; n < first + count; ++n, entries += 20) {
+        const QList<QByteArray> entry = bytes.mid(entries, 18).split(' ');
+        QCOMPARE(entry.size(), 3);
+        if (entry.at(2) != "n")
+            continue;
+        const QByteArray at = bytes.mid(int(entry.at(0).toLongLong()), 16);
+        QVERIFY2(at.startsWith(QByteArray::number(n) + " 0 obj"),
+                 qPrintable(QString("object %1: %2").arg(n).arg(QString::fromLatin1(at))));
+    }
 }
 
 void PdfLayoutTest::fonts_missing_fall_back()
