@@ -2,6 +2,7 @@
 // (about 450 000 ledger rows, generated as for korvella-bench): the main window built with the day's automatic copy still to make, and
 // built again once it exists. Prints the database's size and both times.
 #include "app/main_window.h"
+#include "app/ui_seams.h"
 #include "bench/office_data.h"
 #include "store/clock.h"
 #include "store/database_manager.h"
@@ -9,6 +10,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QMessageBox>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -38,11 +41,18 @@ int main(int argc, char** argv)
     generate_office_database(db.db_path(), OfficeSize::ten_years(), today);
     const double mib = QFileInfo(db.db_path()).size() / 1024.0 / 1024.0;
 
-    // The important-events notice and the start-up copy both see this day.
+    // The important-events notice and the start-up copy both see this day; the notice is answered at
+    // once instead of waiting for a click.
     clock_seam::set_fixed_now(QDateTime(today, QTime(9, 0)));
+    ui::testing::set_message_hook([](const ui::ShownMessage&) { return QMessageBox::Ok; });
+    // A first window pays the toolkit's one-time costs; its copy is removed so the next one makes it again.
+    const QDir backups(home.path() + "/Documents/Корвелла/backups");
+    seconds_to_build_window();
+    for (const QString& name : backups.entryList({"korvella_auto_*.db"}))
+        QFile::remove(backups.filePath(name));
     const double with_copy = seconds_to_build_window();
     const double without_copy = seconds_to_build_window(); // the day's copy exists now
-    const int copies = QDir(home.path() + "/Documents/Корвелла/backups").entryList({"korvella_auto_*.db"}).size();
+    const int copies = backups.entryList({"korvella_auto_*.db"}).size();
 
     std::printf("database MiB: %.1f\n", mib);
     std::printf("automatic copies written: %d\n", copies);

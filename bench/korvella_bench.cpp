@@ -74,6 +74,9 @@ std::vector<std::string> statements_of(const std::function<void()>& operation)
     return captured;
 }
 
+// Statements that could not be prepared again for their bare run: a figure beside them is too low.
+int bare_failures = 0;
+
 // Runs the statements on one connection opened beforehand: prepare, step every row, read every column.
 // Returns the rows stepped.
 qint64 run_bare(sqlite3* db, const std::vector<std::string>& statements)
@@ -82,8 +85,10 @@ qint64 run_bare(sqlite3* db, const std::vector<std::string>& statements)
     volatile double sink = 0;
     for (const std::string& sql : statements) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+            ++bare_failures;
             continue;
+        }
         const int columns = sqlite3_column_count(st);
         while (sqlite3_step(st) == SQLITE_ROW) {
             ++rows;
@@ -328,13 +333,14 @@ int main(int argc, char** argv)
         });
         std::vector<double> construction;
         std::vector<std::string> window_statements;
-        for (int i = 0; i <= runs && wanted(QStringLiteral("main window: start to the notice")); ++i) {
-            to_notice = -1;
-            since_start.start();
-            const bool first = i == 0;
-            if (first) {
-                window_statements = statements_of([] { MainWindow w; });
-            } else {
+        if (wanted(QStringLiteral("main window: start to the notice"))) {
+            // The first window of the day also makes the backups module's automatic copy, which the
+            // timed ones do not: it is the warm-up, and the statements are taken from a window after it.
+            { MainWindow warm_up; }
+            window_statements = statements_of([] { MainWindow w; });
+            for (int i = 0; i < runs; ++i) {
+                to_notice = -1;
+                since_start.start();
                 MainWindow w;
                 construction.push_back(to_notice >= 0 ? to_notice : since_start.nsecsElapsed() / 1e6);
             }
@@ -394,12 +400,17 @@ int main(int argc, char** argv)
             auto* table = window.findChild<QTableWidget*>(QString::fromUtf8(tab.table));
             const auto empty_table = [table] {
                 table->setRowCount(0);
+                QAbstractItemDelegate* used = table->itemDelegate();
                 table->setItemDelegate(new record_tab::FittingDelegate(table));
+                delete used;
             };
             Figure f;
             f.name = QString::fromUtf8(tab.name);
             f.median_ms = time_ms(tab.refresh, empty_table);
-            f.sql_median_ms = time_ms([&] { f.rows = tab.query(); });
+            // Against the statements the refresh runs, read bare; the store calls alone are the
+            // "store:" figures below.
+            f.sql_median_ms = bare_ms(db_path, statements_of(tab.refresh), &f.rows);
+            f.rows = tab.query();
             report(f);
             Figure again = f;
             again.name = f.name + QStringLiteral(", reload");
@@ -494,6 +505,10 @@ int main(int argc, char** argv)
             }
         }
         ui::testing::set_message_hook(nullptr);
+        if (bare_failures > 0) {
+            std::fprintf(stderr, "korvella-bench: %d statements could not be run again bare\n", bare_failures);
+            return 1;
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "korvella-bench: %s\n", e.what());
         return 1;
