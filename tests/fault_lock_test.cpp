@@ -47,12 +47,6 @@ private:
     bool released_ = false;
 };
 
-int count_rows(const QString& db_path, const QString& table)
-{
-    Connection c(db_path);
-    return c.scalar("SELECT COUNT(*) FROM " + table).toInt();
-}
-
 QString table_dump(const QString& db_path, const QString& table)
 {
     Connection c(db_path);
@@ -65,7 +59,6 @@ QString table_dump(const QString& db_path, const QString& table)
     }
     return rows.join("\n");
 }
-
 
 } // namespace
 

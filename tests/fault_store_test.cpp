@@ -17,13 +17,6 @@
 
 namespace {
 
-
-QVariant scalar(const QString& db_path, const QString& sql)
-{
-    Connection c(db_path);
-    return c.scalar(sql);
-}
-
 void open_for_others(const QString& top)
 {
     chmod(QFile::encodeName(top).constData(), 0755);

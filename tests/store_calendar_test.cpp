@@ -21,12 +21,6 @@ qint64 id_of(DatabaseManager& db, const QString& note)
     return c.scalar("SELECT id FROM calendar_notes WHERE note = ?", {note}).toLongLong();
 }
 
-void run_sql(DatabaseManager& db, const QString& sql, const QVariantList& params = {})
-{
-    Connection c(db.db_path());
-    c.exec(sql, params);
-}
-
 } // namespace
 
 class StoreCalendarTest : public QObject
@@ -55,7 +49,7 @@ void StoreCalendarTest::notes_belong_to_one_day_newest_first()
     QVERIFY(notes_of(db, "2025-05-10").isEmpty());
 
     // The order follows the creation stamp, not the key.
-    run_sql(db, "UPDATE calendar_notes SET created_at = '2099-01-01 00:00:00' WHERE note = 'Первая'");
+    run_sql(db.db_path(), "UPDATE calendar_notes SET created_at = '2099-01-01 00:00:00' WHERE note = 'Первая'");
     QCOMPARE(notes_of(db, "2025-05-09"), (QStringList {"Первая", "Вторая"}));
 
     // The stamps are the database's own, taken at insertion, in the stamp form.
@@ -74,7 +68,7 @@ void StoreCalendarTest::update_changes_text_and_stamp_not_order()
     DatabaseManager& db = home.db();
     db.add_calendar_note("2025-03-01", "Старая");
     db.add_calendar_note("2025-03-01", "Новая");
-    run_sql(db,
+    run_sql(db.db_path(),
             "UPDATE calendar_notes SET created_at = '2000-01-01 00:00:00', updated_at = '2000-01-01 00:00:00' "
             "WHERE note = 'Старая'");
 
@@ -108,7 +102,7 @@ void StoreCalendarTest::failures_carry_the_database_message()
 {
     TestHome home;
     DatabaseManager& db = home.db();
-    run_sql(db, "DROP TABLE calendar_notes");
+    run_sql(db.db_path(), "DROP TABLE calendar_notes");
     try {
         db.add_calendar_note("2025-03-01", "Заметка");
         QFAIL("no failure");

@@ -16,12 +16,6 @@
 
 namespace {
 
-QVariant stored(const QString& db_path, const QString& sql, const QVariantList& params = {})
-{
-    Connection c(db_path);
-    return c.scalar(sql, params);
-}
-
 // Writes at once from a second connection that does not wait: fails when any lock is still held.
 void write_without_waiting(const QString& db_path)
 {
@@ -88,13 +82,13 @@ void StoreFaultsTest::values_are_stored_as_sqlite_binds_them()
         } catch (const std::exception& e) {
             QVERIFY2(QString::fromUtf8(e.what()).contains(expect.toString()), e.what());
         }
-        QCOMPARE(stored(home.db_path(), "SELECT COUNT(*) FROM incomes").toInt(), 0);
+        QCOMPARE(scalar(home.db_path(), "SELECT COUNT(*) FROM incomes").toInt(), 0);
         return;
     }
     db.add_income(fields);
     const QString select = QString("SELECT %1 FROM incomes").arg(column);
-    QCOMPARE(stored(home.db_path(), QString("SELECT typeof(%1) FROM incomes").arg(column)).toString(), type);
-    const QVariant got = stored(home.db_path(), select);
+    QCOMPARE(scalar(home.db_path(), QString("SELECT typeof(%1) FROM incomes").arg(column)).toString(), type);
+    const QVariant got = scalar(home.db_path(), select);
     if (expect.userType() == QMetaType::Double)
         QCOMPARE(got.toDouble(), expect.toDouble());
     else if (expect.userType() == QMetaType::QByteArray)
@@ -117,7 +111,7 @@ void StoreFaultsTest::sql_text_in_values_is_only_text()
     // The filters bind their values too: a quote selects nothing more.
     QCOMPARE(db.get_equipment(QVariant(), QVariant(), "Шина' OR '1'='1").size(), 1);
     QCOMPARE(db.get_calendar_notes("2025-01-01' OR '1'='1").size(), 0);
-    QCOMPARE(stored(home.db_path(), "SELECT COUNT(*) FROM sqlite_master WHERE name = 'incomes'").toInt(), 1);
+    QCOMPARE(scalar(home.db_path(), "SELECT COUNT(*) FROM sqlite_master WHERE name = 'incomes'").toInt(), 1);
 }
 
 void StoreFaultsTest::quoted_column_names_are_refused()
@@ -129,7 +123,7 @@ void StoreFaultsTest::quoted_column_names_are_refused()
         QVERIFY_EXCEPTION_THROWN(
             db.add_income({{"date", "2025-03-01"}, {"income_type", "Прочие доходы"}, {column, 1.0}}), StoreError);
     }
-    QCOMPARE(stored(home.db_path(), "SELECT COUNT(*) FROM incomes").toInt(), 0);
+    QCOMPARE(scalar(home.db_path(), "SELECT COUNT(*) FROM incomes").toInt(), 0);
 }
 
 void StoreFaultsTest::throwing_body_leaves_no_transaction_open()
@@ -163,8 +157,8 @@ void StoreFaultsTest::throwing_body_leaves_no_transaction_open()
                              std::exception);
     write_without_waiting(home.db_path());
     // Only the two notes of the second program are in the file.
-    QCOMPARE(stored(home.db_path(), "SELECT COUNT(*) FROM calendar_notes").toInt(), 3);
-    QCOMPARE(stored(home.db_path(), "SELECT COUNT(*) FROM calendar_notes WHERE note <> 'вторая программа'").toInt(), 0);
+    QCOMPARE(scalar(home.db_path(), "SELECT COUNT(*) FROM calendar_notes").toInt(), 3);
+    QCOMPARE(scalar(home.db_path(), "SELECT COUNT(*) FROM calendar_notes WHERE note <> 'вторая программа'").toInt(), 0);
 }
 
 void StoreFaultsTest::date_text_with_a_time_data()

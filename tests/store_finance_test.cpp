@@ -23,12 +23,6 @@ QString day(int offset)
     return QDate(2025, 1, 1).addDays(offset).toString("yyyy-MM-dd");
 }
 
-void exec_sql(TestHome& home, const QString& sql)
-{
-    Connection c(home.db_path());
-    c.exec(sql);
-}
-
 // The two vehicle ledgers differ only in their table and category column.
 struct Ledger
 {
@@ -184,7 +178,7 @@ void StoreFinanceTest::listings_keep_the_latest_rows()
     QCOMPARE(db.get_taxes().size(), 100);
 
     // A deactivated vehicle's plate still shows with its incomes.
-    exec_sql(home, QString("UPDATE vehicles SET is_active = 0 WHERE id = %1").arg(v));
+    run_sql(home.db_path(), QString("UPDATE vehicles SET is_active = 0 WHERE id = %1").arg(v));
     QCOMPARE(db.get_incomes().first().text("license_plate"), QString("А111АА77"));
     QVERIFY(db.get_expenses().first().is_null("license_plate"));
 }
@@ -280,7 +274,7 @@ void StoreFinanceTest::category_lists_from_settings()
         // An emptied setting is one empty name, not the built-in list.
         db.set_setting(c.key, "");
         QCOMPARE((db.*c.list)(), QStringList {""});
-        exec_sql(home, QString("DELETE FROM settings WHERE key = '%1'").arg(c.key));
+        run_sql(home.db_path(), QString("DELETE FROM settings WHERE key = '%1'").arg(c.key));
         QCOMPARE((db.*c.list)(), c.builtin);
     }
 }

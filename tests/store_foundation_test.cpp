@@ -52,12 +52,6 @@ QStringList indexes_of(Connection& c, const QString& table)
     return out;
 }
 
-int count_rows(const QString& path, const QString& table)
-{
-    Connection c(path);
-    return c.scalar("SELECT COUNT(*) FROM " + table).toInt();
-}
-
 } // namespace
 
 class StoreFoundationTest : public QObject

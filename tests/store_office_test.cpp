@@ -8,18 +8,6 @@
 
 namespace {
 
-void run_sql(DatabaseManager& db, const QString& sql)
-{
-    Connection c(db.db_path());
-    c.exec(sql);
-}
-
-qint64 count_rows(DatabaseManager& db, const QString& table)
-{
-    Connection c(db.db_path());
-    return c.scalar("SELECT COUNT(*) FROM " + table).toLongLong();
-}
-
 void set_clock(const char* stamp)
 {
     clock_seam::set_fixed_now(QDateTime::fromString(QString::fromLatin1(stamp), "yyyy-MM-dd HH:mm:ss"));
@@ -57,7 +45,7 @@ void StoreOfficeTest::company_info_is_one_row()
 
     set_clock("2025-03-01 14:05:09");
     db.save_company_info({{"short_name", "ООО «Рейс»"}, {"inn", "7701"}});
-    QCOMPARE(count_rows(db, "company_info"), 1);
+    QCOMPARE(count_rows(db.db_path(), "company_info"), 1);
     Record company = db.get_company_info();
     QCOMPARE(company.text("short_name"), QString("ООО «Рейс»"));
     QVERIFY(company.is_null("director")); // a column left out of the map is not written
@@ -67,7 +55,7 @@ void StoreOfficeTest::company_info_is_one_row()
     // The second save updates that row: cleared fields become empty text, the creation stamp stays.
     set_clock("2025-04-02 09:00:00");
     db.save_company_info({{"short_name", ""}, {"inn", "770100000001"}, {"director", "Петров П. П."}});
-    QCOMPARE(count_rows(db, "company_info"), 1);
+    QCOMPARE(count_rows(db.db_path(), "company_info"), 1);
     company = db.get_company_info();
     QVERIFY(!company.is_null("short_name"));
     QCOMPARE(company.text("short_name"), QString());
@@ -77,7 +65,7 @@ void StoreOfficeTest::company_info_is_one_row()
     QCOMPARE(company.text("updated_at"), QString("2025-04-02 09:00:00"));
 
     // A row added behind the program's back is never the one read or written.
-    run_sql(db, "INSERT INTO company_info (short_name) VALUES ('second')");
+    run_sql(db.db_path(), "INSERT INTO company_info (short_name) VALUES ('second')");
     db.save_company_info({{"short_name", "ООО «Рейс-2»"}});
     QCOMPARE(db.get_company_info().text("short_name"), QString("ООО «Рейс-2»"));
     Connection c(db.db_path());
@@ -89,7 +77,7 @@ void StoreOfficeTest::company_info_failure_keeps_the_row()
     TestHome home;
     auto& db = home.db();
     db.save_company_info({{"short_name", "ООО «Рейс»"}});
-    run_sql(db,
+    run_sql(db.db_path(),
             "CREATE TRIGGER refuse BEFORE UPDATE ON company_info BEGIN SELECT RAISE(ABORT, 'запись запрещена'); END");
     try {
         db.save_company_info({{"short_name", "другое"}});
@@ -98,14 +86,14 @@ void StoreOfficeTest::company_info_failure_keeps_the_row()
         QVERIFY(QString::fromUtf8(e.what()).contains("запись запрещена"));
     }
     QCOMPARE(db.get_company_info().text("short_name"), QString("ООО «Рейс»"));
-    QCOMPARE(count_rows(db, "company_info"), 1);
+    QCOMPARE(count_rows(db.db_path(), "company_info"), 1);
 }
 
 void StoreOfficeTest::settings_are_stored_together()
 {
     TestHome home;
     auto& db = home.db();
-    run_sql(db, "DELETE FROM settings WHERE key = 'tax_categories'");
+    run_sql(db.db_path(), "DELETE FROM settings WHERE key = 'tax_categories'");
     db.set_settings(kNewSettings);
     QMap<QString, QString> expected;
     for (const auto& pair : kNewSettings)
@@ -123,7 +111,7 @@ void StoreOfficeTest::settings_failure_half_way_changes_none()
     const QMap<QString, QString> before = all_settings(db);
     QCOMPARE(before.size(), 8);
     // The fifth key of the dialog's order fails: the four written before it must not stay.
-    run_sql(db,
+    run_sql(db.db_path(),
             "CREATE TRIGGER refuse_expenses BEFORE INSERT ON settings WHEN NEW.key = 'expense_categories' "
             "BEGIN SELECT RAISE(ABORT, 'запись запрещена'); END");
     try {

@@ -30,18 +30,6 @@ namespace {
 constexpr int kVehiclesTab = 1;
 constexpr int kTaxesTab = 6;
 
-void run_sql(const QString& db_path, const QString& sql)
-{
-    Connection c(db_path);
-    c.exec(sql);
-}
-
-int count(const QString& db_path, const QString& sql)
-{
-    Connection c(db_path);
-    return c.scalar(sql).toInt();
-}
-
 // One row of every record kind, so each tab has a row to edit and delete.
 void fill_office(DatabaseManager& db)
 {
@@ -260,9 +248,10 @@ void UiFailuresTest::each_kind_of_action_reports_the_reason()
     MessageRecorder messages;
     MainWindow window;
     messages.clear();
-    const int open_assignments = count(home.db_path(),
-                                       "SELECT COUNT(*) FROM driver_vehicle_assignment "
-                                       "WHERE unassignment_date IS NULL");
+    const int open_assignments = scalar(home.db_path(),
+                                        "SELECT COUNT(*) FROM driver_vehicle_assignment "
+                                        "WHERE unassignment_date IS NULL")
+                                     .toInt();
     run_sql(home.db_path(), breakage);
 
     DialogDriver dialogs;
@@ -298,13 +287,15 @@ void UiFailuresTest::each_kind_of_action_reports_the_reason()
     // Nothing of a refused deletion stays: the row and the vehicle's open assignment are both there.
     if (what == "🗑️ Удалить") {
         QCOMPARE(
-            count(home.db_path(),
-                  where == "taxes" ? "SELECT COUNT(*) FROM taxes" : "SELECT COUNT(*) FROM vehicles WHERE is_active"),
+            scalar(home.db_path(),
+                   where == "taxes" ? "SELECT COUNT(*) FROM taxes" : "SELECT COUNT(*) FROM vehicles WHERE is_active")
+                .toInt(),
             1);
         QCOMPARE(
-            count(home.db_path(), "SELECT COUNT(*) FROM driver_vehicle_assignment WHERE unassignment_date IS NULL"),
+            scalar(home.db_path(), "SELECT COUNT(*) FROM driver_vehicle_assignment WHERE unassignment_date IS NULL")
+                .toInt(),
             open_assignments);
-        QCOMPARE(count(home.db_path(), "SELECT COUNT(*) FROM vehicles WHERE driver_id IS NOT NULL"), 1);
+        QCOMPARE(scalar(home.db_path(), "SELECT COUNT(*) FROM vehicles WHERE driver_id IS NOT NULL").toInt(), 1);
     }
     // The program goes on: another tab still reloads without a word.
     messages.clear();
@@ -422,8 +413,8 @@ void UiFailuresTest::plugin_that_throws_leaves_no_transaction()
     entry->trigger(); // a transaction of its own, then something that is no std::exception
     QCOMPARE(messages.lines(), QStringList {"Ошибка: неизвестная ошибка в подключаемом модуле"});
     write_at_once();
-    QCOMPARE(count(home.db_path(), "SELECT COUNT(*) FROM calendar_notes WHERE note LIKE 'модуль%'"), 0);
-    QCOMPARE(count(home.db_path(), "SELECT COUNT(*) FROM calendar_notes"), 2);
+    QCOMPARE(scalar(home.db_path(), "SELECT COUNT(*) FROM calendar_notes WHERE note LIKE 'модуль%'").toInt(), 0);
+    QCOMPARE(scalar(home.db_path(), "SELECT COUNT(*) FROM calendar_notes").toInt(), 2);
 }
 
 QTEST_MAIN(UiFailuresTest)

@@ -37,12 +37,6 @@ void fix_clock()
     clock_seam::set_fixed_now(kNow);
 }
 
-void exec_sql(TestHome& home, const QString& sql)
-{
-    Connection c(home.db_path());
-    c.exec(sql);
-}
-
 QList<Record> rows_of(TestHome& home, const QString& table)
 {
     Connection c(home.db_path());
@@ -171,7 +165,7 @@ void UiFinanceTest::entry_dialog_form_and_validation()
     add_vehicle(db, "В222ВВ77");
     add_vehicle(db, "А111АА77");
     const qint64 gone = add_vehicle(db, "Е333ЕЕ77");
-    exec_sql(home, QString("UPDATE vehicles SET is_active = 0 WHERE id = %1").arg(gone));
+    run_sql(home.db_path(), QString("UPDATE vehicles SET is_active = 0 WHERE id = %1").arg(gone));
     // Two commas in a row give an empty name, offered like any other.
     db.set_setting(setting, "Первая, Вторая ,,Четвёртая");
 
@@ -261,7 +255,7 @@ void UiFinanceTest::entry_dialog_loading()
     if (with_vehicle)
         old_type.set("vehicle_id", retired);
     const qint64 id = db.add_record(table, old_type);
-    exec_sql(home, QString("UPDATE vehicles SET is_active = 0 WHERE id = %1").arg(retired));
+    run_sql(home.db_path(), QString("UPDATE vehicles SET is_active = 0 WHERE id = %1").arg(retired));
 
     auto dialog = make_entry_dialog(kind, &db, id);
     QCOMPARE(dialog->windowTitle(), edit_title);
@@ -333,9 +327,9 @@ void UiFinanceTest::save_failure_keeps_the_dialog_open()
     QFETCH(QString, failure);
     TestHome home;
     auto& db = home.db();
-    exec_sql(home,
-             QString("CREATE TRIGGER refuse BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'диск переполнен'); END")
-                 .arg(table));
+    run_sql(home.db_path(),
+            QString("CREATE TRIGGER refuse BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'диск переполнен'); END")
+                .arg(table));
     const int before = rows_of(home, table).size();
     MessageRecorder messages;
     std::unique_ptr<QDialog> dialog;
@@ -571,7 +565,8 @@ void UiFinanceTest::ledger_actions()
 
     QString question = "Вы уверены, что хотите удалить " + noun + " на сумму 2 000,00 ₽?";
     if (tab == 10)
-        question = "Вы уверены, что хотите удалить расход на сумму 2 000,00 ₽\n(Оплата по счёту № 15 от "
+        question = "Вы уверены, что хотите удалить расход на сумму 2 000,00 ₽\n(Оплата по счёту № 15 "
+                   "от "
                    "марта,...) "
                    "?";
     table->setCurrentCell(0, 1);
@@ -641,7 +636,8 @@ void UiFinanceTest::infrastructure_totals_and_colours()
     QCOMPARE(
         summary->text(),
         QString("По видам затрат: Содержание зданий и территории: 300,00 ₽  "
-                "Покупки на содержание ремонт: 700,50 ₽  Зарплата сотрудников: 45 000,00 "
+                "Покупки на содержание ремонт: 700,50 ₽  Зарплата сотрудников: 45 "
+                "000,00 "
                 "₽ "
                 " "));
     const QStringList colours {"#ff9800", "#2196f3", "#4caf50", "#2196f3"};
@@ -813,7 +809,7 @@ void UiFinanceTest::infrastructure_expense_dialog()
         (FieldMap {{"date", "2025-01-15"}, {"category_id", guard}, {"amount", 12345.6}, {"description", "январь"}}));
 
     // A type without active articles: the store refuses the row and its reason is shown.
-    exec_sql(home, "UPDATE infrastructure_categories SET is_active = 0 WHERE category_type = 'building'");
+    run_sql(home.db_path(), "UPDATE infrastructure_categories SET is_active = 0 WHERE category_type = 'building'");
     fresh.type_combo->setCurrentIndex(2);
     QCOMPARE(fresh.article_combo->count(), 0);
     QVERIFY(fresh.field_map().is_null("category_id"));
@@ -833,14 +829,15 @@ void UiFinanceTest::failing_refresh_and_delete_are_reported()
     MainWindow window;
     MessageRecorder messages;
     auto* incomes = window.findChild<QTableWidget*>("incomes_table");
-    exec_sql(home, "CREATE TRIGGER keep BEFORE DELETE ON incomes BEGIN SELECT RAISE(ABORT, 'запись защищена'); END");
+    run_sql(home.db_path(),
+            "CREATE TRIGGER keep BEFORE DELETE ON incomes BEGIN SELECT RAISE(ABORT, 'запись защищена'); END");
     incomes->setCurrentCell(0, 1);
     button_in(window.tab_widget->widget(4), "🗑️ Удалить")->click();
     QCOMPARE(messages.last().title, QString("Ошибка"));
     QCOMPARE(messages.last().text, QString("запись защищена"));
     QCOMPARE(incomes->rowCount(), 1);
 
-    exec_sql(home, "DROP TABLE taxes");
+    run_sql(home.db_path(), "DROP TABLE taxes");
     button_in(window.tab_widget->widget(6), "🔄 Обновить")->click();
     QCOMPARE(messages.lines().last(), QString("Ошибка: no such table: taxes"));
     // The window goes on working.

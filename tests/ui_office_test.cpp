@@ -32,12 +32,6 @@
 
 namespace {
 
-void run_sql(const QString& db_path, const QString& sql, const QVariantList& params = {})
-{
-    Connection c(db_path);
-    c.exec(sql, params);
-}
-
 QAction* menu_entry(MainWindow& window, const char* menu, const QString& text)
 {
     for (QAction* action : window.findChild<QMenu*>(menu)->actions()) {
@@ -109,9 +103,7 @@ QStringList marker_lines(const QString& marker)
     return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 
-
 } // namespace
-
 
 class UiOfficeTest : public QObject
 {

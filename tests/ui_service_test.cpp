@@ -32,12 +32,6 @@ qint64 add_vehicle(DatabaseManager& db, const QString& plate, qint64 current_mil
         {{"license_plate", plate}, {"brand", "КАМАЗ"}, {"model", "5490"}, {"current_mileage", current_mileage}});
 }
 
-void run_sql(DatabaseManager& db, const QString& sql, const QVariantList& params = {})
-{
-    Connection c(db.db_path());
-    c.exec(sql, params);
-}
-
 void press(MainWindow& window, int tab, const QString& text)
 {
     for (QPushButton* button : window.tab_widget->widget(tab)->findChildren<QPushButton*>()) {
@@ -106,7 +100,6 @@ template<typename T> T* field(QDialog& dialog, const char* name)
 }
 
 } // namespace
-
 
 class UiServiceTest : public QObject
 {
@@ -226,7 +219,7 @@ void UiServiceTest::deactivated_vehicle_opens_on_placeholder()
     const qint64 old_truck = add_vehicle(db, "В222ВВ77");
     db.add_maintenance({{"vehicle_id", old_truck}, {"date", "2025-01-15"}, {"work_type", "Шиномонтаж"}});
     db.add_oil_change({{"vehicle_id", old_truck}, {"date", "2025-01-15"}, {"mileage", 1000}, {"next_change_km", 1000}});
-    run_sql(db, "UPDATE vehicles SET is_active = 0 WHERE id = ?", {old_truck});
+    run_sql(db.db_path(), "UPDATE vehicles SET is_active = 0 WHERE id = ?", {old_truck});
 
     MainWindow window;
     MessageRecorder messages;
@@ -263,7 +256,7 @@ void UiServiceTest::oil_change_tab_colours()
     db.add_oil_change({{"vehicle_id", passed}, {"date", "2025-01-10"}, {"mileage", 138000}, {"next_change_km", 38000}});
     db.add_oil_change({{"vehicle_id", nearly}, {"date", "2024-09-01"}, {"mileage", 100000}, {"next_change_km", 38000}});
     db.add_oil_change({{"vehicle_id", retired}, {"date", "2024-01-01"}, {"mileage", 1000}, {"next_change_km", 1000}});
-    run_sql(db, "UPDATE vehicles SET is_active = 0 WHERE id = ?", {retired});
+    run_sql(db.db_path(), "UPDATE vehicles SET is_active = 0 WHERE id = ?", {retired});
 
     MainWindow window;
     QTableWidget* table = table_of(window, "oil_changes_table");
@@ -336,7 +329,7 @@ void UiServiceTest::oil_change_interval_field()
     MessageRecorder messages;
     DialogDriver dialogs;
     if (setting == "-")
-        run_sql(db, "DELETE FROM settings WHERE key = 'oil_change_interval'");
+        run_sql(db.db_path(), "DELETE FROM settings WHERE key = 'oil_change_interval'");
     else
         db.set_setting("oil_change_interval", setting);
 
@@ -452,7 +445,7 @@ void UiServiceTest::equipment_keeps_stored_vehicle()
     const qint64 retired = add_vehicle(db, "В222ВВ77");
     db.add_equipment({{"item_name", "Тент"}, {"vehicle_id", retired}, {"priority", 1}});
     db.add_equipment({{"item_name", "Аптечка"}, {"vehicle_id", active}, {"priority", 2}});
-    run_sql(db, "UPDATE vehicles SET is_active = 0 WHERE id = ?", {retired});
+    run_sql(db.db_path(), "UPDATE vehicles SET is_active = 0 WHERE id = ?", {retired});
 
     MainWindow window;
     MessageRecorder messages;
@@ -550,7 +543,7 @@ void UiServiceTest::dialog_save_failure_keeps_dialog_open()
             if (edit->objectName() == "maintenance_work_type" || edit->objectName() == "equipment_name")
                 type_text(edit, "Ремень");
         }
-        run_sql(db, "DROP TABLE " + table);
+        run_sql(db.db_path(), "DROP TABLE " + table);
         const int result = press_ok(d);
         DCOMPARE(result, int(QDialog::Rejected));
         DVERIFY(d.isEnabled());
@@ -574,9 +567,9 @@ void UiServiceTest::store_failures_are_reported_not_fatal()
     DialogDriver dialogs;
     for (const char* name : {"maintenance_table", "oil_changes_table", "equipment_table"})
         table_of(window, name)->setCurrentCell(0, 1);
-    run_sql(db, "DROP TABLE maintenance");
-    run_sql(db, "DROP TABLE oil_changes");
-    run_sql(db, "DROP TABLE equipment");
+    run_sql(db.db_path(), "DROP TABLE maintenance");
+    run_sql(db.db_path(), "DROP TABLE oil_changes");
+    run_sql(db.db_path(), "DROP TABLE equipment");
 
     press(window, kMaintenanceTab, "🔄 Обновить");
     press(window, kMaintenanceTab, "✏️ Редактировать"); // the dialog cannot read its record

@@ -50,6 +50,23 @@ QByteArray file_bytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+void run_sql(const QString& db_path, const QString& sql, const QVariantList& params)
+{
+    Connection c(db_path);
+    c.exec(sql, params);
+}
+
+QVariant scalar(const QString& db_path, const QString& sql, const QVariantList& params)
+{
+    Connection c(db_path);
+    return c.scalar(sql, params);
+}
+
+qint64 count_rows(const QString& db_path, const QString& table)
+{
+    return scalar(db_path, QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong();
+}
+
 QMap<QString, QString> all_settings(DatabaseManager& db)
 {
     Connection c(db.db_path());

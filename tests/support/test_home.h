@@ -7,6 +7,8 @@
 #include <QMap>
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariant>
+#include <QVariantList>
 
 class DatabaseManager;
 
@@ -35,6 +37,12 @@ private:
 
 // The bytes of a file; empty when it cannot be read.
 QByteArray file_bytes(const QString& path);
+
+// Straight on the file, each on a connection of its own, past the store's operations: a statement run
+// for its changes, the first value of a query, and the number of rows of a table.
+void run_sql(const QString& db_path, const QString& sql, const QVariantList& params = {});
+QVariant scalar(const QString& db_path, const QString& sql, const QVariantList& params = {});
+qint64 count_rows(const QString& db_path, const QString& table);
 
 // Every stored setting, key to value, read straight from the file.
 QMap<QString, QString> all_settings(DatabaseManager& db);
