@@ -65,14 +65,6 @@ void write_file(const QString& path, const QByteArray& bytes)
 }
 
 // Opens the way to a folder for another user: every folder from the temporary one down may be entered.
-void open_for_others(const QString& top)
-{
-    chmod(QFile::encodeName(top).constData(), 0755);
-    QDirIterator it(top, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        chmod(QFile::encodeName(it.next()).constData(), 0755);
-}
-
 // The log folder is the one folder "nobody" may write in: the start gets past its log to the store.
 void give_logs_to_nobody(TestHome& home)
 {

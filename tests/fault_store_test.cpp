@@ -7,7 +7,6 @@
 #include "support/test_home.h"
 #include "support/ui_driver.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QTableWidget>
 #include <QtTest>
@@ -16,14 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-void open_for_others(const QString& top)
-{
-    chmod(QFile::encodeName(top).constData(), 0755);
-    QDirIterator it(top, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        chmod(QFile::encodeName(it.next()).constData(), 0755);
-}
 
 // While it lives, the process acts as "nobody" (when it runs as root), so permission bits bind it as
 // they bind the office's user.

@@ -6,9 +6,14 @@
 #include "store/database_manager.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 TestHome::TestHome()
     : old_home_(qgetenv("HOME"))
@@ -65,6 +70,18 @@ QVariant scalar(const QString& db_path, const QString& sql, const QVariantList& 
 qint64 count_rows(const QString& db_path, const QString& table)
 {
     return scalar(db_path, QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong();
+}
+
+void open_for_others(const QString& top)
+{
+#ifdef Q_OS_UNIX
+    chmod(QFile::encodeName(top).constData(), 0755);
+    QDirIterator it(top, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        chmod(QFile::encodeName(it.next()).constData(), 0755);
+#else
+    Q_UNUSED(top);
+#endif
 }
 
 QMap<QString, QString> all_settings(DatabaseManager& db)

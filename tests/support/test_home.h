@@ -44,6 +44,10 @@ void run_sql(const QString& db_path, const QString& sql, const QVariantList& par
 QVariant scalar(const QString& db_path, const QString& sql, const QVariantList& params = {});
 qint64 count_rows(const QString& db_path, const QString& table);
 
+// Lets every user enter and read the folder and all folders below it (mode 0755), so a test that
+// drops its rights to another user reaches the files it means to.
+void open_for_others(const QString& top);
+
 // Every stored setting, key to value, read straight from the file.
 QMap<QString, QString> all_settings(DatabaseManager& db);
 
