@@ -512,7 +512,8 @@ void StoreDashboardTest::one_pass_results_match_queries()
             c.exec("INSERT INTO oil_changes (date, vehicle_id, mileage, next_change_km) VALUES (?, ?, ?, ?)",
                    {pick({some_day(), day(-3), day(-3) + " 12:00:00"}), vehicles.at(rnd.bounded(vehicles.size() - 1)),
                     rnd.bounded(300000), pick({8000, 10000, 15000})});
-        c.exec("UPDATE vehicles SET current_mileage = abs(random() % 300000)");
+        for (const qint64 v : vehicles)
+            c.exec("UPDATE vehicles SET current_mileage = ? WHERE id = ?", {rnd.bounded(300000), v});
         c.commit();
     });
     deactivate(db, "vehicles", vehicles.at(1));
@@ -550,11 +551,14 @@ void StoreDashboardTest::one_pass_results_match_queries()
                                 + QString(": %1 vs %2")
                                       .arg(overview.stats.number(key), 0, 'g', 17)
                                       .arg(expected.number(key), 0, 'g', 17)));
-        const OperationList list = db.get_recent_operation_list(period.first, period.second);
-        QCOMPARE(overview.operations.size(), list.size());
-        for (int i = 0; i < list.size(); ++i) {
-            QCOMPARE(overview.operations.text(overview.operations.row(i).date), list.text(list.row(i).date));
-            QVERIFY(same(overview.operations.row(i).amount, list.row(i).amount));
+        // The list of the same pass against the operations read with the specified query.
+        const QList<Record> listed = db.get_recent_operations(period.first, period.second);
+        QCOMPARE(overview.operations.size(), listed.size());
+        for (int i = 0; i < listed.size(); ++i) {
+            const OperationList::Row& row = overview.operations.row(i);
+            QCOMPARE(overview.operations.text(row.date), listed.at(i).text("date"));
+            QCOMPARE(overview.operations.text(row.type), listed.at(i).text("type"));
+            QVERIFY(same(row.amount, listed.at(i).number("amount")));
         }
 
         // The salary against the counting rule written as one query per driver.

@@ -142,6 +142,7 @@ void UiFailuresTest::every_button_menu_and_shortcut_survives_a_store_without_tab
 
     // Every dialog that gets as far as opening is confirmed with OK (the save then fails inside it).
     int dialogs = 0;
+    const auto previous_hook = ui::testing::dialog_hook();
     ui::testing::set_dialog_hook([&dialogs](QDialog& dialog) {
         ++dialogs;
         auto* box = dialog.findChild<QDialogButtonBox*>();
@@ -175,7 +176,7 @@ void UiFailuresTest::every_button_menu_and_shortcut_survives_a_store_without_tab
         a->trigger();
         ++actions;
     }
-    ui::testing::set_dialog_hook(nullptr);
+    ui::testing::set_dialog_hook(previous_hook);
     if (window.calendar_dialog)
         window.calendar_dialog->close();
 

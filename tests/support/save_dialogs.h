@@ -29,8 +29,7 @@ struct SaveCase
 // the company's short name: enough for every dialog to open and every save to be valid.
 void seed_office(DatabaseManager& db);
 
-// Every save case, in the order of the tabs; the calendar's note (saved from an input box, its failure
-// shown by the calendar's guard) comes last.
+// Every save case, in the order of the tabs, then the office tools' dialogs.
 QList<SaveCase> save_cases();
 const SaveCase& save_case(const QString& name);
 
