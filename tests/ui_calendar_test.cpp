@@ -79,28 +79,6 @@ QStringList days_of(int year, const QStringList& month_days)
 const QStringList kHolidayKeys {"01-01", "01-02", "01-03", "01-04", "01-05", "01-06", "01-07",
                                 "01-08", "02-23", "03-08", "05-01", "05-09", "06-12", "11-04"};
 
-QAction* menu_entry(MainWindow& window, const QString& text)
-{
-    for (QAction* menu : window.menuBar()->actions()) {
-        for (QAction* entry : menu->menu()->actions()) {
-            if (entry->text() == text)
-                return entry;
-        }
-    }
-    qFatal("no menu entry %s", qPrintable(text));
-    return nullptr;
-}
-
-QPushButton* quick_button(MainWindow& window, const QString& text)
-{
-    for (QPushButton* b : window.findChild<QWidget*>("overview_quick_access")->findChildren<QPushButton*>()) {
-        if (b->text() == text)
-            return b;
-    }
-    qFatal("no quick button %s", qPrintable(text));
-    return nullptr;
-}
-
 QList<CalendarDialog*> open_calendars(MainWindow& window)
 {
     QList<CalendarDialog*> out;
@@ -388,7 +366,7 @@ void UiCalendarTest::one_calendar_window_at_a_time()
     MainWindow window;
     QVERIFY(!window.calendar_dialog);
 
-    menu_entry(window, "📅 Календарь")->trigger();
+    menu_action(window, "📅 Календарь")->trigger();
     QCOMPARE(open_calendars(window).size(), 1);
     QPointer<QWidget> first = window.calendar_dialog;
     QCOMPARE(first->parentWidget(), &window);
@@ -403,7 +381,7 @@ void UiCalendarTest::one_calendar_window_at_a_time()
     }
     QVERIFY(shortcut);
     shortcut->trigger();
-    menu_entry(window, "📅 Календарь")->trigger();
+    menu_action(window, "📅 Календарь")->trigger();
     QCOMPARE(open_calendars(window), QList<CalendarDialog*> {qobject_cast<CalendarDialog*>(first.data())});
     QCOMPARE(window.calendar_dialog, first.data());
     QCOMPARE(calendar_of(*first)->selectedDate(), QDate(2026, 2, 1));
@@ -542,7 +520,7 @@ void UiCalendarTest::help_opens_from_menu_and_f1()
     QTest::keyClick(&window, Qt::Key_F1);
     QCOMPARE(window.tab_widget->currentIndex(), help);
     window.tab_widget->setCurrentIndex(3);
-    menu_entry(window, "📚 Открыть справку (F1)")->trigger();
+    menu_action(window, "📚 Открыть справку (F1)")->trigger();
     QCOMPARE(window.tab_widget->currentIndex(), help);
 }
 
@@ -581,7 +559,7 @@ void UiCalendarTest::about_box_with_its_two_links()
         return int(QDialog::Accepted);
     };
     dialogs.then(check_about);
-    menu_entry(window, "ℹ️ О программе")->trigger();
+    menu_action(window, "ℹ️ О программе")->trigger();
     // A record dialog's what's-this help opens the same box.
     dialogs.then(check_about);
     BaseDialog record(&window);

@@ -48,26 +48,6 @@ void fill_office(DatabaseManager& db)
     db.add_infrastructure_expense({{"date", today}, {"category_id", *article}, {"amount", 5.0}});
 }
 
-QPushButton* button(MainWindow& window, int tab, const QString& text)
-{
-    for (QPushButton* b : window.tab_widget->widget(tab)->findChildren<QPushButton*>()) {
-        if (b->text() == text)
-            return b;
-    }
-    return nullptr;
-}
-
-QAction* menu_action(MainWindow& window, const QString& text)
-{
-    for (QAction* menu : window.menuBar()->actions()) {
-        for (QAction* a : menu->menu()->actions()) {
-            if (a->text() == text)
-                return a;
-        }
-    }
-    return nullptr;
-}
-
 void select_first_row(MainWindow& window, int tab)
 {
     for (QTableWidget* table : window.tab_widget->widget(tab)->findChildren<QTableWidget*>()) {
@@ -269,7 +249,7 @@ void UiFailuresTest::each_kind_of_action_reports_the_reason()
         const int tab = where == "taxes" ? kTaxesTab : kVehiclesTab;
         window.tab_widget->setCurrentIndex(tab);
         select_first_row(window, tab);
-        QPushButton* b = button(window, tab, what);
+        QPushButton* b = tab_button(window, tab, what);
         QVERIFY(b);
         b->click();
     }

@@ -41,15 +41,6 @@ QAction* menu_entry(MainWindow& window, const char* menu, const QString& text)
     return nullptr;
 }
 
-QPushButton* quick_button(MainWindow& window, const QString& text)
-{
-    for (QPushButton* button : window.findChild<QWidget*>("overview_quick_access")->findChildren<QPushButton*>()) {
-        if (button->text() == text)
-            return button;
-    }
-    return nullptr;
-}
-
 template<typename W> W* field(QDialog& d, const QString& name)
 {
     W* w = d.findChild<W*>(name);

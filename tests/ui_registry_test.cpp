@@ -60,16 +60,6 @@ void choose(QWidget& dialog, const QString& name, const QString& text)
     combo->setCurrentIndex(index);
 }
 
-QPushButton* button(MainWindow& window, int tab, const QString& text)
-{
-    for (auto* b : window.tab_widget->widget(tab)->findChildren<QPushButton*>()) {
-        if (b->text() == text)
-            return b;
-    }
-    qWarning("no button %s", qPrintable(text));
-    return nullptr;
-}
-
 QStringList row_texts(const QTableWidget* table, int row)
 {
     QStringList out;
@@ -203,7 +193,7 @@ void UiRegistryTest::vehicle_add_round_trip_and_upper_case()
         child<QTextEdit>(d, "notes")->setPlainText("  тягач \n");
         return press_ok(d);
     });
-    button(window, 1, "➕ Добавить ТС")->click();
+    tab_button(window, 1, "➕ Добавить ТС")->click();
     QCOMPARE(dialogs.titles(), QStringList {"Добавить ТС"});
     QCOMPARE(messages.lines(), QStringList {"Успех: ТС успешно добавлено"});
     QCOMPARE(messages.last().kind, ui::MessageKind::Information);
@@ -241,7 +231,7 @@ void UiRegistryTest::vehicle_add_round_trip_and_upper_case()
         return press_ok(d);
     });
     vehicles->setCurrentCell(0, 1);
-    button(window, 1, "✏️ Редактировать")->click();
+    tab_button(window, 1, "✏️ Редактировать")->click();
     QCOMPARE(messages.lines(), QStringList {"Успех: ТС успешно обновлено"});
     QCOMPARE(window.status_bar->currentMessage(), QString("ТС обновлено"));
     QCOMPARE(without_update_stamp(db.get_vehicle_by_id(v.integer("id"))), before);
@@ -450,7 +440,7 @@ void UiRegistryTest::driver_add_round_trip_and_failures()
         child<QTextEdit>(d, "address")->setPlainText(" г. Тверь ");
         return press_ok(d);
     });
-    button(window, 2, "➕ Добавить водителя")->click();
+    tab_button(window, 2, "➕ Добавить водителя")->click();
     QCOMPARE(dialogs.titles(), QStringList {"Добавить водителя"});
     QCOMPARE(messages.lines(),
              (QStringList {"Ошибка: Введите ФИО водителя", "Ошибка: Введите номер водительского удостоверения"}));
@@ -477,7 +467,7 @@ void UiRegistryTest::driver_add_round_trip_and_failures()
     messages.clear();
     dialogs.then([](QDialog& dlg) { return press_ok(dlg); });
     table->setCurrentCell(0, 1);
-    button(window, 2, "✏️ Редактировать")->click();
+    tab_button(window, 2, "✏️ Редактировать")->click();
     QCOMPARE(dialogs.titles().last(), QString("Редактировать водителя"));
     QCOMPARE(messages.count(), 0); // no success box for drivers
     QCOMPARE(window.status_bar->currentMessage(), QString("Водитель обновлен"));
@@ -487,7 +477,7 @@ void UiRegistryTest::driver_add_round_trip_and_failures()
     add_failing_trigger(db.db_path(), "drivers", "UPDATE");
     window.status_bar->clearMessage();
     dialogs.then([](QDialog& dlg) { return press_ok(dlg); });
-    button(window, 2, "✏️ Редактировать")->click();
+    tab_button(window, 2, "✏️ Редактировать")->click();
     QCOMPARE(messages.lines(), QStringList {"Ошибка: Не удалось сохранить водителя: database is locked"});
     QCOMPARE(window.status_bar->currentMessage(), QString());
 }
@@ -525,7 +515,7 @@ void UiRegistryTest::assignment_dialog_flow()
         child<QTextEdit>(d, "notes")->setPlainText(" рейс ");
         return press_ok(d);
     });
-    button(window, 3, "➕ Добавить назначение")->click();
+    tab_button(window, 3, "➕ Добавить назначение")->click();
     QCOMPARE(messages.lines(), (QStringList {"Ошибка: Выберите водителя", "Ошибка: Выберите ТС"}));
     QCOMPARE(window.status_bar->currentMessage(), QString("Назначение добавлено"));
     auto* assignments = window.findChild<QTableWidget*>("assignments_table");
@@ -543,7 +533,7 @@ void UiRegistryTest::assignment_dialog_flow()
         child<QCheckBox>(d, "has_unassignment_date")->setChecked(true);
         return press_ok(d);
     });
-    button(window, 3, "➕ Добавить назначение")->click();
+    tab_button(window, 3, "➕ Добавить назначение")->click();
     QCOMPARE(messages.lines(),
              QStringList {"Ошибка: Не удалось сохранить назначение: UNIQUE constraint failed: "
                           "driver_vehicle_assignment.driver_id, driver_vehicle_assignment.vehicle_id, "
@@ -557,7 +547,7 @@ void UiRegistryTest::assignment_dialog_flow()
         return press_ok(d);
     });
     assignments->setCurrentCell(0, 1);
-    button(window, 3, "✏️ Редактировать")->click();
+    tab_button(window, 3, "✏️ Редактировать")->click();
     QCOMPARE(dialogs.titles(),
              (QStringList {"Добавить назначение", "Добавить назначение", "Редактировать назначение"}));
     QCOMPARE(window.status_bar->currentMessage(), QString("Назначение обновлено"));
@@ -687,7 +677,7 @@ void UiRegistryTest::no_selection_messages()
     MainWindow window;
     MessageRecorder messages;
     DialogDriver dialogs;
-    ::button(window, tab, button)->click();
+    tab_button(window, tab, button)->click();
     QCOMPARE(messages.lines(), QStringList {message});
     QCOMPARE(dialogs.titles(), QStringList());
 }
@@ -709,7 +699,7 @@ void UiRegistryTest::delete_actions_confirm_and_report()
     // No: nothing happens.
     messages.answer_next(QMessageBox::No);
     vehicles->setCurrentCell(1, 1);
-    button(window, 1, "🗑️ Удалить")->click();
+    tab_button(window, 1, "🗑️ Удалить")->click();
     QCOMPARE(messages.lines(), QStringList {"Подтверждение удаления: Вы уверены, что хотите удалить ТС В002ВВ77?"});
     QCOMPARE(messages.last().kind, ui::MessageKind::Warning);
     QCOMPARE(messages.last().buttons, QMessageBox::Yes | QMessageBox::No);
@@ -719,7 +709,7 @@ void UiRegistryTest::delete_actions_confirm_and_report()
     add_failing_trigger(db.db_path(), "vehicles", "UPDATE");
     messages.clear();
     vehicles->setCurrentCell(0, 1);
-    button(window, 1, "🗑️ Удалить")->click();
+    tab_button(window, 1, "🗑️ Удалить")->click();
     QCOMPARE(messages.lines(),
              (QStringList {"Подтверждение удаления: Вы уверены, что хотите удалить ТС А001АА77?",
                            "Ошибка: database is locked"}));
@@ -734,7 +724,7 @@ void UiRegistryTest::delete_actions_confirm_and_report()
     // Yes: the vehicle goes, its assignment is closed and shown so.
     messages.clear();
     vehicles->setCurrentCell(0, 1);
-    button(window, 1, "🗑️ Удалить")->click();
+    tab_button(window, 1, "🗑️ Удалить")->click();
     QCOMPARE(window.status_bar->currentMessage(), QString("ТС удалено"));
     QCOMPARE(vehicles->rowCount(), 1);
     QCOMPARE(row_texts(vehicles, 0).at(1), QString("В002ВВ77"));
@@ -743,7 +733,7 @@ void UiRegistryTest::delete_actions_confirm_and_report()
     // Drivers.
     messages.clear();
     drivers->setCurrentCell(1, 1);
-    button(window, 2, "🗑️ Удалить")->click();
+    tab_button(window, 2, "🗑️ Удалить")->click();
     QCOMPARE(messages.lines(),
              QStringList {"Подтверждение удаления: Вы уверены, что хотите удалить водителя Борисов?"});
     QCOMPARE(window.status_bar->currentMessage(), QString("Водитель удален"));
@@ -752,7 +742,7 @@ void UiRegistryTest::delete_actions_confirm_and_report()
     // Assignments: the question names the driver and the plate.
     messages.clear();
     assignments->setCurrentCell(0, 1);
-    button(window, 3, "🗑️ Удалить")->click();
+    tab_button(window, 3, "🗑️ Удалить")->click();
     QCOMPARE(messages.lines(),
              QStringList {"Подтверждение удаления: Вы уверены, что хотите удалить назначение водителя Антонов на ТС "
                           "А001АА77?"});

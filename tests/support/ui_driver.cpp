@@ -1,8 +1,14 @@
 // Driving the user interface from tests without blocking.
 #include "support/ui_driver.h"
 
+#include "app/main_window.h"
+
+#include <QAction>
 #include <QDialogButtonBox>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 namespace {
@@ -114,4 +120,45 @@ TextInputDriver::TextInputDriver()
 TextInputDriver::~TextInputDriver()
 {
     ui::testing::set_text_hook(previous_);
+}
+
+namespace {
+template<typename Found> Found* warn_if_none(Found* found, const char* what, const QString& text)
+{
+    if (!found)
+        qWarning("no %s %s", what, qPrintable(text));
+    return found;
+}
+} // namespace
+
+QAction* menu_action(MainWindow& window, const QString& text)
+{
+    for (QAction* menu : window.menuBar()->actions()) {
+        if (!menu->menu())
+            continue;
+        for (QAction* entry : menu->menu()->actions()) {
+            if (entry->text() == text)
+                return entry;
+        }
+    }
+    return warn_if_none<QAction>(nullptr, "menu entry", text);
+}
+
+QPushButton* tab_button(MainWindow& window, int tab, const QString& text)
+{
+    for (QPushButton* b : window.tab_widget->widget(tab)->findChildren<QPushButton*>()) {
+        if (b->text() == text)
+            return b;
+    }
+    return warn_if_none<QPushButton>(nullptr, "button", text);
+}
+
+QPushButton* quick_button(MainWindow& window, const QString& text)
+{
+    for (QPushButton* b :
+         window.findChild<QWidget*>(QStringLiteral("overview_quick_access"))->findChildren<QPushButton*>()) {
+        if (b->text() == text)
+            return b;
+    }
+    return warn_if_none<QPushButton>(nullptr, "quick access button", text);
 }

@@ -13,6 +13,10 @@
 #include <functional>
 #include <optional>
 
+class MainWindow;
+class QAction;
+class QPushButton;
+
 class QWidget;
 
 // Outside a MessageRecorder or DialogDriver, a test never blocks on a window: a message box is answered
@@ -62,6 +66,14 @@ private:
     QStringList titles_;
     ui::testing::DialogHook previous_;
 };
+
+// The window's controls by the texts a user sees; each warns and gives null when none has the text.
+// An entry of any menu of the menu bar:
+QAction* menu_action(MainWindow& window, const QString& text);
+// A button on the page of the tab with that index:
+QPushButton* tab_button(MainWindow& window, int tab, const QString& text);
+// A button of the overview's quick access:
+QPushButton* quick_button(MainWindow& window, const QString& text);
 
 // Presses the dialog's OK (of its QDialogButtonBox) and returns the dialog's result afterwards.
 int press_ok(QDialog& dialog);
