@@ -38,7 +38,6 @@ QString stamp(const QDateTime& t)
     return t.toString("yyyyMMdd_HHmmss");
 }
 
-
 void write_file(const QString& path, const QByteArray& content)
 {
     QDir().mkpath(QFileInfo(path).path());
@@ -436,9 +435,13 @@ void UiBackupsTest::restore_round_trip_and_undo()
 {
     TestHome home;
     home.db().add_vehicle(vehicle("А001АА77"));
+    // The office's data open to its owner only: so are its copies, and so is the restored file.
+    QVERIFY(QFile::setPermissions(home.db_path(), QFile::ReadOwner | QFile::WriteOwner));
+    const QFile::Permissions owner_only = QFile::permissions(home.db_path());
     Program program(start_time); // the day's copy holds one vehicle
     MainWindow& window = *program.window;
     const QString automatic = "korvella_auto_" + stamp(start_time) + ".db";
+    QCOMPARE(QFile::permissions(home.user_folder() + "/backups/" + automatic), owner_only);
 
     home.db().add_vehicle(vehicle("В002ВВ77"));
     window.refresh_all_tabs();
@@ -468,6 +471,7 @@ void UiBackupsTest::restore_round_trip_and_undo()
              (QStringList {"Перед восстановлением", after.rows.first().at(2), "✅ в порядке"}));
     // The store works on the restored file.
     QCOMPARE(home.db().get_all_vehicles().size(), 1);
+    QCOMPARE(QFile::permissions(home.db_path()), owner_only);
     QCOMPARE(files_in(QFileInfo(home.db_path()).path()), QStringList {"korvella_data.db"});
 
     // The safety copy undoes the restore.
@@ -584,8 +588,28 @@ void UiBackupsTest::failure_during_replacement_leaves_the_database_intact()
     QCOMPARE(plates_shown(*program.window), (QStringList {"А001АА77", "В002ВВ77"}));
     QCOMPARE(home.db().get_all_vehicles().size(), 2);
 
-    // With the fault gone the same restore goes through.
+    // Another connection in the middle of a write: its journal lies beside the database, and the file
+    // is not replaced under it.
     fail(nullptr);
+    sqlite3* writer = nullptr;
+    QCOMPARE(sqlite3_open(home.db_path().toUtf8().constData(), &writer), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(writer, "BEGIN IMMEDIATE; UPDATE vehicles SET notes = 'правка'", nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    QVERIFY(QFileInfo(home.db_path() + "-journal").size() > 0);
+    messages.clear();
+    clock_seam::set_fixed_now(start_time.addSecs(90));
+    program.with_window([&](QDialog& d) {
+        QVERIFY(select_copy(d, automatic));
+        click(d, "backups_restore");
+    });
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    QCOMPARE(messages.lines().last(),
+             "Ошибка: Не удалось восстановить базу данных: база данных сейчас занята записью, попробуйте ещё раз");
+    QVERIFY(file_bytes(home.db_path()) == before);
+    QCOMPARE(home.db().get_all_vehicles().size(), 2);
+
+    // With the fault gone the same restore goes through.
     clock_seam::set_fixed_now(start_time.addSecs(120));
     program.with_window([&](QDialog& d) {
         QVERIFY(select_copy(d, automatic));
