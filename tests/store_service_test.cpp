@@ -9,6 +9,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 Q_DECLARE_METATYPE(OilChangeState)
 
 namespace {
@@ -54,6 +56,7 @@ class StoreServiceTest : public QObject
 private slots:
     void oil_change_state_rule_data();
     void oil_change_state_rule();
+    void oil_change_figures_at_the_ends_of_the_range();
     void maintenance_log();
     void oil_change_log();
     void equipment_categories();
@@ -85,6 +88,22 @@ void StoreServiceTest::oil_change_state_rule()
     QCOMPARE(planned_mileage(100000, 38000), qint64(138000));
     QCOMPARE(oil_change_state(change, current), expected);
     QCOMPARE(oil_change_state(138000, current), expected);
+}
+
+void StoreServiceTest::oil_change_figures_at_the_ends_of_the_range()
+{
+    // Mileages another program stored far out of any odometer's range stop at the ends of the range
+    // instead of wrapping around into a plausible (or negative) figure.
+    constexpr qint64 top = std::numeric_limits<qint64>::max();
+    constexpr qint64 bottom = std::numeric_limits<qint64>::min();
+    QCOMPARE(planned_mileage(top - 10, 38000), top);
+    QCOMPARE(planned_mileage(bottom + 5, -100), bottom);
+    QCOMPARE(mileage_difference(top, -1), top);
+    QCOMPARE(mileage_difference(bottom, 1), bottom);
+    QCOMPARE(mileage_difference(138000, 100000), qint64(38000));
+    // Planned at the top, the odometer at the bottom: as far from due as can be, not "soon".
+    QCOMPARE(oil_change_state(top, bottom), OilChangeState::NORMAL);
+    QCOMPARE(oil_change_state(Record {{"mileage", top}, {"next_change_km", 38000}}, 1000), OilChangeState::NORMAL);
 }
 
 void StoreServiceTest::maintenance_log()
