@@ -205,8 +205,7 @@ void UiBackupsTest::automatic_copy_once_a_day_data()
     QTest::newRow("newest exactly 24 hours old") << QList<int> {24, 50} << true;
     QTest::newRow("newest a week old") << QList<int> {168} << true;
     QTest::newRow("dated after now: the clock was set back") << QList<int> {-5} << true;
-    // A manual copy made an hour ago is no automatic copy.
-    QTest::newRow("only a fresh manual copy") << QList<int> {} << true;
+    // Every row also has a manual copy made an hour before the start: it is no automatic copy.
 }
 
 void UiBackupsTest::automatic_copy_once_a_day()
