@@ -2,7 +2,7 @@
 #include "app/features.h"
 
 #ifdef KORVELLA_HAVE_PDF_REPORTS
-#include "modules/pdf_reports/pdf_layout.h"
+#include "reports/pdf_layout.h"
 
 #include <QFileInfo>
 #endif

@@ -143,7 +143,7 @@ public slots:
     // The calendar window: a new one, or the open one brought to the front.
     void open_calendar();
 
-    // ---- export and reports (export/, modules/pdf_reports/) ----
+    // ---- export and reports (export/, reports/) ----
     // "📊 Экспорт в Excel": the eight-sheet workbook at a path the user chooses.
     void export_to_excel();
     // The sheet fillers of export_to_excel: each appends its rows to the current sheet of ws.

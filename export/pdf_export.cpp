@@ -4,7 +4,7 @@
 #include "app/ui_seams.h"
 
 #ifdef KORVELLA_HAVE_PDF_REPORTS
-#include "modules/pdf_reports/report_dialog.h"
+#include "reports/report_dialog.h"
 
 #include <memory>
 #endif

@@ -3,9 +3,9 @@
 // failed report that leaves the file already at the path alone.
 #include "pdf_reports_tests.h"
 
-#include "modules/pdf_reports/pdf_canvas.h"
-#include "modules/pdf_reports/pdf_layout.h"
-#include "modules/pdf_reports/report_text.h"
+#include "reports/pdf_canvas.h"
+#include "reports/pdf_layout.h"
+#include "reports/report_text.h"
 #include "store/clock.h"
 #include "store/connection.h"
 #include "store/database_manager.h"

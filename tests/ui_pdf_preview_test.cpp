@@ -1,6 +1,6 @@
 // The report preview: navigation, zoom, closing, saving a copy and printing the page on screen, over reports
 // drawn into real PDF files and read back with MuPDF.
-#include "modules/pdf_reports/pdf_preview_dialog.h"
+#include "reports/pdf_preview_dialog.h"
 #include "pdf_reports_tests.h"
 #include "store/clock.h"
 #include "store/database_manager.h"

@@ -4,8 +4,8 @@
 
 #include "app/features.h"
 #include "app/main_window.h"
-#include "modules/pdf_reports/pdf_layout.h"
-#include "modules/pdf_reports/report_dialog.h"
+#include "reports/pdf_layout.h"
+#include "reports/report_dialog.h"
 #include "store/clock.h"
 #include "store/connection.h"
 #include "store/database_manager.h"

@@ -1,9 +1,9 @@
 // PDFPreviewDialog: the report preview. The report is drawn once into a temporary file; MuPDF renders only
 // the page on screen, at 2 pixels per PDF point times the zoom factor.
-#include "modules/pdf_reports/pdf_preview_dialog.h"
+#include "reports/pdf_preview_dialog.h"
 
 #include "app/ui_seams.h"
-#include "modules/pdf_reports/pdf_layout.h"
+#include "reports/pdf_layout.h"
 #include "store/clock.h"
 
 #include <QCloseEvent>

@@ -1,9 +1,9 @@
 // ReportDialog: report type, period, options, company line; preview and export of the report.
-#include "modules/pdf_reports/report_dialog.h"
+#include "reports/report_dialog.h"
 
 #include "app/ui_seams.h"
-#include "modules/pdf_reports/pdf_layout.h"
-#include "modules/pdf_reports/report_preview_hook.h"
+#include "reports/pdf_layout.h"
+#include "reports/report_preview_hook.h"
 #include "store/clock.h"
 #include "store/database_manager.h"
 

@@ -1,5 +1,5 @@
 // The PDF writer behind the report layout.
-#include "modules/pdf_reports/pdf_canvas.h"
+#include "reports/pdf_canvas.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>

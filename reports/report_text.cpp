@@ -1,5 +1,5 @@
 // The text rules of the report layout.
-#include "modules/pdf_reports/report_text.h"
+#include "reports/report_text.h"
 
 #include "store/record.h"
 

@@ -1,8 +1,8 @@
 // The preview of a report, opened by the report dialog.
-#include "modules/pdf_reports/report_preview_hook.h"
+#include "reports/report_preview_hook.h"
 
 #include "app/ui_seams.h"
-#include "modules/pdf_reports/pdf_preview_dialog.h"
+#include "reports/pdf_preview_dialog.h"
 
 namespace pdf_reports {
 

@@ -1,10 +1,10 @@
 // The report layout: a header with the company's short name, the report type and today's date; a body
 // whose columns depend on the report type; an optional totals line and an optional signature block.
 // Positions are baselines in points measured from the bottom edge, as the canvas takes them.
-#include "modules/pdf_reports/pdf_layout.h"
+#include "reports/pdf_layout.h"
 
-#include "modules/pdf_reports/pdf_canvas.h"
-#include "modules/pdf_reports/report_text.h"
+#include "reports/pdf_canvas.h"
+#include "reports/report_text.h"
 #include "store/clock.h"
 #include "store/database_manager.h"
 
