@@ -222,6 +222,11 @@ const Table* find_table(const QString& name)
     return nullptr;
 }
 
+QStringList server_statements()
+{
+    return {};
+}
+
 const std::vector<std::pair<const char*, const char*>>& default_settings()
 {
     static const std::vector<std::pair<const char*, const char*>> all = {

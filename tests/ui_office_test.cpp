@@ -422,6 +422,7 @@ void UiOfficeTest::settings_failure_changes_none()
 
 void UiOfficeTest::backup_copies_the_database()
 {
+    SKIP_ON_SERVER("the menu's backup copies the database file");
     TestHome home;
     auto& db = home.db();
     db.add_record("vehicles", {{"license_plate", "А123ВВ777"}, {"brand", "КАМАЗ"}, {"model", "5490"}});
@@ -477,6 +478,7 @@ void UiOfficeTest::backup_failure_leaves_nothing_data()
 
 void UiOfficeTest::backup_failure_leaves_nothing()
 {
+    SKIP_ON_SERVER("the menu's backup copies the database file");
     QFETCH(QString, fault);
     QFETCH(QString, reason_part);
     TestHome home;
