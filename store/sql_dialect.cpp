@@ -310,8 +310,60 @@ private:
                 last = j;
             }
             close_term();
+            if (depth_at(i) == 0)
+                ties_by_entry(last);
             i = j - 1;
         }
+    }
+
+    int depth_at(int at) const
+    {
+        int depth = 0;
+        for (int j = 0; j < at; ++j) {
+            if (t_[j].is_punct(QLatin1Char('(')))
+                ++depth;
+            else if (t_[j].is_punct(QLatin1Char(')')))
+                --depth;
+        }
+        return depth;
+    }
+
+    // Rows alike in every ORDER BY term: the file lists them in the order it reads the first table, that of
+    // its ids; the server in no order of its own. The statement's ORDER BY then ends with that table's id.
+    // (Not for grouped, distinct or compound statements, whose rows have no one id.)
+    void ties_by_entry(int last)
+    {
+        if (last < 0)
+            return;
+        int depth = 0;
+        int from = -1;
+        for (int j = 0; j < static_cast<int>(t_.size()); ++j) {
+            const Token& tok = t_[j];
+            if (tok.is_punct(QLatin1Char('(')))
+                ++depth;
+            else if (tok.is_punct(QLatin1Char(')')))
+                --depth;
+            else if (depth == 0
+                     && (tok.is_word("GROUP") || tok.is_word("DISTINCT") || tok.is_word("UNION")
+                         || tok.is_word("EXCEPT") || tok.is_word("INTERSECT")))
+                return;
+            else if (depth == 0 && from < 0 && tok.is_word("FROM"))
+                from = j;
+        }
+        const int table = from >= 0 ? next(from) : -1;
+        if (table < 0 || t_[table].kind != Kind::Word)
+            return;
+        const schema::Table* def = schema::find_table(t_[table].orig);
+        if (!def || !def->has_column(QStringLiteral("id")))
+            return;
+        QString qualifier = t_[table].orig;
+        int alias = next(table);
+        if (alias >= 0 && t_[alias].is_word("AS"))
+            alias = next(alias);
+        static const QStringList clauses = {"WHERE", "ORDER", "LEFT", "JOIN", "INNER", "CROSS", "LIMIT", "GROUP"};
+        if (alias >= 0 && t_[alias].kind == Kind::Word && !clauses.contains(t_[alias].upper()))
+            qualifier = t_[alias].orig;
+        t_[last].text += QStringLiteral(", %1.id NULLS FIRST").arg(qualifier);
     }
 
     // LIKE folds ASCII letters only (the texts' C collation does the same on the server) and knows no

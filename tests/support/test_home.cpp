@@ -111,14 +111,17 @@ void reset_test_server()
     TestServer::get().reset();
 }
 
-TestHome::TestHome()
+TestHome::TestHome(Backend backend)
     : old_home_(qgetenv("HOME"))
 {
     DatabaseManager::reset_instance();
     qputenv("HOME", dir_.path().toUtf8());
-    if (testing_on_server()) {
+    if (backend == Backend::Default && testing_on_server()) {
         reset_test_server();
         qputenv("KORVELLA_SERVER", test_server_uri().toUtf8());
+    } else {
+        // A server configured for the user running the tests is not the tests' database.
+        qunsetenv("KORVELLA_SERVER");
     }
 }
 

@@ -16,7 +16,9 @@ class DatabaseManager;
 class TestHome
 {
 public:
-    TestHome();
+    // Default: the file, or the server when the tests run against one; File: the file in any case.
+    enum class Backend { Default, File };
+    explicit TestHome(Backend backend = Backend::Default);
     ~TestHome();
 
     TestHome(const TestHome&) = delete;
