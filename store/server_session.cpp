@@ -50,11 +50,41 @@ ServerSession::~ServerSession()
         PQfinish(conn_);
 }
 
+namespace {
+ServerSession::PasswordPrompt& prompt_slot()
+{
+    static auto* prompt = new ServerSession::PasswordPrompt;
+    return *prompt;
+}
+} // namespace
+
+void ServerSession::set_password_prompt(PasswordPrompt prompt)
+{
+    prompt_slot() = std::move(prompt);
+}
+
 void ServerSession::connect()
 {
     if (conn_)
         PQfinish(conn_);
-    conn_ = PQconnectdb(uri_.toUtf8().constData());
+    const QByteArray uri = uri_.toUtf8();
+    const auto open = [&] {
+        // The URI (or key=value string) as given; a password typed at start beside it, never inside it.
+        const char* keywords[] = {"dbname", password_.isEmpty() ? nullptr : "password", nullptr};
+        const char* values[] = {uri.constData(), password_.isEmpty() ? nullptr : password_.constData(), nullptr};
+        return PQconnectdbParams(keywords, values, 1);
+    };
+    conn_ = open();
+    if (PQstatus(conn_) != CONNECTION_OK && PQconnectionNeedsPassword(conn_) && password_.isEmpty() && prompt_slot()) {
+        const QString user = QString::fromUtf8(PQuser(conn_));
+        PQfinish(conn_);
+        conn_ = nullptr;
+        const std::optional<QString> typed = prompt_slot()(host(), user);
+        if (!typed)
+            throw ServerError(QStringLiteral("пароль не введён"), QString());
+        password_ = typed->toUtf8();
+        conn_ = open();
+    }
     if (PQstatus(conn_) != CONNECTION_OK) {
         const QString reason = reason_of(conn_);
         PQfinish(conn_);

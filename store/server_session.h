@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
 #include <stdexcept>
 
 typedef struct pg_conn PGconn;
@@ -26,6 +28,11 @@ private:
 class ServerSession
 {
 public:
+    // Asked once at start for a password the server wants and neither ~/.pgpass nor PGPASSWORD gives
+    // (no value: the user cancelled); the password stays in this process's memory only.
+    using PasswordPrompt = std::function<std::optional<QString>(const QString& host, const QString& user)>;
+    static void set_password_prompt(PasswordPrompt prompt);
+
     // Connects; throws ServerError with libpq's reason when the server cannot be reached.
     explicit ServerSession(const QString& uri);
     ~ServerSession();
@@ -60,6 +67,7 @@ private:
     void connect();
 
     QString uri_;
+    QByteArray password_;
     PGconn* conn_ = nullptr;
     QStringList channels_;
     QStringList pending_;
