@@ -185,7 +185,12 @@ QStringList ServerSession::take_notifications()
 {
     if (conn_ && depth == 0) {
         PQconsumeInput(conn_);
+        const int own = PQbackendPID(conn_);
         while (PGnotify* n = PQnotifies(conn_)) {
+            if (n->be_pid == own) { // this program's own change: its screens reload it already
+                PQfreemem(n);
+                continue;
+            }
             const QString channel = QString::fromUtf8(n->relname);
             const QString payload = QString::fromUtf8(n->extra);
             const QString name = payload.isEmpty() ? channel : payload;

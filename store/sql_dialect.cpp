@@ -54,6 +54,14 @@ std::vector<Token> tokenize(const QString& sql)
             const int end = sql.indexOf(QStringLiteral("*/"), i + 2);
             i = end < 0 ? n : end + 2;
             out.push_back({Kind::Space, QStringLiteral(" "), QStringLiteral(" ")});
+        } else if (c == QLatin1Char('$') && i + 1 < n && !sql.at(i + 1).isDigit()
+                   && sql.indexOf(QLatin1Char('$'), i + 1) > i) {
+            // A dollar-quoted text ($body$ ... $body$, the server's own form): passed on as it is.
+            const int tag_end = sql.indexOf(QLatin1Char('$'), i + 1);
+            const QString tag = sql.mid(i, tag_end - i + 1);
+            const int close = sql.indexOf(tag, tag_end + 1);
+            i = close < 0 ? n : close + tag.size();
+            push(Kind::String, start, i);
         } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
             ++i;
             while (i < n) {
