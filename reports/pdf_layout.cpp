@@ -8,6 +8,7 @@
 #include "store/clock.h"
 #include "store/database_manager.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
@@ -347,6 +348,42 @@ void planner_body(ReportPage& page, const QList<Record>& rows)
     }
 }
 
+// A list whose columns the data record itself describes (a plug-in's list, say): each column a map of
+// key, header, x in millimetres (from the right edge when right is true) and cut (characters, 0: none);
+// a row's optional "color" ("#RRGGBB") colours its texts. The totals line is the record's total_text.
+void described_columns_body(ReportPage& page, const Record& data, const QList<Record>& rows)
+{
+    QList<Column> columns;
+    QStringList keys;
+    QList<int> cuts;
+    for (const QVariant& item : data.value(QStringLiteral("columns")).toList()) {
+        const QVariantMap column = item.toMap();
+        const bool right = column.value(QStringLiteral("right")).toBool();
+        const double x = mm(column.value(QStringLiteral("x")).toDouble());
+        columns.append({column.value(QStringLiteral("header")).toString(), right ? page.W() - x : x, right});
+        keys.append(column.value(QStringLiteral("key")).toString());
+        cuts.append(column.value(QStringLiteral("cut")).toInt());
+    }
+    ListBody body(page, columns, 10, mm(5), 9);
+    for (const Record& row : rows) {
+        QStringList cells;
+        for (int i = 0; i < keys.size(); ++i) {
+            const QString text = value_text(row.value(keys[i]));
+            cells.append(cuts[i] > 0 ? cut_at(text, cuts[i]) : text);
+        }
+        // The break first: a header repeated on a new page stays black.
+        body.break_if_needed();
+        const QColor color(row.text(QStringLiteral("color")));
+        if (color.isValid())
+            page.c.set_fill_color(color.redF(), color.greenF(), color.blueF());
+        body.row(cells);
+        if (color.isValid())
+            page.c.set_fill_color(0, 0, 0);
+    }
+    if (data.contains(QStringLiteral("total_text")))
+        count_line(page, data, data.text(QStringLiteral("total_text")));
+}
+
 void draw_body(ReportPage& page, const Record& data, const QList<Record>& rows)
 {
     const QString type = data.text(QStringLiteral("type"));
@@ -366,6 +403,8 @@ void draw_body(ReportPage& page, const Record& data, const QList<Record>& rows)
         trip_calculator_body(page, rows);
     else if (type == QStringLiteral("Тактический планировщик"))
         planner_body(page, rows);
+    else if (data.contains(QStringLiteral("columns")))
+        described_columns_body(page, data, rows);
     // Any other type: the header and the signature only.
 }
 

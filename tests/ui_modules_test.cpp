@@ -164,7 +164,10 @@ void UiModulesTest::scanning_a_program_folder()
     QStringList expected = {
         prefix + broken + ": нет связи с сервером путевых листов",
         prefix + installer + ": не удалось подготовить шаблоны",
-        prefix + future + ": модуль собран для версии 2 интерфейса модулей, программа поддерживает версию 1",
+        prefix + future
+            + QStringLiteral(": модуль собран для версии %1 интерфейса модулей, программа поддерживает версию %2")
+                  .arg(korvella::plugin_api_version + 1)
+                  .arg(korvella::plugin_api_version),
         prefix + library + ": в модуле нет функции korvella_module_classes",
     };
     QStringList seen = console_;
