@@ -26,13 +26,13 @@
 // The store and the main window: the plug-in may call any public operation of DatabaseManager
 // (store/database_manager.h) and MainWindow (app/main_window.h), and the program's shared helpers
 // (app/ui_seams.h, app/record_tab.h, app/base_dialog.h, app/formatters.h, app/features.h, store/clock.h,
-// store/oil_change_state.h, store/user_folders.h, export/xlsx_workbook.h, and, when the build carries the
-// report component (KORVELLA_HAVE_PDF_REPORTS), reports/report_preview_hook.h), and run queries of their own
-// through DatabaseManager::with_connection (store/connection.h) under the store's rules: one connection
-// per operation, an explicit commit, and the specified tables never altered. Those symbols come from the
-// program itself at load time: build the module as a MODULE library that links Qt but not the
-// program's libraries (the helper add_korvella_plugin() of the build does this). Keep the module's
-// own classes in a namespace of its own, so its names cannot meet the program's.
+// store/oil_change_state.h, store/user_folders.h, store/date_text.h, export/xlsx_workbook.h, and, when the build
+// carries the report component (KORVELLA_HAVE_PDF_REPORTS), reports/report_preview_hook.h), and run queries of their
+// own through DatabaseManager::with_connection (store/connection.h) under the store's rules: one connection per
+// operation, an explicit commit, and the specified tables never altered. Those symbols come from the program itself at
+// load time: build the module as a MODULE library that links Qt but not the program's libraries (the helper
+// add_korvella_plugin() of the build does this). Keep the module's own classes in a namespace of its own, so its names
+// cannot meet the program's.
 //
 // What the main window offers plug-ins beyond its tabs' own actions (version 2):
 // - MainWindow::add_maintenance_prefilled(fields): the program's maintenance dialog "Добавить ТО" with the

@@ -2,15 +2,13 @@
 #include "modules/schedule/schedule_list.h"
 
 #include "app/formatters.h"
+#include "store/date_text.h"
 
 #include <algorithm>
 
 namespace schedule {
 
 namespace {
-
-const QString date_format = QStringLiteral("yyyy-MM-dd");
-
 // A document's date judged as a job due by date alone, with the documents' lead.
 Row document_row(const QString& holder, const std::optional<qint64>& vehicle, const char* what, const QString& stored,
                  const QDate& today)
@@ -20,7 +18,7 @@ Row document_row(const QString& holder, const std::optional<qint64>& vehicle, co
     row.vehicle_id = vehicle;
     row.holder = holder;
     row.what = QString::fromUtf8(what);
-    const QDate date = QDate::fromString(stored.trimmed(), date_format);
+    const QDate date = date_of_text(stored.trimmed());
     if (date.isValid()) {
         row.judgement.due_date = date;
         row.judgement.due_at = date;

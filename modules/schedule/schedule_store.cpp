@@ -4,6 +4,7 @@
 #include "store/clock.h"
 #include "store/connection.h"
 #include "store/database_manager.h"
+#include "store/date_text.h"
 
 #include <QSet>
 
@@ -299,7 +300,7 @@ Facts read_facts(const DatabaseManager& db, const QDate& today)
                  "m.date"))) {
             LoggedWork work;
             work.work_type_folded = w.text(QStringLiteral("work_type")).toCaseFolded();
-            work.date = QDate::fromString(w.text(QStringLiteral("date")), date_format);
+            work.date = date_of_text(w.text(QStringLiteral("date")));
             if (!w.is_null(QStringLiteral("mileage")) && w.integer(QStringLiteral("mileage")) > 0)
                 work.km = w.integer(QStringLiteral("mileage"));
             work.id = w.integer(QStringLiteral("id"));
@@ -326,7 +327,7 @@ Facts read_facts(const DatabaseManager& db, const QDate& today)
             const qint64 vehicle = r.integer(QStringLiteral("vehicle_id"));
             if (!active.contains(vehicle))
                 continue;
-            f.readings_by_vehicle[vehicle].append({QDate::fromString(r.text(QStringLiteral("day")), date_format),
+            f.readings_by_vehicle[vehicle].append({date_of_text(r.text(QStringLiteral("day"))),
                                                    r.integer(QStringLiteral("km")), r.text(QStringLiteral("source"))});
         }
         return f;
@@ -347,7 +348,7 @@ ItemRule rule_of(const Record& item)
     rule.lead_km = small("lead_km");
     rule.lead_days = small("lead_days");
     rule.anchor_due = item.text(QStringLiteral("anchor")) == QLatin1String("due");
-    const QDate start = QDate::fromString(item.text(QStringLiteral("last_done_date")), date_format);
+    const QDate start = date_of_text(item.text(QStringLiteral("last_done_date")));
     if (start.isValid())
         rule.start_date = start;
     rule.start_km = optional_integer(item, QStringLiteral("last_done_km"));
