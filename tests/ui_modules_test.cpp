@@ -155,7 +155,8 @@ void UiModulesTest::scanning_a_program_folder()
     // class-less modules make nothing; the failing on_install ran after its object was made.
     QCOMPARE(sorted(plugin_log(window)),
              (QStringList {"construct Alpha", "construct Installer", "construct twin_a", "construct twin_b",
-                           "install Installer"}));
+                           "install Installer", "started Installer"}));
+    QCOMPARE(plugin_log(window).last(), QString("started Installer")); // after every module was loaded
     QCOMPARE(sorted(entries(window.modules_menu)), (QStringList {"Альфа", "Двойник", "Двойник", "Установщик"}));
     QCOMPARE(window.module_manager->modules.size(), std::size_t(4));
 
@@ -164,6 +165,7 @@ void UiModulesTest::scanning_a_program_folder()
     QStringList expected = {
         prefix + broken + ": нет связи с сервером путевых листов",
         prefix + installer + ": не удалось подготовить шаблоны",
+        "Ошибка модуля Установщик при запуске: журнал не прочитан",
         prefix + future
             + QStringLiteral(": модуль собран для версии %1 интерфейса модулей, программа поддерживает версию %2")
                   .arg(korvella::plugin_api_version + 1)

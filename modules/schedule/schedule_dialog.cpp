@@ -16,10 +16,13 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -203,7 +206,14 @@ ScheduleDialog::ScheduleDialog(const DatabaseManager& db, MainWindow* main_windo
     connect(vehicle_filter_, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this] { guarded([this] { fill_table(); }); });
     connect(show_documents_, &QCheckBox::toggled, this, [this] { guarded([this] { fill_table(); }); });
-    resize(1340, 720);
+    // Wide enough for every column where the screen allows it, and never beyond the screen.
+    int width = 2 * table_->frameWidth() + table_->verticalScrollBar()->sizeHint().width() + 4;
+    for (int c = 0; c < COLUMNS; ++c)
+        width += table_->isColumnHidden(c) ? 0 : table_->columnWidth(c);
+    width += layout->contentsMargins().left() + layout->contentsMargins().right();
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                          : QRect(0, 0, 1366, 768);
+    resize(qBound(960, width, screen.width()), qMin(720, screen.height() - 40));
 }
 
 void ScheduleDialog::guarded(const std::function<void()>& action)

@@ -108,12 +108,18 @@ Record print_data(const QList<Row>& rows)
         urgent += row.judgement.state == State::Urgent;
         lines << line;
     }
-    // Landscape A4, 297 mm: the columns from 20 mm to 20 mm before the right edge.
-    const QVariantList columns
-        = {column("holder", "ТС / водитель", 20, 22), column("what", "Работа / документ", 62, 36),
-           column("done", "Выполнено", 128),          column("due", "Срок", 150),
-           column("due_km", "Срок по пробегу", 172),  column("left", "Осталось", 200),
-           column("forecast", "Прогноз", 242),        column("state", "Состояние", 20, 0, true)};
+    // Landscape A4, 297 mm: the columns from 20 mm to 20 mm before the right edge; cut where a longer text
+    // at 9 points would reach the next column.
+    // clang-format off
+    const QVariantList columns = {column("holder", "ТС / водитель", 20, 16),
+                                  column("what", "Работа / документ", 58, 28),
+                                  column("done", "Выполнено", 117),
+                                  column("due", "Срок", 144),
+                                  column("due_km", "Срок, км", 167),
+                                  column("left", "Осталось", 192),
+                                  column("forecast", "Прогноз", 230),
+                                  column("state", "Состояние", 20, 0, true)};
+    // clang-format on
     return Record {
         {QStringLiteral("type"), QStringLiteral("Регламент ТО")},
         {QStringLiteral("show_totals"), true},
