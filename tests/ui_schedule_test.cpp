@@ -459,6 +459,7 @@ void UiScheduleTest::daily_box_after_the_notice_once_a_day()
         QVERIFY2(text.contains("🔴 ПРОСРОЧЕНО:\n• А100АА77 — Замена блока СКЗИ тахографа: срок 01.03.2025"),
                  qPrintable(text));
         QVERIFY(text.contains("• А100АА77 — ОСАГО: срок 25.03.2025, осталось 5 дн.")); // urgent
+        QVERIFY(!text.contains("Аптечка"));
     }
     {
         MessageRecorder messages; // the same day again: the program's notice only

@@ -244,10 +244,14 @@ void ScheduleDialog::fill_table()
         shown_.append(row);
     }
     int counts[5] = {0, 0, 0, 0, 0};
+    int switched_off = 0;
     record_tab::Fill fill(table_, shown_.size());
     for (int r = 0; r < shown_.size(); ++r) {
         const Row& row = shown_.at(r);
-        ++counts[static_cast<int>(row.judgement.state)];
+        if (row.switched_off)
+            ++switched_off;
+        else
+            ++counts[static_cast<int>(row.judgement.state)];
         const Pace* pace
             = row.vehicle_id && list_.paces.contains(*row.vehicle_id) ? &list_.paces[*row.vehicle_id].pace : nullptr;
         record_tab::set_cell(table_, r, ID, row.item_id ? QString::number(*row.item_id) : QString());
@@ -259,11 +263,15 @@ void ScheduleDialog::fill_table()
         record_tab::set_cell(table_, r, LEFT, left_text(row));
         record_tab::set_cell(table_, r, FORECAST, forecast_text(row));
         record_tab::set_cell(table_, r, PACE, pace && !row.is_document ? pace_cell(*pace) : QString());
-        record_tab::set_cell(table_, r, STATE, state_text(row.judgement.state));
+        record_tab::set_cell(table_, r, STATE, row_state_text(row));
         if (pace && !row.is_document)
             table_->item(r, PACE)->setToolTip(ignored_tooltip(*pace));
         table_->item(r, LEFT)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        if (const char* background = state_background(row.judgement.state)) {
+        if (row.switched_off) {
+            const QBrush grey {QColor(QStringLiteral("#888888"))};
+            for (int c = 0; c < COLUMNS; ++c)
+                table_->item(r, c)->setForeground(grey);
+        } else if (const char* background = state_background(row.judgement.state)) {
             const QBrush back {QColor(QLatin1String(background))};
             const QBrush text {QColor(QLatin1String(state_foreground(row.judgement.state)))};
             for (int c = 0; c < COLUMNS; ++c) {

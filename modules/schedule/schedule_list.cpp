@@ -78,6 +78,7 @@ ScheduleList collect(const DatabaseManager& db, const QDate& today)
         row.vehicle_id = vehicle_id;
         row.holder = vehicle->plate;
         row.what = item.text(QStringLiteral("name"));
+        row.switched_off = item.integer(QStringLiteral("active")) == 0;
         row.current_km = vehicle->current_km;
         const auto work = facts.work_by_vehicle.constFind(vehicle_id);
         const std::optional<Completion> last = work == facts.work_by_vehicle.constEnd()
@@ -100,6 +101,8 @@ ScheduleList collect(const DatabaseManager& db, const QDate& today)
     }
 
     std::stable_sort(list.rows.begin(), list.rows.end(), [&today](const Row& a, const Row& b) {
+        if (a.switched_off != b.switched_off)
+            return b.switched_off;
         const std::optional<QDate> da = sort_date(a, today);
         const std::optional<QDate> db_ = sort_date(b, today);
         if (da.has_value() != db_.has_value())
@@ -113,6 +116,11 @@ ScheduleList collect(const DatabaseManager& db, const QDate& today)
         return a.what < b.what;
     });
     return list;
+}
+
+QString row_state_text(const Row& row)
+{
+    return row.switched_off ? QStringLiteral("Отключена") : state_text(row.judgement.state);
 }
 
 QString date_text(const std::optional<QDate>& date)

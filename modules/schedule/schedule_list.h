@@ -23,6 +23,8 @@ constexpr int document_lead_days = 15;
 struct Row
 {
     bool is_document = false;
+    // A job switched off ("Учитывать в регламенте" unchecked): listed last, greyed, in no count and no box.
+    bool switched_off = false;
     std::optional<qint64> item_id; // jobs only
     std::optional<qint64> vehicle_id; // none for a driver's document
     QString holder; // the plate, or the driver's full name
@@ -43,6 +45,9 @@ struct ScheduleList
     QHash<qint64, VehiclePace> paces; // every active vehicle
     bool waybills_read = false;
 };
+
+// The state column's text: the state, or "Отключена" for a job switched off.
+QString row_state_text(const Row& row);
 
 // Reads and judges everything on today. Sorted by due_at (the earlier of the due date and the forecast
 // of the kilometres); an overdue row counts as due today at the latest, rows without a date come last;

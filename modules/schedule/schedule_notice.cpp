@@ -30,6 +30,8 @@ QString notice_text(const ScheduleList& list)
     QString overdue;
     QString urgent;
     for (const Row& row : list.rows) {
+        if (row.switched_off)
+            continue;
         if (row.judgement.state == State::Overdue)
             overdue += line_of(row);
         else if (row.judgement.state == State::Urgent)

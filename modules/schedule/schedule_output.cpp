@@ -67,7 +67,7 @@ void ScheduleDialog::export_list()
         const Judgement& j = row.judgement;
         workbook.append_row({row.holder, row.what, iso_date(j.done_date), optional_number(j.done_km),
                              iso_date(j.due_date), optional_number(j.due_km), optional_number(j.days_left),
-                             optional_number(j.km_left), iso_date(j.km_forecast), state_text(j.state)});
+                             optional_number(j.km_left), iso_date(j.km_forecast), row_state_text(row)});
     }
     workbook.add_sheet(QStringLiteral("Пробег в сутки"));
     workbook.append_row({QStringLiteral("ПРОБЕГ В СУТКИ за %1 дней").arg(pace_days)});
@@ -101,11 +101,12 @@ Record print_data(const QList<Row>& rows)
                      {QStringLiteral("due_km"), km_text(row.judgement.due_km)},
                      {QStringLiteral("left"), left_text(row)},
                      {QStringLiteral("forecast"), forecast_text(row)},
-                     {QStringLiteral("state"), state_text(row.judgement.state)}};
-        if (const char* color = state_foreground(row.judgement.state))
+                     {QStringLiteral("state"), row_state_text(row)}};
+        const char* color = row.switched_off ? "#888888" : state_foreground(row.judgement.state);
+        if (color)
             line.set(QStringLiteral("color"), QString::fromLatin1(color));
-        overdue += row.judgement.state == State::Overdue;
-        urgent += row.judgement.state == State::Urgent;
+        overdue += !row.switched_off && row.judgement.state == State::Overdue;
+        urgent += !row.switched_off && row.judgement.state == State::Urgent;
         lines << line;
     }
     // Landscape A4, 297 mm: the columns from 20 mm to 20 mm before the right edge; cut where a longer text

@@ -286,7 +286,7 @@ Facts read_facts(const DatabaseManager& db, const QDate& today)
             f.drivers.append({d.text(QStringLiteral("full_name")), d.text(QStringLiteral("license_expiry_date")),
                               d.text(QStringLiteral("medical_certificate_expiry"))});
         }
-        for (const Record& item : c.query(QStringLiteral("SELECT * FROM service_items WHERE active = 1"))) {
+        for (const Record& item : c.query(QStringLiteral("SELECT * FROM service_items"))) {
             if (active.contains(item.integer(QStringLiteral("vehicle_id"))))
                 f.items.append(item);
         }

@@ -72,7 +72,7 @@ struct Facts
 {
     QList<VehicleFacts> vehicles; // active, by plate
     QList<DriverFacts> drivers; // active, by name
-    QList<Record> items; // active jobs of active vehicles
+    QList<Record> items; // the jobs of active vehicles, switched off ones included
     QHash<qint64, QList<LoggedWork>> work_by_vehicle;
     QHash<qint64, QList<Reading>> readings_by_vehicle; // the last 90 days
     bool waybills_read = false; // the waybills' table was there and its closed returns were read
