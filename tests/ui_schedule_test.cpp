@@ -386,7 +386,7 @@ void UiScheduleTest::completion_through_the_maintenance_log_and_the_readings_of_
               {"name", "Замена тормозных колодок"},
               {"interval_km", 30000},
               {"lead_km", 2000},
-              {"match_text", "колодок"},
+              {"match_text", "Колодок "},
               {"anchor", "done"},
               {"last_done_km", 100000}});
 
