@@ -76,13 +76,13 @@ ItemDialog::ItemDialog(const DatabaseManager& db, QWidget* parent, std::optional
         = optional_spin(600, QStringLiteral(" мес."), QStringLiteral("schedule_item_interval_months"), this);
     form->addRow(QStringLiteral("Интервал по времени:"), interval_months_);
     lead_km_ = optional_spin(1000000, QStringLiteral(" км"), QStringLiteral("schedule_item_lead_km"), this);
-    form->addRow(QStringLiteral("Предупреждать за:"), lead_km_);
+    form->addRow(QStringLiteral("Упреждение по пробегу:"), lead_km_);
     lead_days_ = optional_spin(3650, QStringLiteral(" дн."), QStringLiteral("schedule_item_lead_days"), this);
-    form->addRow(QStringLiteral("Предупреждать за:"), lead_days_);
+    form->addRow(QStringLiteral("Упреждение по времени:"), lead_days_);
 
     match_text_ = new QLineEdit(this);
     match_text_->setObjectName(QStringLiteral("schedule_item_match_text"));
-    match_text_->setPlaceholderText(QStringLiteral("часть вида работ в журнале ТО; пусто — название работы"));
+    match_text_->setPlaceholderText(QStringLiteral("часть вида работ в журнале ТО"));
     form->addRow(QStringLiteral("Вид работ содержит:"), match_text_);
 
     anchor_ = new QComboBox(this);
@@ -105,7 +105,8 @@ ItemDialog::ItemDialog(const DatabaseManager& db, QWidget* parent, std::optional
 
     auto* note
         = new QLabel(QStringLiteral("Выполнено — начало отсчёта, введённое вручную; запись журнала ТО с подходящим "
-                                    "видом работ, сделанная позже, заменяет его."),
+                                    "видом работ, сделанная позже, заменяет его. Без текста для вида работ "
+                                    "ищется название работы."),
                      this);
     note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("color: #666;"));
