@@ -2,6 +2,7 @@
 #include "modules/backups/backup_store.h"
 
 #include "modules/backups/backup_files.h"
+#include "store/database_copy.h"
 #include "store/database_manager.h"
 #include "store/schema.h"
 #include "store/user_folders.h"
@@ -184,41 +185,29 @@ void write_store_copy(DatabaseManager& db, const QString& target)
 void write_copy_in_steps(const QString& db_path, const QString& target, const CopySteps& steps,
                          const std::atomic<bool>& hurry)
 {
-    write_then_rename(target, [&](const QString& part) {
-        {
-            FileConnection source(db_path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
-            FileConnection dest(part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
-            sqlite3_backup* backup = sqlite3_backup_init(dest.handle(), "main", source.handle(), "main");
-            if (!backup)
-                fail(dest.error());
-            int step = 0;
-            int restarts = 0;
-            int remaining = -1;
-            int rc = SQLITE_OK;
-            while (rc != SQLITE_DONE) {
-                const bool one_step = restarts >= steps.restarts_before_one_step || hurry.load();
-                rc = sqlite3_backup_step(backup, one_step ? -1 : std::max(1, steps.pages));
-                if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) {
-                    const QString reason = QString::fromUtf8(sqlite3_errstr(rc));
-                    sqlite3_backup_finish(backup);
-                    fail(reason);
-                }
-                // More pages left than before: a change was committed and the copy began again.
-                const int left = sqlite3_backup_remaining(backup);
-                if (rc == SQLITE_OK && remaining >= 0 && left > remaining)
-                    ++restarts;
-                remaining = left;
-                ++step;
-                if (steps.after_step)
-                    steps.after_step(step);
-                if (rc != SQLITE_DONE && steps.pause_ms > 0 && !hurry.load())
-                    QThread::msleep(static_cast<unsigned long>(rc == SQLITE_OK ? steps.pause_ms : 5 * steps.pause_ms));
-            }
-            if (sqlite3_backup_finish(backup) != SQLITE_OK)
-                fail(dest.error());
-        }
-        QFile::setPermissions(part, QFile::permissions(db_path));
-    });
+    // A connection of this copy's own (the store's belong to the window's thread), waiting for a writer's
+    // commit as the store's connections wait.
+    FileConnection source(db_path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    database_copy::DatabaseCopy copy(source.handle(), db_path, target);
+    int step = 0;
+    int restarts = 0;
+    int remaining = -1;
+    for (;;) {
+        const bool one_step = restarts >= steps.restarts_before_one_step || hurry.load();
+        const bool done = copy.step(one_step ? -1 : std::max(1, steps.pages));
+        // More pages left than before: a change was committed and the copy began again.
+        if (remaining >= 0 && copy.remaining() > remaining)
+            ++restarts;
+        remaining = copy.remaining();
+        if (steps.after_step)
+            steps.after_step(++step);
+        if (done)
+            break;
+        if (steps.pause_ms > 0 && !hurry.load())
+            QThread::msleep(static_cast<unsigned long>(steps.pause_ms));
+    }
+    copy.seal();
+    copy.install();
 }
 
 void write_checked_copy(DatabaseManager& db, const QString& target)
