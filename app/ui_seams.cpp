@@ -103,7 +103,7 @@ QMessageBox::StandardButton show(MessageKind kind, QWidget* parent, const QStrin
                                  QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button)
 {
     if (message_hook_slot())
-        return message_hook_slot()(ShownMessage {kind, title, text, buttons});
+        return message_hook_slot()(ShownMessage {kind, title, text, buttons, default_button});
     if (kind == MessageKind::About) {
         QMessageBox::about(parent, title, text);
         return QMessageBox::Ok;
