@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
@@ -36,6 +37,9 @@ public:
 
     // Begins a document at path with the page size in points; throws when the file cannot be created.
     PdfCanvas(const QString& path, const QSizeF& page_points);
+    // A canvas that only measures and counts pages: it draws nothing and writes no file (a dry run of a
+    // report, to know its number of pages before the pages are drawn).
+    explicit PdfCanvas(const QSizeF& page_points);
     ~PdfCanvas();
 
     PdfCanvas(const PdfCanvas&) = delete;
@@ -45,6 +49,13 @@ public:
     double height() const { return page_.height(); }
 
     void set_font(const QString& name, double size);
+    // Width in points of a one-line text in the current font.
+    double text_width(const QString& text) const;
+    // The text whole when it is at most width points wide in the current font, else as many of its first
+    // characters as fit with "…" after them (nothing when not even "…" fits).
+    QString fit(const QString& text, double width) const;
+    // The page being drawn, counted from 1.
+    int page_number() const { return page_number_; }
     // Colour of the texts that follow, components from 0 to 1.
     void set_fill_color(double red, double green, double blue);
     // One line of text whose baseline starts (or ends) at x, y points from the bottom edge.
@@ -61,6 +72,7 @@ private:
     QPointF to_device(double x, double y) const;
     void draw_text_at(const QPointF& start, const QString& text);
     static QFont resolve_font(const QString& name, double size);
+    void begin_writer(QIODevice* device);
 
     QString path_;
     QSizeF page_;
@@ -68,7 +80,9 @@ private:
     QSaveFile file_;
     QBuffer buffer_;
     std::unique_ptr<QPdfWriter> writer_;
-    std::unique_ptr<QPainter> painter_;
+    std::unique_ptr<QPainter> painter_; // none on a measuring canvas
+    std::unique_ptr<QFontMetricsF> metrics_;
+    int page_number_ = 1;
 };
 
 } // namespace pdf_reports
