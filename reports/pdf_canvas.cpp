@@ -217,6 +217,22 @@ PdfCanvas::PdfCanvas(const QSizeF& page_points)
     begin_writer(&buffer_);
 }
 
+PdfCanvas::PdfCanvas(QPrinter& printer, const QSizeF& page_points, int first_page, int last_page)
+    : page_(page_points)
+    , scale_(printer.resolution() / 72.0)
+    , printer_(&printer)
+    , first_page_(first_page)
+    , last_page_(last_page)
+{
+    device_ = &printer;
+    metrics_ = std::make_unique<QFontMetricsF>(QFont(), device_);
+    painter_ = std::make_unique<QPainter>();
+    if (!painter_->begin(&printer))
+        fail(QStringLiteral("принтер не принял задание"));
+    painter_->setRenderHint(QPainter::Antialiasing);
+    set_fill_color(0, 0, 0);
+}
+
 void PdfCanvas::begin_writer(QIODevice* device)
 {
     writer_ = std::make_unique<QPdfWriter>(device);
@@ -230,7 +246,8 @@ void PdfCanvas::begin_writer(QIODevice* device)
     writer_->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
     // The page as the writer makes it (it writes A4 as 595 x 842 points): positions are measured from its edges.
     page_ = writer_->pageLayout().fullRectPoints().size();
-    metrics_ = std::make_unique<QFontMetricsF>(QFont(), writer_.get());
+    device_ = writer_.get();
+    metrics_ = std::make_unique<QFontMetricsF>(QFont(), device_);
 }
 
 PdfCanvas::~PdfCanvas()
@@ -251,7 +268,7 @@ QPointF PdfCanvas::to_device(double x, double y) const
 void PdfCanvas::set_font(const QString& name, double size)
 {
     const QFont font = resolve_font(name, size);
-    metrics_ = std::make_unique<QFontMetricsF>(font, writer_.get());
+    metrics_ = std::make_unique<QFontMetricsF>(font, device_);
     if (painter_)
         painter_->setFont(font);
 }
@@ -299,7 +316,7 @@ void PdfCanvas::set_fill_color(double red, double green, double blue)
 
 void PdfCanvas::draw_text_at(const QPointF& start, const QString& text)
 {
-    if (!painter_)
+    if (!drawing())
         return;
     // Word by word, each at its place on the line: the writer maps a blank glyph back to a tab character
     // for readers, whereas a gap between words reads back as a blank.
@@ -328,7 +345,7 @@ void PdfCanvas::draw_right_string(double x, double y, const QString& text)
 
 void PdfCanvas::line(double x1, double y1, double x2, double y2)
 {
-    if (!painter_)
+    if (!drawing())
         return;
     const QPen text_pen = painter_->pen();
     painter_->setPen(QPen(Qt::black, 1.0 * scale_, Qt::SolidLine, Qt::FlatCap));
@@ -338,13 +355,21 @@ void PdfCanvas::line(double x1, double y1, double x2, double y2)
 
 void PdfCanvas::show_page()
 {
+    const bool was_drawing = drawing();
     ++page_number_;
-    if (painter_ && !writer_->newPage())
+    if (!was_drawing || !drawing())
+        return;
+    if (printer_ ? !printer_->newPage() : !writer_->newPage())
         fail(QStringLiteral("Не удалось начать новую страницу PDF"));
 }
 
 void PdfCanvas::save()
 {
+    if (printer_) {
+        if (!painter_->end() || printer_->printerState() == QPrinter::Error)
+            fail(QStringLiteral("ошибка принтера"));
+        return;
+    }
     if (!painter_)
         fail(QStringLiteral("Документ PDF без файла не сохраняется"));
     if (!painter_->end())

@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QSaveFile>
 #include <QSizeF>
 #include <QString>
@@ -40,6 +41,9 @@ public:
     // A canvas that only measures and counts pages: it draws nothing and writes no file (a dry run of a
     // report, to know its number of pages before the pages are drawn).
     explicit PdfCanvas(const QSizeF& page_points);
+    // Draws on a printer, at its own resolution, from the edges of its paper; only the pages from
+    // first_page to last_page (counted from 1) reach it, the others are laid out and left out.
+    PdfCanvas(QPrinter& printer, const QSizeF& page_points, int first_page, int last_page);
     ~PdfCanvas();
 
     PdfCanvas(const PdfCanvas&) = delete;
@@ -70,6 +74,8 @@ public:
 
 private:
     QPointF to_device(double x, double y) const;
+    // Whether the page being drawn goes to the output.
+    bool drawing() const { return painter_ && page_number_ >= first_page_ && page_number_ <= last_page_; }
     void draw_text_at(const QPointF& start, const QString& text);
     static QFont resolve_font(const QString& name, double size);
     void begin_writer(QIODevice* device);
@@ -82,7 +88,11 @@ private:
     std::unique_ptr<QPdfWriter> writer_;
     std::unique_ptr<QPainter> painter_; // none on a measuring canvas
     std::unique_ptr<QFontMetricsF> metrics_;
+    QPaintDevice* device_ = nullptr; // the writer, or the printer
+    QPrinter* printer_ = nullptr;
     int page_number_ = 1;
+    int first_page_ = 1;
+    int last_page_ = 1 << 30;
 };
 
 } // namespace pdf_reports

@@ -859,4 +859,28 @@ void generate_pdf(const Record& data, const QString& filename, const DatabaseMan
     canvas.save();
 }
 
+int print_report(const Record& data, QPrinter& printer, const DatabaseManager& db, int first_page, int last_page)
+{
+    setup_fonts();
+    const QList<Record> rows = report_rows(data);
+    const QSizeF size = a4_points(data.value(QStringLiteral("landscape")).toBool());
+    const Record company = get_company_info(db);
+    PdfCanvas measuring(size);
+    const int pages = draw_report(measuring, data, rows, company, 0);
+    PdfCanvas canvas(printer, size, first_page, last_page);
+    draw_report(canvas, data, rows, company, pages);
+    canvas.save();
+    return pages;
+}
+
+QString report_file_name(const Record& data)
+{
+    const QString type = data.text(QStringLiteral("type"));
+    const QString start = data.text(QStringLiteral("start"));
+    const QString end = data.text(QStringLiteral("end"));
+    if (is_dated_type(type) && !start.isEmpty() && !end.isEmpty())
+        return QStringLiteral("отчёт_%1_%2_%3.pdf").arg(type, start, end);
+    return QStringLiteral("отчёт_%1_%2.pdf").arg(type, clock_seam::today().toString(QStringLiteral("yyyy-MM-dd")));
+}
+
 } // namespace pdf_reports

@@ -2,6 +2,7 @@
 #include "reports/report_dialog.h"
 
 #include "app/ui_seams.h"
+#include "export/save_location.h"
 #include "reports/pdf_layout.h"
 #include "reports/report_preview_hook.h"
 #include "store/clock.h"
@@ -268,10 +269,8 @@ void ReportDialog::export_report()
         ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Нет данных за выбранный период"));
         return;
     }
-    const QString proposed
-        = QStringLiteral("отчёт_%1_%2.pdf").arg(data.text(QStringLiteral("type")), data.text(QStringLiteral("start")));
-    const QString path
-        = ui::get_save_file_name(this, QStringLiteral("Сохранить PDF"), proposed, QStringLiteral("PDF Files (*.pdf)"));
+    const QString path = save_location::ask(this, QStringLiteral("Сохранить PDF"), pdf_reports::report_file_name(data),
+                                            QStringLiteral("PDF Files (*.pdf)"), QStringLiteral(".pdf"));
     if (path.isEmpty())
         return;
     try {
