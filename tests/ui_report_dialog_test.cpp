@@ -4,11 +4,13 @@
 
 #include "app/features.h"
 #include "app/main_window.h"
+#include "export/save_location.h"
 #include "reports/pdf_layout.h"
 #include "reports/report_dialog.h"
 #include "store/clock.h"
 #include "store/connection.h"
 #include "store/database_manager.h"
+#include "store/user_folders.h"
 #include "support/pdf_text_reader.h"
 #include "support/test_home.h"
 #include "support/ui_driver.h"
@@ -92,6 +94,7 @@ private:
 private slots:
     void init()
     {
+        save_location::testing::forget_last_folder();
         home = std::make_unique<TestHome>();
         clock_seam::set_fixed_now(QDateTime(QDate(2025, 3, 15), QTime(10, 0)));
         pdf_reports::setup_fonts_in(KORVELLA_BIN_DIR "/modules/pdf_reports/fonts");
@@ -440,12 +443,22 @@ void ReportDialogTest::export_asks_for_a_file_and_writes_it()
     choose(dialog, "Транспортные средства");
     messages.clear();
     press(dialog, "export_button"); // cancelled chooser: nothing
-    QCOMPARE(asked, QStringList {"Сохранить PDF | отчёт_Транспортные средства_2000-01-01.pdf"});
+    // A list of the fleet is named by the day; the dialog opens in the user folder's exports.
+    QCOMPARE(
+        asked,
+        QStringList {"Сохранить PDF | " + user_subfolder("exports") + "/отчёт_Транспортные средства_2025-03-15.pdf"});
     QCOMPARE(messages.count(), 0);
 
-    answer = path;
+    answer = out.filePath("report"); // typed without its extension
     press(dialog, "export_button");
     QCOMPARE(messages.lines(), QStringList {"Успех: Отчёт сохранён:\n" + path});
+    // A report of a period is named by its period, in the folder saved into last.
+    asked.clear();
+    answer.clear();
+    choose(dialog, "Доходы");
+    home->db().add_income({{"date", "2025-03-10"}, {"income_type", "Фрахт"}, {"amount", 10.0}});
+    press(dialog, "export_button");
+    QCOMPARE(asked, QStringList {"Сохранить PDF | " + out.filePath("отчёт_Доходы_2000-01-01_2025-03-15.pdf")});
     const PdfText pdf = read_pdf_text(path);
     QVERIFY2(pdf.error.isEmpty(), qPrintable(pdf.error));
     QVERIFY(pdf.pages.value(0).find("Отчёт: Транспортные средства"));
