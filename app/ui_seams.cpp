@@ -241,11 +241,15 @@ testing::PrintHook& print_hook_slot()
 }
 } // namespace
 
-bool exec_print_dialog(QPrinter& printer, QWidget* parent)
+bool exec_print_dialog(QPrinter& printer, QWidget* parent, int min_page, int max_page)
 {
     if (print_hook_slot())
         return print_hook_slot()(printer);
     QPrintDialog dialog(&printer, parent);
+    if (max_page > 0) {
+        dialog.setMinMax(min_page, max_page);
+        dialog.setOption(QAbstractPrintDialog::PrintCurrentPage);
+    }
     return exec_dialog(dialog) == QDialog::Accepted;
 }
 
