@@ -31,12 +31,13 @@ QVariant iso_date(const std::optional<QDate>& d)
     return d ? QVariant(d->toString(QStringLiteral("yyyy-MM-dd"))) : QVariant();
 }
 
-QVariantMap column(const char* key, const char* header, double x, int cut = 0, bool right = false)
+// A column of the printed list: a whole one is as wide as its widest text, the others share the rest.
+QVariantMap column(const char* key, const char* header, const QString& widest, double weight = 1, bool right = false)
 {
     return {{QStringLiteral("key"), QString::fromLatin1(key)},
             {QStringLiteral("header"), QString::fromUtf8(header)},
-            {QStringLiteral("x"), x},
-            {QStringLiteral("cut"), cut},
+            {QStringLiteral("widest"), widest},
+            {QStringLiteral("weight"), weight},
             {QStringLiteral("right"), right}};
 }
 
@@ -109,18 +110,16 @@ Record print_data(const QList<Row>& rows)
         urgent += !row.switched_off && row.judgement.state == State::Urgent;
         lines << line;
     }
-    // Landscape A4, 297 mm: the columns from 20 mm to 20 mm before the right edge; cut where a longer text
-    // at 9 points would reach the next column.
-    // clang-format off
-    const QVariantList columns = {column("holder", "ТС / водитель", 20, 16),
-                                  column("what", "Работа / документ", 58, 28),
-                                  column("done", "Выполнено", 117),
-                                  column("due", "Срок", 144),
-                                  column("due_km", "Срок, км", 167),
-                                  column("left", "Осталось", 192),
-                                  column("forecast", "Прогноз", 230),
-                                  column("state", "Состояние", 20, 0, true)};
-    // clang-format on
+    // Landscape A4: the holder and the job share what the dates and figures leave, and are cut to it.
+    const QString date = QStringLiteral("00.00.0000");
+    const QVariantList columns = {column("holder", "ТС / водитель", QString(), 1),
+                                  column("what", "Работа / документ", QString(), 1.6),
+                                  column("done", "Выполнено", date),
+                                  column("due", "Срок", date),
+                                  column("due_km", "Срок, км", QStringLiteral("9 999 999 км")),
+                                  column("left", "Осталось", QStringLiteral("−999 дн. / −99 999 км")),
+                                  column("forecast", "Прогноз", QStringLiteral("≈ ") + date),
+                                  column("state", "Состояние", QStringLiteral("Просрочено"), 1, true)};
     return Record {
         {QStringLiteral("type"), QStringLiteral("Регламент ТО")},
         {QStringLiteral("show_totals"), true},
