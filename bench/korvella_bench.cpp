@@ -508,7 +508,7 @@ int main(int argc, char** argv)
             MainWindow warm_up;
             QElapsedTimer waited;
             waited.start();
-            while (!has_finished_copy(home) && waited.elapsed() < 300000) {
+            while (!has_finished_copy(home) && waited.elapsed() < 120000) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
                 QThread::msleep(5);
             }
