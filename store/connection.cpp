@@ -117,10 +117,6 @@ Connection::Connection(const QString& path)
     : db_(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX, kBusyTimeoutMs)
 {
     db_.exec("PRAGMA foreign_keys = ON");
-    // Pages are read straight from the file's mapping: every operation opens a connection of its own,
-    // whose page cache starts empty, and would otherwise copy each page it reads through a system call
-    // (a third of a start on a ten-year file).
-    db_.exec("PRAGMA mmap_size = 1073741824");
 }
 
 Connection::~Connection()
