@@ -81,6 +81,8 @@ MainWindow::MainWindow()
     if (db->is_server())
         server_changes = new ServerChanges(this, db->server_session());
     show_important_events();
+    // The plug-ins' own start-up work comes after the program's notice, never before it.
+    module_manager->start_modules();
 }
 
 MainWindow::~MainWindow() = default;

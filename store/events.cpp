@@ -553,8 +553,7 @@ OperationList read_operations(Connection& c, const QString& start_date, const QS
                     return tie_keys[a].id < tie_keys[b].id;
                 });
         }
-        stamps = Stamps(); // freed before the rows are copied into their order
-        list.reorder(order);
+        list.set_order(std::move(order));
         return list;
     }
 }
