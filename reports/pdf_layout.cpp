@@ -281,6 +281,12 @@ public:
         , header_step_(header_step)
         , row_size_(row_size)
     {
+        // Counting pages needs the lines, not their widths.
+        if (page.c.counting_only()) {
+            for (const ColumnSpec& spec : specs)
+                columns_ << Column {spec.header, mm(20), right_edge, spec.right, 0};
+            return;
+        }
         columns_ = place_columns(page.c, specs, lines_, header_size, row_size, mm(20), right_edge);
         // Only a column narrower than its widest text cuts its texts.
         page.c.set_font(kRegular, row_size);
