@@ -5,6 +5,7 @@
 #include "app/ui_seams.h"
 #include "export/save_location.h"
 #include "reports/pdf_layout.h"
+#include "reports/report_preview_hook.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -299,7 +300,10 @@ void PDFPreviewDialog::generate_preview()
         temp_pdf_path_ = temp.fileName();
         temp.close();
 
-        pdf_reports::generate_pdf(data_, temp_pdf_path_, *db_);
+        {
+            const pdf_reports::WaitCursor wait;
+            pdf_reports::generate_pdf(data_, temp_pdf_path_, *db_);
+        }
 
         char error[kErrorSize] = {};
         if (!ctx_)
@@ -516,6 +520,7 @@ void PDFPreviewDialog::print_pdf()
         return;
     }
     try {
+        const pdf_reports::WaitCursor wait;
         pdf_reports::print_report(data_, printer, *db_, first, last);
     } catch (const std::exception& e) {
         ui::warning(this, QStringLiteral("Ошибка"), failure_text + error_text(e));
