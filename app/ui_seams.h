@@ -24,6 +24,8 @@ struct ShownMessage
     QString title;
     QString text;
     QMessageBox::StandardButtons buttons;
+    // The button Enter presses; NoButton leaves the choice to the toolkit.
+    QMessageBox::StandardButton default_button = QMessageBox::NoButton;
 };
 
 QMessageBox::StandardButton warning(QWidget* parent, const QString& title, const QString& text,

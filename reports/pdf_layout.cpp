@@ -8,6 +8,7 @@
 #include "store/clock.h"
 #include "store/database_manager.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QDate>
 #include <QFileInfo>
@@ -70,6 +71,7 @@ struct BodyLine
 {
     enum Kind { Row, Heading, Subtotal } kind = Row;
     QStringList cells; // Row: one text per column; Heading: the heading; Subtotal: label, amount
+    QColor color = QColor(); // a row's texts in this colour; invalid: black
 };
 
 // What the page header says and how the pages are numbered.
@@ -341,8 +343,12 @@ private:
     {
         PdfCanvas& c = page_.c;
         if (line.kind == BodyLine::Row) {
+            if (line.color.isValid())
+                c.set_fill_color(line.color.redF(), line.color.greenF(), line.color.blueF());
             for (int i = 0; i < columns_.size() && i < line.cells.size(); ++i)
                 page_.text(columns_[i], line.cells[i]);
+            if (line.color.isValid())
+                c.set_fill_color(0, 0, 0);
             return;
         }
         c.set_font(kBold, row_size_);
@@ -727,6 +733,39 @@ void planner_body(ReportPage& page, const QList<Record>& rows)
     }
 }
 
+// A list whose columns the data record itself describes (a plug-in's list, say): each column a map of key,
+// header, right (aligned right), widest (a whole column at least as wide as this text; empty: a cut column)
+// and weight (a cut column's share of the room left); a row's optional "color" ("#RRGGBB") colours its
+// texts. The closing line is the record's total_text.
+Closing described_columns_body(ReportPage& page, const Record& data, const QList<Record>& rows)
+{
+    QList<ColumnSpec> specs;
+    QStringList keys;
+    for (const QVariant& item : data.value(QStringLiteral("columns")).toList()) {
+        const QVariantMap column = item.toMap();
+        ColumnSpec spec;
+        spec.header = column.value(QStringLiteral("header")).toString();
+        spec.right = column.value(QStringLiteral("right")).toBool();
+        spec.widest = column.value(QStringLiteral("widest")).toString();
+        spec.weight = column.value(QStringLiteral("weight"), 1.0).toDouble();
+        specs << spec;
+        keys << column.value(QStringLiteral("key")).toString();
+    }
+    QList<BodyLine> lines;
+    for (const Record& row : rows) {
+        QStringList cells;
+        for (const QString& key : qAsConst(keys))
+            cells << value_text(row.value(key));
+        const QString color = row.text(QStringLiteral("color"));
+        lines << BodyLine {BodyLine::Row, cells, color.isEmpty() ? QColor() : QColor(color)};
+    }
+    ListBody body(page, specs, std::move(lines), 10, mm(5), 9, page.W() - mm(20));
+    body.draw();
+    if (!data.contains(QStringLiteral("total_text")))
+        return Closing();
+    return count_closing(data, data.text(QStringLiteral("total_text")));
+}
+
 Closing draw_body(ReportPage& page, const Record& data, const QList<Record>& rows)
 {
     const QString type = data.text(QStringLiteral("type"));
@@ -746,6 +785,8 @@ Closing draw_body(ReportPage& page, const Record& data, const QList<Record>& row
         trip_calculator_body(page, rows);
     else if (type == QStringLiteral("Тактический планировщик"))
         planner_body(page, rows);
+    else if (data.contains(QStringLiteral("columns")))
+        return described_columns_body(page, data, rows);
     // Any other type: the header and the signature only.
     return Closing();
 }

@@ -1,6 +1,7 @@
 // ReportDialog: report type, period, options, company line; preview and export of the report.
 #include "reports/report_dialog.h"
 
+#include "app/date_field.h"
 #include "app/ui_seams.h"
 #include "export/save_location.h"
 #include "reports/pdf_layout.h"
@@ -83,12 +84,10 @@ void ReportDialog::setup_ui()
     auto* period_group = new QGroupBox(QStringLiteral("2. Период"), this);
     auto* period_layout = new QHBoxLayout(period_group);
     const QDate today = clock_seam::today();
-    start_date = new QDateEdit(today.addMonths(-1), period_group);
+    start_date = new DateField(today.addMonths(-1), period_group);
     start_date->setObjectName(QStringLiteral("report_start_date"));
-    start_date->setCalendarPopup(true);
-    end_date = new QDateEdit(today, period_group);
+    end_date = new DateField(today, period_group);
     end_date->setObjectName(QStringLiteral("report_end_date"));
-    end_date->setCalendarPopup(true);
     period_layout->addWidget(new QLabel(QStringLiteral("С:"), period_group));
     period_layout->addWidget(start_date);
     period_layout->addWidget(new QLabel(QStringLiteral("по:"), period_group));
