@@ -1,5 +1,5 @@
-// The report preview: navigation, zoom, closing, saving a copy and printing the page on screen, over reports
-// drawn into real PDF files and read back with MuPDF.
+// The report preview: navigation, zoom, closing, saving a copy and printing the report (whole, a range, the page
+// on screen), over reports drawn into real PDF files and read back with MuPDF.
 #include "pdf_reports_tests.h"
 #include "reports/pdf_preview_dialog.h"
 #include "store/clock.h"
