@@ -1,6 +1,7 @@
-// The report layout: a header with the company's short name, the report type and today's date; a body
-// whose columns depend on the report type; an optional totals line and an optional signature block.
-// Positions are baselines in points measured from the bottom edge, as the canvas takes them.
+// The report layout: a header with the company's short name, the report type, today's date and the period;
+// a body whose columns depend on the report type, placed by measuring their texts with the font so that no
+// two texts of a line can meet; an optional totals line and an optional signature block; every page
+// numbered. Positions are baselines in points measured from the bottom edge, as the canvas takes them.
 #include "reports/pdf_layout.h"
 
 #include "reports/pdf_canvas.h"
