@@ -478,6 +478,19 @@ void UiScheduleTest::daily_box_after_the_notice_once_a_day()
     clock_seam::set_fixed_now(QDateTime(today.addDays(2), QTime(8, 0)));
     QVERIFY(!show_daily_notice(db, nullptr, today.addDays(2)));
     QCOMPARE(get_setting(db, "last_notice_date"), std::optional<QString>("2025-03-21"));
+
+    // A long list names the first rows of a section and counts the rest.
+    ScheduleList many;
+    for (int i = 0; i < notice_rows_per_section + 3; ++i) {
+        Row row;
+        row.holder = QString("К%1КК77").arg(100 + i);
+        row.what = "ОСАГО";
+        row.judgement.state = State::Overdue;
+        many.rows << row;
+    }
+    const QString long_text = notice_text(many);
+    QCOMPARE(long_text.count("• "), notice_rows_per_section);
+    QVERIFY(long_text.contains("… и ещё 3 (все — в окне «🗓️ Регламент ТО»)\n"));
 }
 
 void UiScheduleTest::window_marks_a_job_done_through_the_maintenance_dialog()
