@@ -3,7 +3,9 @@
 // once-a-day box at start-up, and the window with "Отметить выполненным", its export and its print.
 #include "app/features.h"
 #include "app/main_window.h"
+#include "app/record_tab.h"
 #include "module_manager/module_manager.h"
+#include "modules/schedule/item_dialog.h"
 #include "modules/schedule/schedule_dialog.h"
 #include "modules/schedule/schedule_list.h"
 #include "modules/schedule/schedule_notice.h"
@@ -143,6 +145,7 @@ private slots:
     void completion_through_the_maintenance_log_and_the_readings_of_waybills();
     void daily_box_after_the_notice_once_a_day();
     void window_marks_a_job_done_through_the_maintenance_dialog();
+    void job_dialog_refuses_then_stores();
     void export_and_print_of_the_list();
 };
 
@@ -547,10 +550,10 @@ void UiScheduleTest::window_marks_a_job_done_through_the_maintenance_dialog()
             return maintenance_result;
         });
         d.findChild<QPushButton*>("schedule_mark_done")->click();
-        for (int r = 0; r < schedule.shown_rows().size(); ++r) {
-            if (schedule.shown_rows()[r].what == "Замена масляного фильтра")
-                state_after = table->item(r, 9)->text();
-        }
+        // The job stays the current row, wherever its new date put it.
+        state_after = table->item(table->currentRow(), 9)->text();
+        if (schedule.shown_rows().value(table->currentRow()).what != "Замена масляного фильтра")
+            state_after = "другая строка";
         return int(QDialog::Rejected);
     });
     open->trigger();
@@ -564,6 +567,37 @@ void UiScheduleTest::window_marks_a_job_done_through_the_maintenance_dialog()
     QCOMPARE(log.size(), 1);
     QCOMPARE(log.first().text("work_type"), QString("Замена масляного фильтра"));
     QCOMPARE(log.first().integer("mileage"), qint64(151000));
+}
+
+void UiScheduleTest::job_dialog_refuses_then_stores()
+{
+    TestHome home;
+    DatabaseManager& db = home.db();
+    const qint64 a = add_vehicle(db, "А100АА77", 100000);
+    ensure_schema(db);
+    ItemDialog dialog(db);
+    MessageRecorder messages;
+    const auto ok = [&] {
+        messages.clear();
+        press_ok(dialog);
+        return messages.count() ? messages.last().text : QString("сохранено");
+    };
+    QCOMPARE(ok(), QString("Выберите ТС"));
+    record_tab::select_by_data(dialog.findChild<QComboBox*>("schedule_item_vehicle"), a);
+    QCOMPARE(ok(), QString("Введите название работы"));
+    type_text(dialog.findChild<QLineEdit*>("schedule_item_name"), "Замена фильтра осушителя");
+    QCOMPARE(ok(), QString("Укажите интервал по пробегу или по времени"));
+    dialog.findChild<QSpinBox*>("schedule_item_interval_months")->setValue(24);
+    QCOMPARE(ok(), QString("сохранено"));
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    const QList<Record> items = list_items(db);
+    QCOMPARE(items.size(), 1);
+    // No match text: the name is what the log is searched for; no km interval and no start: NULL.
+    QCOMPARE(items.first().text("match_text"), QString("Замена фильтра осушителя"));
+    QCOMPARE(items.first().integer("interval_months"), qint64(24));
+    QVERIFY(items.first().is_null("interval_km"));
+    QCOMPARE(items.first().text("last_done_date"), QString());
+    QCOMPARE(items.first().text("anchor"), QString("done"));
 }
 
 void UiScheduleTest::export_and_print_of_the_list()

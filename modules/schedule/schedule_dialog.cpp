@@ -320,8 +320,22 @@ void ScheduleDialog::edit_item()
     if (!row)
         return;
     ItemDialog dialog(db_, this, row->item_id);
-    if (ui::exec_dialog(dialog) == QDialog::Accepted)
+    if (ui::exec_dialog(dialog) == QDialog::Accepted) {
         refresh();
+        select_job(*row->item_id);
+    }
+}
+
+void ScheduleDialog::select_job(qint64 item_id)
+{
+    for (int r = 0; r < shown_.size(); ++r) {
+        if (shown_.at(r).item_id == item_id) {
+            table_->setCurrentCell(r, HOLDER);
+            table_->scrollToItem(table_->item(r, HOLDER));
+            return;
+        }
+    }
+    table_->setCurrentCell(-1, -1);
 }
 
 void ScheduleDialog::delete_item()
@@ -371,8 +385,10 @@ void ScheduleDialog::mark_done()
                      {QStringLiteral("work_type"), work_type}};
     if (row->current_km > 0)
         fields.set(QStringLiteral("mileage"), row->current_km);
-    if (main_window_->add_maintenance_prefilled(fields))
+    if (main_window_->add_maintenance_prefilled(fields)) {
         refresh();
+        select_job(*row->item_id);
+    }
 }
 
 } // namespace schedule
