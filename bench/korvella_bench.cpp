@@ -219,6 +219,15 @@ double rss_mb(const char* field)
     return 0;
 }
 
+// Makes the process's peak resident size its current one (Linux: 5 in clear_refs), so that a later
+// VmHWM is the peak of what came after.
+void reset_peak_memory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
 void set_period(QDateEdit* start, QDateEdit* end, const QDate& from, const QDate& to)
 {
     start->blockSignals(true);
@@ -510,7 +519,7 @@ int main(int argc, char** argv)
             MainWindow warm_up;
             QElapsedTimer waited;
             waited.start();
-            while (!has_finished_copy(home) && waited.elapsed() < 300000) {
+            while (!has_finished_copy(home) && waited.elapsed() < 120000) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
                 QThread::msleep(5);
             }
@@ -613,6 +622,10 @@ int main(int argc, char** argv)
         }
 
         // The overview for one month and for the whole file, against one pass over its source tables.
+        // The peak of the window's overview of all years is counted on its own: the process's peak from
+        // its start (while the libraries are loaded) would hide it, and the bare and store-part runs
+        // below read another list while the window holds its own.
+        double peak_of_overview = 0;
         for (const auto& period : {std::make_pair("overview: one month", today.addMonths(-1)),
                                    std::make_pair("overview: all years", first_day)}) {
             const QString from = period.second.toString(QStringLiteral("yyyy-MM-dd"));
@@ -620,7 +633,12 @@ int main(int argc, char** argv)
             Figure f;
             f.name = QString::fromUtf8(period.first);
             if (wanted(f.name)) {
+                const bool all_years = period.second == first_day;
+                if (all_years)
+                    reset_peak_memory();
                 f.median_ms = time_ms([&] { window.update_overview_stats(); });
+                if (all_years)
+                    peak_of_overview = rss_mb("VmHWM:");
                 const std::vector<std::string> one_pass
                     = statements_of([&] { db.get_recent_operation_list(from, today_text); });
                 f.sql_median_ms = bare_ms(db_path, one_pass, &f.rows);
@@ -684,8 +702,9 @@ int main(int argc, char** argv)
         }
 
         const double peak = rss_mb("VmHWM:");
-        std::printf("memory: %.1f MB after start-up, %.1f MB after the overview of all years, peak %.1f MB\n",
-                    rss_after_start, rss_after_overview, peak);
+        std::printf("memory: %.1f MB after start-up, %.1f MB after the overview of all years, peak %.1f MB "
+                    "(%.1f MB during the window's overview of all years)\n",
+                    rss_after_start, rss_after_overview, peak, peak_of_overview);
 
         if (!json_path.isEmpty()) {
             QJsonArray list;
@@ -700,7 +719,8 @@ int main(int argc, char** argv)
             list.append(QJsonObject {{QStringLiteral("name"), QStringLiteral("process")},
                                      {QStringLiteral("peak_rss_mb"), peak},
                                      {QStringLiteral("rss_after_start_mb"), rss_after_start},
-                                     {QStringLiteral("rss_after_overview_mb"), rss_after_overview}});
+                                     {QStringLiteral("rss_after_overview_mb"), rss_after_overview},
+                                     {QStringLiteral("peak_of_overview_mb"), peak_of_overview}});
             QFile out(json_path);
             if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(QJsonDocument(list).toJson()) < 0) {
                 std::fprintf(stderr, "korvella-bench: cannot write %s\n", qPrintable(json_path));
