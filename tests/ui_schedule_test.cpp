@@ -521,16 +521,17 @@ void UiScheduleTest::window_marks_a_job_done_through_the_maintenance_dialog()
     int maintenance_result = -1;
     int refusals = 0;
     dialogs.then([&](QDialog& d) {
+        // The window is the module file's own: read through its widgets, as a user sees it.
         auto* table = d.findChild<QTableWidget*>("schedule_table");
-        auto& schedule = static_cast<ScheduleDialog&>(d);
+        const auto what = [&](int r) { return table->item(r, 2)->text(); };
         int row = -1;
-        for (int r = 0; r < schedule.shown_rows().size(); ++r)
-            row = schedule.shown_rows()[r].what == "Замена масляного фильтра" ? r : row;
+        for (int r = 0; r < table->rowCount(); ++r)
+            row = what(r) == "Замена масляного фильтра" ? r : row;
         state_before = table->item(row, 9)->text();
         // The documents are read-only here.
         int document = -1;
-        for (int r = 0; r < schedule.shown_rows().size() && document < 0; ++r)
-            document = schedule.shown_rows()[r].is_document ? r : -1;
+        for (int r = 0; r < table->rowCount() && document < 0; ++r)
+            document = what(r).startsWith("📄 ") ? r : -1;
         table->setCurrentCell(document, 1);
         {
             MessageRecorder refused;
@@ -552,7 +553,7 @@ void UiScheduleTest::window_marks_a_job_done_through_the_maintenance_dialog()
         d.findChild<QPushButton*>("schedule_mark_done")->click();
         // The job stays the current row, wherever its new date put it.
         state_after = table->item(table->currentRow(), 9)->text();
-        if (schedule.shown_rows().value(table->currentRow()).what != "Замена масляного фильтра")
+        if (what(table->currentRow()) != "Замена масляного фильтра")
             state_after = "другая строка";
         return int(QDialog::Rejected);
     });
