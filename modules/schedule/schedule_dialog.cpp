@@ -281,15 +281,29 @@ void ScheduleDialog::fill_table()
         }
     }
     fill.finish();
-    summary_->setText(
-        QStringLiteral("На %1: просрочено %2, срочно %3, скоро %4, в норме %5, нет данных %6.%7")
-            .arg(clock_seam::today().toString(QStringLiteral("dd.MM.yyyy")))
-            .arg(counts[0])
-            .arg(counts[1])
-            .arg(counts[2])
-            .arg(counts[3])
-            .arg(counts[4])
-            .arg(list_.waybills_read ? QStringLiteral(" Учтены показания закрытых путевых листов.") : QString()));
+    QString summary = QStringLiteral("На %1: просрочено %2, срочно %3, скоро %4, в норме %5, нет данных %6.")
+                          .arg(clock_seam::today().toString(QStringLiteral("dd.MM.yyyy")))
+                          .arg(counts[0])
+                          .arg(counts[1])
+                          .arg(counts[2])
+                          .arg(counts[3])
+                          .arg(counts[4]);
+    if (switched_off > 0)
+        summary += QStringLiteral(" Отключено работ: %1.").arg(switched_off);
+    if (list_.waybills_read)
+        summary += QStringLiteral(" Учтены показания закрытых путевых листов.");
+    // One vehicle: how its pace was found.
+    if (!is_no_value(vehicle) && list_.paces.contains(vehicle.toLongLong())) {
+        const Pace& pace = list_.paces[vehicle.toLongLong()].pace;
+        summary += QStringLiteral(" Пробег в сутки: %1 (показаний за %2 дней: %3")
+                       .arg(pace_text(pace))
+                       .arg(pace_days)
+                       .arg(pace.used);
+        if (!pace.ignored.isEmpty())
+            summary += QStringLiteral("; ниже прежних, не учтены: %1").arg(pace.ignored.size());
+        summary += QStringLiteral(").");
+    }
+    summary_->setText(summary);
 }
 
 std::optional<Row> ScheduleDialog::picked_job(const QString& pick_text)
