@@ -23,6 +23,9 @@ class QComboBox;
 class QMenu;
 class QStatusBar;
 class QTabWidget;
+namespace ledger_tab {
+class RowLimit;
+}
 
 class MainWindow : public QMainWindow
 {
@@ -227,4 +230,9 @@ private:
     class QLabel* infrastructure_total_label = nullptr;
     class QLabel* infrastructure_summary_label = nullptr;
     class QTableWidget* infrastructure_table = nullptr;
+    // How many rows each ledger lists ("Показать все").
+    ledger_tab::RowLimit* income_rows = nullptr;
+    ledger_tab::RowLimit* expense_rows = nullptr;
+    ledger_tab::RowLimit* tax_rows = nullptr;
+    ledger_tab::RowLimit* infrastructure_rows = nullptr;
 };

@@ -95,10 +95,13 @@ public:
 
     // Incomes. The income's category is its income_type.
     void add_income(FieldMap fields);
-    // Every column plus the vehicle's license_plate (no value without a vehicle), at most limit rows.
+    // Every column plus the vehicle's license_plate (no value without a vehicle), at most limit rows (0 or less: all).
     QList<Record> get_incomes(const QString& start_date = QString(), const QString& end_date = QString(),
                               const QVariant& vehicle_id = QVariant(), const QString& category = QString(),
                               int limit = 20) const;
+    // What a listing of every income under these filters adds up to: count (rows) and total (amount).
+    Record get_incomes_totals(const QString& start_date, const QString& end_date, const QVariant& vehicle_id,
+                              const QString& category) const;
     // Per income_type in the date range: category, count, total; largest total first.
     QList<Record> get_incomes_summary(const QString& start_date = QString(), const QString& end_date = QString()) const;
     std::optional<Record> get_income_by_id(qint64 income_id) const;
@@ -112,6 +115,9 @@ public:
     QList<Record> get_expenses(const QString& start_date = QString(), const QString& end_date = QString(),
                                const QVariant& vehicle_id = QVariant(), const QString& category = QString(),
                                int limit = 20) const;
+    // count and total of every expense under these filters.
+    Record get_expenses_totals(const QString& start_date, const QString& end_date, const QVariant& vehicle_id,
+                               const QString& category) const;
     std::optional<Record> get_expense_by_id(qint64 expense_id) const;
     void update_expense(qint64 expense_id, FieldMap fields);
     void delete_expense(qint64 expense_id);
@@ -124,6 +130,8 @@ public:
     void add_tax(FieldMap fields);
     QList<Record> get_taxes(const QString& start_date = QString(), const QString& end_date = QString(),
                             int limit = 100) const;
+    // count and total of the taxes in the date range.
+    Record get_taxes_totals(const QString& start_date, const QString& end_date) const;
     // Sum of the taxes in the date range; 0 when none.
     double get_taxes_sum(const QString& start_date = QString(), const QString& end_date = QString()) const;
     std::optional<Record> get_tax_by_id(qint64 tax_id) const;
@@ -143,6 +151,9 @@ public:
                                               const QString& end_date = QString(),
                                               const QString& category_type = QString(),
                                               const QVariant& category_id = QVariant(), int limit = 1000) const;
+    // count and total of the expenses in the date range, of one type unless it is empty or "Все".
+    Record get_infrastructure_totals(const QString& start_date, const QString& end_date,
+                                     const QString& category_type) const;
     // Per category type in the date range: category_type, type_name, count, total; largest total first.
     QList<Record> get_infrastructure_summary(const QString& start_date = QString(),
                                              const QString& end_date = QString()) const;

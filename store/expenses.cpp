@@ -20,6 +20,15 @@ QList<Record> DatabaseManager::get_expenses(const QString& start_date, const QSt
     });
 }
 
+Record DatabaseManager::get_expenses_totals(const QString& start_date, const QString& end_date,
+                                            const QVariant& vehicle_id, const QString& category) const
+{
+    const LedgerConditions where = vehicle_ledger_conditions("category", start_date, end_date, vehicle_id, category);
+    return with_connection([&](Connection& c) {
+        return ledger_totals(c, QStringLiteral("expenses l"), where, QStringLiteral("l.amount"));
+    });
+}
+
 std::optional<Record> DatabaseManager::get_expense_by_id(qint64 expense_id) const
 {
     return get_record_by_id(kExpenses, expense_id);

@@ -20,6 +20,15 @@ QList<Record> DatabaseManager::get_incomes(const QString& start_date, const QStr
     });
 }
 
+Record DatabaseManager::get_incomes_totals(const QString& start_date, const QString& end_date,
+                                           const QVariant& vehicle_id, const QString& category) const
+{
+    const LedgerConditions where = vehicle_ledger_conditions("income_type", start_date, end_date, vehicle_id, category);
+    return with_connection([&](Connection& c) {
+        return ledger_totals(c, QStringLiteral("incomes l"), where, QStringLiteral("l.amount"));
+    });
+}
+
 QList<Record> DatabaseManager::get_incomes_summary(const QString& start_date, const QString& end_date) const
 {
     LedgerConditions where;

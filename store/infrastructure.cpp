@@ -69,6 +69,19 @@ QList<Record> DatabaseManager::get_infrastructure_expenses(const QString& start_
     return with_connection([&](Connection& c) { return c.query(sql, params); });
 }
 
+Record DatabaseManager::get_infrastructure_totals(const QString& start_date, const QString& end_date,
+                                                  const QString& category_type) const
+{
+    LedgerConditions where = expense_period(start_date, end_date);
+    where.equals(QStringLiteral("c.category_type"), category_type);
+    return with_connection([&](Connection& c) {
+        return ledger_totals(c,
+                             QStringLiteral("infrastructure_expenses e "
+                                            "JOIN infrastructure_categories c ON c.id = e.category_id"),
+                             where, QStringLiteral("e.amount"));
+    });
+}
+
 QList<Record> DatabaseManager::get_infrastructure_summary(const QString& start_date, const QString& end_date) const
 {
     const LedgerConditions where = expense_period(start_date, end_date);

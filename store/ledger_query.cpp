@@ -40,19 +40,45 @@ void LedgerConditions::add(const QString& condition, const QVariant& value)
     params_ << value;
 }
 
-QList<Record> list_vehicle_ledger(Connection& c, const char* table, const char* category_column,
-                                  const QString& start_date, const QString& end_date, const QVariant& vehicle_id,
-                                  const QString& category, int limit)
+QString limit_clause(int limit, QVariantList& params)
+{
+    if (limit <= 0)
+        return QString();
+    params << limit;
+    return QStringLiteral(" LIMIT ?");
+}
+
+LedgerConditions vehicle_ledger_conditions(const char* category_column, const QString& start_date,
+                                           const QString& end_date, const QVariant& vehicle_id, const QString& category)
 {
     LedgerConditions where;
     where.not_before(QStringLiteral("l.date"), start_date);
     where.not_after(QStringLiteral("l.date"), end_date);
     where.equals(QStringLiteral("l.vehicle_id"), vehicle_id);
     where.equals(QStringLiteral("l.") + QLatin1String(category_column), category);
+    return where;
+}
+
+QList<Record> list_vehicle_ledger(Connection& c, const char* table, const char* category_column,
+                                  const QString& start_date, const QString& end_date, const QVariant& vehicle_id,
+                                  const QString& category, int limit)
+{
+    const LedgerConditions where
+        = vehicle_ledger_conditions(category_column, start_date, end_date, vehicle_id, category);
     QVariantList params = where.params();
-    params << limit;
+    const QString limit_text = limit_clause(limit, params);
     return c.query(QStringLiteral("SELECT l.*, v.license_plate FROM %1 l LEFT JOIN vehicles v ON v.id = l.vehicle_id"
-                                  "%2 ORDER BY l.date DESC LIMIT ?")
-                       .arg(QLatin1String(table), where.where()),
+                                  "%2 ORDER BY l.date DESC%3")
+                       .arg(QLatin1String(table), where.where(), limit_text),
                    params);
+}
+
+Record ledger_totals(Connection& c, const QString& from_and_joins, const LedgerConditions& where,
+                     const QString& amount_column)
+{
+    return c
+        .query_one(QStringLiteral("SELECT COUNT(*) AS count, COALESCE(SUM(%1), 0.0) AS total FROM %2%3")
+                       .arg(amount_column, from_and_joins, where.where()),
+                   where.params())
+        .value_or(Record());
 }

@@ -34,8 +34,22 @@ private:
     QVariantList params_;
 };
 
+// " LIMIT ?" with the limit appended to the parameters; nothing for a limit of 0 or less (every row).
+QString limit_clause(int limit, QVariantList& params);
+
+// The conditions of a ledger whose rows may name a vehicle (alias l): date range, vehicle, category.
+LedgerConditions vehicle_ledger_conditions(const char* category_column, const QString& start_date,
+                                           const QString& end_date, const QVariant& vehicle_id,
+                                           const QString& category);
+
 // Every column of the ledger's rows plus the linked vehicle's license_plate (left join: rows without a
-// vehicle, or with a deactivated one, stay), filtered by date range, vehicle and category, latest first.
+// vehicle, or with a deactivated one, stay), filtered by date range, vehicle and category, latest first;
+// at most limit rows (0 or less: every row).
 QList<Record> list_vehicle_ledger(Connection& c, const char* table, const char* category_column,
                                   const QString& start_date, const QString& end_date, const QVariant& vehicle_id,
                                   const QString& category, int limit);
+
+// The number of rows ("count") and the sum of their amounts ("total", 0 without rows) that the joins and
+// conditions select: what a listing of every row would add up to.
+Record ledger_totals(Connection& c, const QString& from_and_joins, const LedgerConditions& where,
+                     const QString& amount_column);

@@ -24,10 +24,18 @@ QList<Record> DatabaseManager::get_taxes(const QString& start_date, const QStrin
 {
     const LedgerConditions where = tax_period(start_date, end_date);
     QVariantList params = where.params();
-    params << limit;
+    const QString limit_text = limit_clause(limit, params);
     return with_connection([&](Connection& c) {
-        return c.query(QStringLiteral("SELECT * FROM taxes%1 ORDER BY date DESC LIMIT ?").arg(where.where()), params);
+        return c.query(QStringLiteral("SELECT * FROM taxes%1 ORDER BY date DESC%2").arg(where.where(), limit_text),
+                       params);
     });
+}
+
+Record DatabaseManager::get_taxes_totals(const QString& start_date, const QString& end_date) const
+{
+    const LedgerConditions where = tax_period(start_date, end_date);
+    return with_connection(
+        [&](Connection& c) { return ledger_totals(c, QStringLiteral("taxes"), where, QStringLiteral("amount")); });
 }
 
 double DatabaseManager::get_taxes_sum(const QString& start_date, const QString& end_date) const

@@ -39,6 +39,14 @@ QList<Record> list(DatabaseManager& db, const Ledger& ledger, const QString& sta
     return db.get_expenses(start, end, vehicle, category, limit);
 }
 
+Record totals(DatabaseManager& db, const Ledger& ledger, const QString& start, const QString& end,
+              const QVariant& vehicle, const QString& category)
+{
+    if (QString(ledger.table) == "incomes")
+        return db.get_incomes_totals(start, end, vehicle, category);
+    return db.get_expenses_totals(start, end, vehicle, category);
+}
+
 } // namespace
 
 class StoreFinanceTest : public QObject
@@ -147,6 +155,10 @@ void StoreFinanceTest::vehicle_ledger_filters()
         add("2025-03-31", b, "X", "Третий");
         add("2025-04-01", a, "Z", "Четвёртый");
         QCOMPARE(descriptions(list(db, ledger, start, end, vehicle_arg, category, 20)), expected);
+        // The totals count and add exactly the rows the same filters list.
+        const Record sums = totals(db, ledger, start, end, vehicle_arg, category);
+        QCOMPARE(sums.integer("count"), qint64(expected.size()));
+        QCOMPARE(sums.number("total"), 100.0 * expected.size());
     }
 }
 
@@ -173,6 +185,11 @@ void StoreFinanceTest::listings_keep_the_latest_rows()
         QCOMPARE(rows.first().text("description"), QString("102"));
         QCOMPARE(rows.last().text("description"), QString("3"));
     }
+    // A limit of 0 lists every row; the totals count them all whatever is listed.
+    QCOMPARE(db.get_incomes(QString(), QString(), QVariant(), QString(), 0).size(), 103);
+    QCOMPARE(db.get_taxes(QString(), QString(), 0).size(), 103);
+    QCOMPARE(db.get_expenses_totals(QString(), QString(), QVariant(), QString()).integer("count"), 103);
+    QCOMPARE(db.get_taxes_totals(day(100), QString()), (Record {{"count", 3}, {"total", 3.0}}));
     // The default limits of the operations.
     QCOMPARE(db.get_incomes().size(), 20);
     QCOMPARE(db.get_taxes().size(), 100);
@@ -419,6 +436,10 @@ void StoreFinanceTest::infrastructure_summary_and_total()
     QCOMPARE(groups[1].integer("count"), 2);
     QCOMPARE(db.get_infrastructure_total("2025-03-01", "2025-03-31"), 65.0);
     QCOMPARE(db.get_infrastructure_total(), 165.0);
+    QCOMPARE(db.get_infrastructure_totals("2025-03-01", "2025-03-31", "Все"), (Record {{"count", 3}, {"total", 65.0}}));
+    QCOMPARE(db.get_infrastructure_totals("2025-03-01", "2025-04-30", "purchase"),
+             (Record {{"count", 2}, {"total", 25.0}}));
+    QCOMPARE(db.get_infrastructure_totals("2025-05-01", "", ""), (Record {{"count", 0}, {"total", 0.0}}));
 }
 
 void StoreFinanceTest::infrastructure_expense_needs_an_article()

@@ -426,15 +426,40 @@ void UiFinanceTest::incomes_summary_line()
     QCOMPARE(table->item(0, 3)->text(), QString("А111АА77"));
     QCOMPARE(table->item(0, 4)->text(), QString("1,00 ₽"));
     QCOMPARE(table->item(0, 5)->text(), QString("№100"));
-    // "Всего" over the 100 rows shown, the categories over the whole period.
+    // "Всего" over every income of the period, not only the 100 latest listed, and the line says that
+    // rows are left out; the categories over the whole period.
     const QString categories
         = "Аренда ТС: 1 000,00 ₽ (1 шт.) Наработка ТС: 100,00 ₽ (100 шт.) ";
-    QCOMPARE(summary->text(), "Всего: 100,00 ₽ | " + categories);
+    QCOMPARE(summary->text(),
+             "Всего: 1 100,00 ₽ | показаны 100 последних из 101 | " + categories);
+    auto* rows_note = window.findChild<QLabel*>("income_rows_note");
+    auto* show_all = window.findChild<QPushButton*>("income_show_all");
+    QVERIFY(rows_note && show_all);
+    QVERIFY(!rows_note->isHidden() && !show_all->isHidden() && !show_all->parentWidget()->isHidden());
+    QCOMPARE(rows_note->text(), QString("показаны 100 последних из 101"));
+
+    // "Показать все" lists every row of the period; "Применить" goes back to the latest 100.
+    show_all->click();
+    QCOMPARE(table->rowCount(), 101);
+    QCOMPARE(table->item(100, 5)->text(), QString("№0"));
+    QVERIFY(show_all->parentWidget()->isHidden());
+    QCOMPARE(summary->text(), "Всего: 1 100,00 ₽ | " + categories);
+    button_in(window.tab_widget->widget(4), "Применить")->click();
+    QCOMPARE(table->rowCount(), 100);
+
+    // An income added to the period raises "Всего", whichever rows are listed.
+    db.add_income({{"date", "2024-06-01"}, {"income_type", "Прочие доходы"}, {"amount", 45000.0}});
+    window.refresh_incomes();
+    QVERIFY(
+        summary->text().startsWith("Всего: 46 100,00 ₽ | показаны 100 последних из 102 | "));
+    db.delete_income(rows_of(home, "incomes").last().value("id").toLongLong());
 
     // The empty name acts like "Все"; a category or vehicle narrows the table and "Всего" only.
     category->setCurrentIndex(3);
     window.refresh_incomes();
     QCOMPARE(table->rowCount(), 100);
+    QVERIFY(
+        summary->text().startsWith("Всего: 1 100,00 ₽ | показаны 100 последних из 101 | "));
     category->setCurrentText("Аренда ТС");
     window.refresh_incomes();
     QCOMPARE(column_texts(table, 5), QStringList {"№0"});
@@ -565,7 +590,8 @@ void UiFinanceTest::ledger_actions()
 
     QString question = "Вы уверены, что хотите удалить " + noun + " на сумму 2 000,00 ₽?";
     if (tab == 10)
-        question = "Вы уверены, что хотите удалить расход на сумму 2 000,00 ₽\n(Оплата по счёту № 15 "
+        question = "Вы уверены, что хотите удалить расход на сумму 2 000,00 ₽\n(Оплата по счёту № "
+                   "15 "
                    "от "
                    "марта,...) "
                    "?";
@@ -636,7 +662,8 @@ void UiFinanceTest::infrastructure_totals_and_colours()
     QCOMPARE(
         summary->text(),
         QString("По видам затрат: Содержание зданий и территории: 300,00 ₽  "
-                "Покупки на содержание ремонт: 700,50 ₽  Зарплата сотрудников: 45 "
+                "Покупки на содержание ремонт: 700,50 ₽  Зарплата сотрудников: "
+                "45 "
                 "000,00 "
                 "₽ "
                 " "));
