@@ -110,6 +110,7 @@ private slots:
     void deactivated_vehicle_opens_on_placeholder_data();
     void deactivated_vehicle_opens_on_placeholder();
     void oil_change_tab_colours();
+    void oil_changes_of_one_day();
     void oil_change_interval_field_data();
     void oil_change_interval_field();
     void equipment_tab_filters_and_actions();
@@ -245,6 +246,25 @@ void UiServiceTest::deactivated_vehicle_opens_on_placeholder()
     QCOMPARE(list->item(0, tab == kMaintenanceTab ? 2 : 1)->text(), QString("А111АА77"));
 }
 
+// Two changes of a vehicle on one day (a correction typed as a new record): the one recorded last is the
+// vehicle's latest and carries the state; the other is replaced on that same day.
+void UiServiceTest::oil_changes_of_one_day()
+{
+    TestHome home;
+    DatabaseManager& db = home.db();
+    const qint64 v = add_vehicle(db, "К444КК77", 200000);
+    db.add_oil_change({{"vehicle_id", v}, {"date", "2024-10-01"}, {"mileage", 190000}, {"next_change_km", 38000}});
+    db.add_oil_change({{"vehicle_id", v}, {"date", "2024-10-01"}, {"mileage", 100000}, {"next_change_km", 38000}});
+    MainWindow window;
+    QTableWidget* table = table_of(window, "oil_changes_table");
+    const int latest = row_with(table, 3, "100 000");
+    const int replaced = row_with(table, 3, "190 000");
+    QCOMPARE(table->item(latest, 4)->text(), QString("38 000"));
+    QCOMPARE(table->item(latest, 1)->background().color(), QColor("#FFE5E5"));
+    QCOMPARE(table->item(replaced, 4)->text(), QString("Заменено 01.10.2024"));
+    QCOMPARE(table->item(replaced, 1)->foreground().color(), QColor("#808080"));
+}
+
 void UiServiceTest::oil_change_tab_colours()
 {
     TestHome home;
@@ -262,6 +282,9 @@ void UiServiceTest::oil_change_tab_colours()
     QTableWidget* table = table_of(window, "oil_changes_table");
     QCOMPARE(column_texts(table, 2), (QStringList {"2025-01-10", "2024-09-01", "2024-06-01", "2024-01-01"}));
     QCOMPARE(row_texts(table, 0), (QStringList {"А111АА77", "2025-01-10", "138 000", "38 000", "", ""}));
+    // The older change names the day it was replaced instead of its interval.
+    QCOMPARE(row_texts(table, row_with(table, 2, "2024-06-01")),
+             (QStringList {"А111АА77", "2024-06-01", "100 000", "Заменено 10.01.2025", "", ""}));
 
     struct Expected
     {
@@ -270,7 +293,7 @@ void UiServiceTest::oil_change_tab_colours()
         QColor text;
     };
     const Expected rows[] = {
-        {"2024-06-01", QColor("#FFE5E5"), QColor("#FF0000")}, // the older change, long passed
+        {"2024-06-01", QColor(), QColor("#808080")}, // the older change, done with: grey, whatever its mileage
         {"2025-01-10", QColor(), QColor()}, // the newer one, 26 000 km left
         {"2024-09-01", QColor("#FFF3E0"), QColor("#FFA500")}, // exactly 5 000 km left
         {"2024-01-01", QColor(), QColor()}, // a deactivated vehicle is never judged
@@ -281,6 +304,9 @@ void UiServiceTest::oil_change_tab_colours()
             const QTableWidgetItem* item = table->item(row, column);
             if (e.background.isValid()) {
                 QCOMPARE(item->background().color(), e.background);
+                QCOMPARE(item->foreground().color(), e.text);
+            } else if (e.text.isValid()) {
+                QCOMPARE(item->background().style(), Qt::NoBrush);
                 QCOMPARE(item->foreground().color(), e.text);
             } else {
                 QCOMPARE(item->background().style(), Qt::NoBrush);
