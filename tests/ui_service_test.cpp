@@ -2,6 +2,8 @@
 // driven through the main window with recorded message boxes and prepared dialog handlers.
 #include "app/main_window.h"
 #include "dashboard/overview_models.h"
+#include "service/maintenance_dialog.h"
+#include "service/oil_change_dialog.h"
 #include "store/clock.h"
 #include "store/connection.h"
 #include "store/database_manager.h"
@@ -18,6 +20,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -111,6 +115,7 @@ private slots:
     void deactivated_vehicle_opens_on_placeholder();
     void oil_change_tab_colours();
     void oil_changes_of_one_day();
+    void mileage_follows_the_vehicle();
     void oil_change_interval_field_data();
     void oil_change_interval_field();
     void equipment_tab_filters_and_actions();
@@ -263,6 +268,79 @@ void UiServiceTest::oil_changes_of_one_day()
     QCOMPARE(table->item(latest, 1)->background().color(), QColor("#FFE5E5"));
     QCOMPARE(table->item(replaced, 4)->text(), QString("Заменено 01.10.2024"));
     QCOMPARE(table->item(replaced, 1)->foreground().color(), QColor("#808080"));
+}
+
+// Both service dialogs open their mileage at the chosen vehicle's odometer and follow the picker until the
+// user types a reading; a reading below the vehicle's last recorded one is saved only after a Yes.
+void UiServiceTest::mileage_follows_the_vehicle()
+{
+    TestHome home;
+    DatabaseManager& db = home.db();
+    const qint64 a = add_vehicle(db, "А111АА77", 150000);
+    const qint64 b = add_vehicle(db, "В222ВВ77", 80000);
+    MessageRecorder messages;
+
+    for (const bool oil : {true, false}) {
+        std::unique_ptr<QDialog> dialog;
+        if (oil)
+            dialog = std::make_unique<OilChangeDialog>(&db, nullptr);
+        else
+            dialog = std::make_unique<MaintenanceDialog>(&db, nullptr);
+        const QString prefix = oil ? "oil_change_" : "maintenance_";
+        auto* picker = dialog->findChild<QComboBox*>(prefix + "vehicle");
+        auto* mileage = dialog->findChild<QSpinBox*>(prefix + "mileage");
+        QVERIFY(picker && mileage);
+        if (!oil)
+            dialog->findChild<QLineEdit*>("maintenance_work_type")->setText("Ремонт");
+
+        picker->setCurrentIndex(picker->findData(a));
+        QCOMPARE(mileage->value(), 150000);
+        picker->setCurrentIndex(picker->findData(b));
+        QCOMPARE(mileage->value(), 80000);
+        // A typed reading stays when the vehicle changes.
+        mileage->setValue(79000);
+        picker->setCurrentIndex(picker->findData(a));
+        QCOMPARE(mileage->value(), 79000);
+
+        // Below A's 150 000 km: No (also the default) keeps the dialog open with nothing stored.
+        messages.clear();
+        messages.answer_next(QMessageBox::No);
+        dialog->accept();
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.last().title, QString("Проверка пробега"));
+        QVERIFY(messages.last().text.startsWith("Пробег 79 000 км меньше последнего записанного пробега этого ТС "
+                                                "(150 000 км)."));
+        QCOMPARE(messages.last().default_button, QMessageBox::No);
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        QVERIFY(oil ? db.get_oil_changes().isEmpty() : db.get_maintenance().isEmpty());
+        messages.answer_next(QMessageBox::Yes);
+        dialog->accept();
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(db.get_oil_changes().first().integer("mileage"), 79000);
+    QCOMPARE(db.get_maintenance().first().integer("mileage"), 79000);
+
+    // A stored reading below the odometer, edited but left as it was, is not asked about again; the picker
+    // does not move it.
+    messages.clear();
+    OilChangeDialog edit(&db, nullptr, db.get_oil_changes().first().integer("id"));
+    auto* mileage = edit.findChild<QSpinBox*>("oil_change_mileage");
+    QCOMPARE(mileage->value(), 79000);
+    edit.findChild<QLineEdit*>("oil_change_executor")->setText("Сервис");
+    edit.accept();
+    QCOMPARE(messages.count(), 0);
+    QCOMPARE(edit.result(), int(QDialog::Accepted));
+
+    // A maintenance record without a stated mileage is not asked about.
+    MaintenanceDialog unstated(&db, nullptr);
+    auto* picker = unstated.findChild<QComboBox*>("maintenance_vehicle");
+    picker->setCurrentIndex(picker->findData(a));
+    unstated.findChild<QSpinBox*>("maintenance_mileage")->setValue(0);
+    unstated.findChild<QLineEdit*>("maintenance_work_type")->setText("Мойка");
+    unstated.accept();
+    QCOMPARE(messages.count(), 0);
+    for (const Record& r : db.get_maintenance())
+        QCOMPARE(r.is_null("mileage"), r.text("work_type") == "Мойка");
 }
 
 void UiServiceTest::oil_change_tab_colours()
