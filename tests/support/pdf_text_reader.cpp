@@ -86,8 +86,10 @@ PdfText read_pdf_text(const QString& path)
     fz_document* volatile doc = nullptr;
     fz_stext_page* volatile text = nullptr;
     std::vector<RawChar> chars;
-    bool failed = false;
-    int page_count = 0;
+    // Locals written inside fz_try (setjmp) and read after it are volatile, so a longjmp cannot leave
+    // them with a stale register copy.
+    volatile bool failed = false;
+    volatile int page_count = 0;
     fz_try(ctx)
     {
         fz_register_document_handlers(ctx);
@@ -104,7 +106,7 @@ PdfText read_pdf_text(const QString& path)
         fz_drop_context(ctx);
         return result;
     }
-    for (int number = 0; number < page_count && !failed; ++number) {
+    for (volatile int number = 0; number < page_count && !failed; ++number) {
         fz_rect bounds {};
         fz_stext_options options {};
         options.flags = FZ_STEXT_INHIBIT_SPACES | FZ_STEXT_PRESERVE_WHITESPACE | FZ_STEXT_PRESERVE_SPANS;
