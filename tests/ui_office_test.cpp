@@ -117,6 +117,7 @@ private slots:
     void backup_failure_leaves_nothing();
     void calculator_missing();
     void calculator_started();
+    void calculator_that_fails_gives_way();
     void dates_read_in_russian();
 };
 
@@ -553,6 +554,40 @@ void UiOfficeTest::calculator_started()
     quick_button(window, "🖩 Калькулятор")->click();
     QTRY_COMPARE(marker_lines(marker).size(), 4);
     QCOMPARE(messages.count(), 0);
+}
+
+// An installed calculator that cannot start (here: its interpreter is missing) gives way to the next one;
+// when none starts, the box gives the system's reason for each.
+void UiOfficeTest::calculator_that_fails_gives_way()
+{
+    TestHome home;
+    QTemporaryDir bin;
+    const QString marker = QDir(home.path()).filePath("calculator_runs.txt");
+    QFile broken(QDir(bin.path()).filePath("gnome-calculator"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("#!/nonexistent/interpreter\n");
+    broken.close();
+    QVERIFY(broken.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    add_stand_in(bin.path(), "xcalc", marker);
+    SearchPath path(bin.path());
+    MainWindow window;
+    MessageRecorder messages;
+
+    window.open_calculator();
+    QCOMPARE(window.status_bar->currentMessage(), QString("✅ Запущен системный калькулятор"));
+    QTRY_COMPARE(marker_lines(marker), QStringList {"xcalc"});
+    QCOMPARE(messages.count(), 0);
+
+    QVERIFY(QFile::remove(QDir(bin.path()).filePath("xcalc")));
+    window.status_bar->clearMessage();
+    window.open_calculator();
+    QCOMPARE(messages.count(), 1);
+    const QString first_line = messages.last().text.section('\n', 0, 0);
+    QVERIFY2(first_line.startsWith("Не удалось запустить калькулятор: ") && first_line.contains("gnome-calculator")
+                 && first_line.contains("No such file or directory"),
+             qPrintable(first_line));
+    QVERIFY(messages.last().text.endsWith(kCalculatorSteps));
+    QCOMPARE(window.status_bar->currentMessage(), QString());
 }
 
 void UiOfficeTest::dates_read_in_russian()
