@@ -12,6 +12,7 @@
 #include "support/ui_driver.h"
 #include "tools/backup.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
@@ -106,6 +107,7 @@ private slots:
     void company_dialog_saves_and_reopens();
     void company_dialog_validators();
     void company_dialog_failure_keeps_input();
+    void forms_open_ready_for_typing();
     void settings_stored_after_ok_data();
     void settings_stored_after_ok();
     void settings_missing_rows_open_at_defaults();
@@ -508,6 +510,47 @@ void UiOfficeTest::backup_failure_leaves_nothing()
         QCOMPARE(QDir(backups).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), left_before);
     else
         QVERIFY(!QFileInfo::exists(final_name));
+}
+
+// Both office forms open with their first field focused; Tab leaves an address box for the next field;
+// the category lines show the start of their lists.
+void UiOfficeTest::forms_open_ready_for_typing()
+{
+    TestHome home;
+    home.db().set_setting("expense_categories", QString("Дизельное топливо,").repeated(20) + "Прочие расходы");
+    MainWindow window;
+    QString first_focus;
+    QString after_tab;
+    QList<int> cursor_positions;
+    DialogDriver dialogs;
+    dialogs.then([&](QDialog& d) {
+        d.show();
+        if (!QTest::qWaitForWindowActive(&d))
+            return int(QDialog::Rejected);
+        first_focus = d.focusWidget() ? d.focusWidget()->objectName() : QString();
+        auto* address = d.findChild<QTextEdit*>("company_legal_address");
+        address->setFocus();
+        QTest::keyClick(address, Qt::Key_Tab);
+        after_tab = d.focusWidget() ? d.focusWidget()->objectName() : QString();
+        return int(QDialog::Rejected);
+    });
+    window.edit_company_info();
+    QCOMPARE(first_focus, QString("company_full_name"));
+    QCOMPARE(after_tab, QString("company_actual_address"));
+
+    dialogs.then([&](QDialog& d) {
+        d.show();
+        if (!QTest::qWaitForWindowActive(&d))
+            return int(QDialog::Rejected);
+        first_focus = d.focusWidget() ? d.focusWidget()->objectName() : QString();
+        for (const char* name :
+             {"settings_income_categories", "settings_expense_categories", "settings_tax_categories"})
+            cursor_positions << d.findChild<QLineEdit*>(name)->cursorPosition();
+        return int(QDialog::Rejected);
+    });
+    window.open_settings();
+    QCOMPARE(first_focus, QString("settings_theme"));
+    QCOMPARE(cursor_positions, (QList<int> {0, 0, 0}));
 }
 
 void UiOfficeTest::calculator_missing()

@@ -96,6 +96,11 @@ CompanyInfoDialog::CompanyInfoDialog(DatabaseManager* db, QWidget* parent)
         else
             field.line->setText(value);
     }
+    // Typing starts in the first field, at the start of its text.
+    if (!fields_.isEmpty() && fields_.first().line) {
+        fields_.first().line->setCursorPosition(0);
+        fields_.first().line->setFocus();
+    }
 }
 
 void CompanyInfoDialog::accept()

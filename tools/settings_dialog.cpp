@@ -118,6 +118,10 @@ SettingsDialog::SettingsDialog(DatabaseManager* db, QWidget* parent)
     dialog_form::add_ok_cancel(layout, this);
 
     load_settings();
+    // A long list of categories opens at its beginning, not scrolled to its end; typing starts at the top.
+    for (QLineEdit* edit : {income_categories_edit_, expense_categories_edit_, tax_categories_edit_})
+        edit->setCursorPosition(0);
+    theme_combo_->setFocus();
 }
 
 void SettingsDialog::load_settings()
