@@ -6,12 +6,16 @@
 #include "app/formatters.h"
 #include "app/main_window.h"
 #include "app/record_tab.h"
+#include "app/ui_seams.h"
 #include "app/validators.h"
 #include "support/test_home.h"
 #include "support/ui_driver.h"
 
+#include <QDialog>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -59,6 +63,7 @@ private slots:
     void typing_a_date_data();
     void typing_a_date();
     void tab_leaves_the_date_field();
+    void windows_fit_the_screen();
     void clickable_label();
     void base_dialog_help();
     void record_actions_order_and_refusals();
@@ -416,6 +421,33 @@ void AppSharedTest::tab_leaves_the_date_field()
     QTest::keyClick(form.after, Qt::Key_Backtab);
     QTest::keyClicks(QApplication::focusWidget(), "0302");
     QCOMPARE(form.date->date(), QDate(2026, 2, 3));
+}
+
+// The offscreen screen is 800 x 600: a window made for a larger one shrinks into it with room for its
+// frame; one that fits keeps its size; a message box is as wide as its title.
+void AppSharedTest::windows_fit_the_screen()
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QDialog fixed;
+    fixed.setFixedSize(600, 700);
+    ui::fit_window_to_screen(fixed);
+    QCOMPARE(fixed.width(), 600);
+    QVERIFY(fixed.height() < available.height() - 40 && fixed.maximumHeight() == fixed.height());
+    QDialog large;
+    large.setMinimumSize(900, 700);
+    large.resize(1400, 900);
+    ui::fit_window_to_screen(large);
+    QVERIFY(large.width() < available.width() && large.height() < available.height() - 40);
+    QDialog small;
+    small.resize(300, 200);
+    ui::fit_window_to_screen(small);
+    QCOMPARE(small.size(), QSize(300, 200));
+
+    const QString title = "Не удалось сохранить сведения о предприятии";
+    const auto box = ui::make_message_box(ui::MessageKind::Warning, nullptr, title, "no such table");
+    QFont bold = box->font();
+    bold.setBold(true);
+    QVERIFY(box->sizeHint().width() > QFontMetrics(bold).horizontalAdvance(title));
 }
 
 void AppSharedTest::clickable_label()

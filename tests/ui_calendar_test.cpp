@@ -398,10 +398,16 @@ void UiCalendarTest::store_failure_is_reported_not_fatal()
     QVERIFY2(messages.last().text.contains("no such table: calendar_notes"), qPrintable(messages.last().text));
     QCOMPARE(list_texts(*dialog), QStringList {"🎉 Рождество Христово"});
 
+    // The failure names what failed, and the input box comes back with the typed text.
     input.then(QString("Заметка"));
+    input.then(std::optional<QString>());
     click(*dialog, "calendar_add_note");
     QCOMPARE(messages.count(), 2);
-    QVERIFY(messages.last().text.contains("no such table: calendar_notes"));
+    QCOMPARE(messages.last().text, QString("Не удалось сохранить заметку: no such table: calendar_notes"));
+    QCOMPARE(input.asked().size(), 2);
+    QCOMPARE(input.asked().last().title, QString("Новая заметка"));
+    QCOMPARE(input.asked().last().text, QString("Заметка"));
+    QCOMPARE(input.pending(), 0);
     QVERIFY(dialog->isVisible());
 }
 

@@ -153,12 +153,10 @@ QListWidgetItem* CalendarDialog::picked_item() const
 
 void CalendarDialog::add_note()
 {
-    const std::optional<QString> text
-        = ui::get_text(this, QStringLiteral("Новая заметка"), QStringLiteral("Введите текст заметки:"));
-    if (!text || text->trimmed().isEmpty())
-        return;
-    db_->add_calendar_note(selected_date_text(), text->trimmed());
-    load_notes();
+    const QString date = selected_date_text();
+    if (save_note_text(QStringLiteral("Новая заметка"), QString(),
+                       [this, date](const QString& text) { db_->add_calendar_note(date, text); }))
+        load_notes();
 }
 
 void CalendarDialog::edit_note()
@@ -179,13 +177,29 @@ void CalendarDialog::edit_note()
         load_notes();
         return;
     }
-    const std::optional<QString> text
-        = ui::get_text(this, QStringLiteral("Редактирование заметки"), QStringLiteral("Введите текст заметки:"),
-                       note->text(QStringLiteral("note")));
-    if (!text || text->trimmed().isEmpty())
-        return;
-    db_->update_calendar_note(note_id, text->trimmed());
-    load_notes(note_id);
+    if (save_note_text(QStringLiteral("Редактирование заметки"), note->text(QStringLiteral("note")),
+                       [this, note_id](const QString& text) { db_->update_calendar_note(note_id, text); }))
+        load_notes(note_id);
+}
+
+bool CalendarDialog::save_note_text(const QString& title, const QString& text,
+                                    const std::function<void(const QString&)>& save)
+{
+    QString shown = text;
+    for (;;) {
+        const std::optional<QString> typed = ui::get_text(this, title, QStringLiteral("Введите текст заметки:"), shown);
+        if (!typed || typed->trimmed().isEmpty())
+            return false;
+        try {
+            save(typed->trimmed());
+            return true;
+        } catch (const std::exception& e) {
+            // The box opens again with what was typed: nothing of it is lost to the failure.
+            ui::warning(this, QStringLiteral("Ошибка"),
+                        QStringLiteral("Не удалось сохранить заметку: %1").arg(error_text(e)));
+            shown = *typed;
+        }
+    }
 }
 
 void CalendarDialog::delete_note()

@@ -50,6 +50,9 @@ private:
     // The item the user picked: the current item when it is also selected. A list whose current row the
     // toolkit set by itself (on focus, after a reload) shows it only as a faint frame; that is no choice.
     QListWidgetItem* picked_item() const;
+    // Asks for a note's text (prefilled with text) and saves it; a store failure says so and asks again
+    // with the typed text. False when the user cancelled or left the text blank.
+    bool save_note_text(const QString& title, const QString& text, const std::function<void(const QString&)>& save);
 
     DatabaseManager* db_;
     QList<QPair<QString, QString>> holidays_;
