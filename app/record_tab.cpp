@@ -18,6 +18,28 @@
 namespace record_tab {
 
 namespace {
+// The number a cell shows ("1 234,56 ₽", "138 000", "15 %", "-2 500,00 ₽"), or nothing for other text.
+std::optional<double> sort_number(QString text)
+{
+    text = text.trimmed();
+    for (const QString& unit : {QStringLiteral("₽"), QStringLiteral("км"), QStringLiteral("%")}) {
+        if (text.endsWith(unit))
+            text.chop(unit.size());
+        if (text.startsWith(unit))
+            text.remove(0, unit.size());
+    }
+    text.remove(QLatin1Char(' '));
+    text.remove(QChar(0x00A0));
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (text.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
 // A cell made by set_cell(). As long as nothing but its text has been set on it (no colour, font,
 // alignment, check box...) and its flags are still read-only, a refill writes the new text into it
 // instead of deleting it and creating another one: an unchanged text then costs the view nothing.
@@ -57,6 +79,19 @@ public:
         // The item compares the new text with the old one, and a null text equals an empty one; but a
         // null text shows nothing while an empty one is an empty line, which a fit measures apart.
         return plain() && text.isNull() == this->text().isNull();
+    }
+
+    // A click on a header sorts by value: money, mileage and counts as numbers (1 500,00 ₽ after
+    // 999,00 ₽), before any text of the same column; dates ("yyyy-MM-dd") and other texts as text.
+    bool operator<(const QTableWidgetItem& other) const override
+    {
+        const std::optional<double> mine = sort_number(text());
+        const std::optional<double> theirs = sort_number(other.text());
+        if (mine && theirs)
+            return *mine < *theirs;
+        if (mine || theirs)
+            return mine.has_value();
+        return text() < other.text();
     }
 
 private:
@@ -152,6 +187,13 @@ QTableWidget* make_table(const QStringList& headers, const QString& object_name,
     // A cell typed over in place would be stored nowhere: the tables only show, the dialogs edit.
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setItemDelegate(new FittingDelegate(table));
+    // A click on a header sorts by that column's values; until then the rows keep the store's order. The
+    // sort arrow shows from the first click on: shown on every header it widens each column by its room.
+    QHeaderView* header = table->horizontalHeader();
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    table->setSortingEnabled(true);
+    header->setSortIndicatorShown(false);
+    QObject::connect(header, &QHeaderView::sectionClicked, table, [header] { header->setSortIndicatorShown(true); });
     return table;
 }
 
@@ -177,6 +219,10 @@ void finish_fill(QTableWidget* table)
 Fill::Fill(QTableWidget* table, int rows)
     : table_(table)
 {
+    // Each row is written whole before the table sorts again: with sorting on, every cell written would
+    // move its row at once.
+    was_sorting_ = table_->isSortingEnabled();
+    table_->setSortingEnabled(false);
     table_->setRowCount(rows);
     was_blocked_ = table_->model()->blockSignals(true);
 }
@@ -195,6 +241,13 @@ void Fill::announce()
     model->blockSignals(was_blocked_);
     if (!was_blocked_ && model->rowCount() > 0 && model->columnCount() > 0)
         emit model->dataChanged(model->index(0, 0), model->index(model->rowCount() - 1, model->columnCount() - 1));
+    // Sorted again by the column and direction the user chose last (none: the store's order).
+    if (was_sorting_) {
+        QHeaderView* header = table_->horizontalHeader();
+        const bool arrow_shown = header->isSortIndicatorShown();
+        table_->setSortingEnabled(true);
+        header->setSortIndicatorShown(arrow_shown);
+    }
 }
 
 void Fill::finish()

@@ -41,7 +41,6 @@ QStringList menu_layout(QMenu* menu)
     return out;
 }
 
-
 // Two records of each kind that a record tab lists, each with text of its own.
 void seed_every_record_kind(DatabaseManager& db)
 {
@@ -178,7 +177,8 @@ void AppFrameTest::first_start_creates_folders_log_and_database()
     QVERIFY2(log1.contains("startup probe: buttons OK / Отмена"), log1.constData());
     // The probe runs from a folder without the report component beside it: the one warning line, no font
     // set-up, and start-up goes on.
-    QCOMPARE(first.out.count("⚠️ Модуль PDF-отчетов не найден. Функция экспорта в PDF будет "
+    QCOMPARE(first.out.count("⚠️ Модуль PDF-отчетов не найден. Функция экспорта в PDF "
+                             "будет "
                              "недоступна"),
              1);
     QVERIFY(!first.out.contains("Шрифт"));
@@ -354,10 +354,14 @@ void AppFrameTest::window_shortcuts_from_any_field_data()
     QTest::addColumn<QStringList>("outcome");
     // What each shortcut does, as the test sees it: a dialog opened, a tab selected, a window shown.
     const QList<QPair<QString, QString>> shortcuts = {
-        {"Ctrl+N", "dialog: Добавить ТС"},    {"Ctrl+D", "dialog: Добавить водителя"},
-        {"Ctrl+I", "dialog: Добавить доход"}, {"Ctrl+E", "dialog: Добавить расход"},
-        {"Ctrl+T", "dialog: Добавить налог"}, {"F1", "tab: 📚 Справка"},
-        {"Ctrl+K", "status: ✅ Запущен системный калькулятор"}, {"Ctrl+L", "window: Календарь"},
+        {"Ctrl+N", "dialog: Добавить ТС"},
+        {"Ctrl+D", "dialog: Добавить водителя"},
+        {"Ctrl+I", "dialog: Добавить доход"},
+        {"Ctrl+E", "dialog: Добавить расход"},
+        {"Ctrl+T", "dialog: Добавить налог"},
+        {"F1", "tab: 📚 Справка"},
+        {"Ctrl+K", "status: ✅ Запущен системный калькулятор"},
+        {"Ctrl+L", "window: Календарь"},
     };
     for (const char* field : {"line edit", "date edit", "spin box", "text edit", "editable list"}) {
         for (const auto& [keys, outcome] : shortcuts)
@@ -605,6 +609,8 @@ void AppFrameTest::record_tables()
         QCOMPARE(header->sectionViewportPosition(last) + header->sectionSize(last), list->viewport()->width());
     }
 
+    // Every record table sorts by a click on a header.
+    QVERIFY(list->isSortingEnabled());
     // No cell takes typing: the table stores nothing in place.
     QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
     QVERIFY(list->rowCount() >= 2);

@@ -70,6 +70,7 @@ private slots:
     void record_table_fit_data();
     void record_table_fit();
     void record_table_refill();
+    void record_table_sorts_by_value();
     void record_table_fill_reaches_the_screen();
 };
 
@@ -613,6 +614,59 @@ void AppSharedTest::record_table_fit()
 // A refill over the cells of the last one: a cell painted or made editable since comes back plain and
 // read-only, a null text turned empty (and back) is measured as such, and a new font of the view is
 // measured anew rather than taken from the sizes of the last fit.
+// A click on a header sorts the rows by the values the cells show: money and mileage as numbers, texts
+// after them; the rows stay whole, and a refill keeps the chosen order.
+void AppSharedTest::record_table_sorts_by_value()
+{
+    QTableWidget* table = record_tab::make_table({"ID", "Дата", "Сумма", "Пробег"}, "sorted_table");
+    const QList<QStringList> rows = {
+        {"1", "2025-03-02", "1 500,00 ₽", "138 000"},
+        {"2", "2025-03-10", "999,00 ₽", "Заменено 10.01.2025"},
+        {"3", "2025-01-31", "-2 500,00 ₽", "9 000"},
+        {"4", "2024-12-31", "12 000,00 ₽", "1 000 000"},
+    };
+    const auto fill = [&] {
+        record_tab::Fill f(table, rows.size());
+        for (int r = 0; r < rows.size(); ++r) {
+            for (int c = 0; c < rows[r].size(); ++c)
+                record_tab::set_cell(table, r, c, rows[r][c]);
+        }
+        f.finish();
+    };
+    const auto ids = [table] {
+        QStringList out;
+        for (int r = 0; r < table->rowCount(); ++r)
+            out << table->item(r, 0)->text();
+        return out;
+    };
+    fill();
+    // Until a header is clicked: the store's order, and no sort arrow taking room in the headers.
+    QVERIFY(table->isSortingEnabled());
+    QVERIFY(!table->horizontalHeader()->isSortIndicatorShown());
+    QCOMPARE(ids(), (QStringList {"1", "2", "3", "4"}));
+
+    struct Case
+    {
+        int column;
+        Qt::SortOrder order;
+        QStringList ids;
+    };
+    const Case cases[] = {
+        {2, Qt::AscendingOrder, {"3", "2", "1", "4"}},
+        {2, Qt::DescendingOrder, {"4", "1", "2", "3"}},
+        {3, Qt::AscendingOrder, {"3", "1", "4", "2"}}, // the text after the numbers
+        {1, Qt::AscendingOrder, {"4", "3", "1", "2"}},
+    };
+    for (const Case& c : cases) {
+        table->sortByColumn(c.column, c.order);
+        QCOMPARE(ids(), c.ids);
+    }
+    QCOMPARE(table->item(0, 2)->text(), QString("12 000,00 ₽")); // row 4's cells moved with it
+    fill();
+    QCOMPARE(ids(), (QStringList {"4", "3", "1", "2"}));
+    delete table;
+}
+
 void AppSharedTest::record_table_refill()
 {
     QTableWidget* table = record_tab::make_table({"ID", "Текст", "Пусто", "Примечания"}, "refill_table");
