@@ -12,7 +12,9 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 
 namespace record_tab {
@@ -296,6 +298,39 @@ QPushButton* add_button(QBoxLayout* row, const QString& text, const QString& too
         button->setToolTip(tooltip);
     row->addWidget(button);
     return button;
+}
+
+QLineEdit* add_search_field(QBoxLayout* row, const QString& object_name, MainWindow* window,
+                            void (MainWindow::*refresh)())
+{
+    auto* field = new QLineEdit;
+    field->setObjectName(object_name);
+    field->setPlaceholderText(QStringLiteral("🔍 Поиск"));
+    field->setToolTip(QStringLiteral("Найти записи с этим текстом (госномер, имя, категория, описание): Enter"));
+    field->setClearButtonEnabled(true);
+    field->setMinimumWidth(200);
+    row->addWidget(field);
+    QObject::connect(field, &QLineEdit::returnPressed, window,
+                     [window, refresh] { window->guarded([window, refresh] { (window->*refresh)(); }); });
+    // Clearing the field with its button lists every row again.
+    QObject::connect(field, &QLineEdit::textChanged, window, [window, refresh](const QString& text) {
+        if (text.isEmpty())
+            window->guarded([window, refresh] { (window->*refresh)(); });
+    });
+    return field;
+}
+
+void clear_search(QLineEdit* field)
+{
+    if (!field)
+        return;
+    const QSignalBlocker quiet(field);
+    field->clear();
+}
+
+QString search_text(const QLineEdit* field)
+{
+    return field ? field->text().trimmed() : QString();
 }
 
 QDate default_period_start()

@@ -37,6 +37,8 @@ void MainWindow::setup_expenses_tab()
     QHBoxLayout* button_row = ledger_tab::make_buttons(QStringLiteral("➕ Добавить расход"),
                                                        QStringLiteral("Горячая клавиша: Ctrl+E"), buttons);
     button_row->addWidget(expense_rows);
+    expense_search = record_tab::add_search_field(button_row, QStringLiteral("expense_search"), this,
+                                                  &MainWindow::refresh_expenses);
     layout->addLayout(button_row);
     connect_guarded(buttons.add, &QPushButton::clicked, &MainWindow::add_expense);
     connect_guarded(buttons.edit, &QPushButton::clicked, &MainWindow::edit_expense);
@@ -57,23 +59,25 @@ void MainWindow::refresh_expenses()
 {
     const ledger_tab::Filters filters {expense_start_date, expense_end_date, expense_category_filter,
                                        expense_vehicle_filter};
-    const QList<Record> expenses = db->get_expenses(filters.start_text(), filters.end_text(), filters.vehicle_id(),
-                                                    filters.category_text(), expense_rows->limit());
+    const QList<Record> expenses
+        = db->get_expenses(filters.start_text(), filters.end_text(), filters.vehicle_id(), filters.category_text(),
+                           expense_rows->limit(), record_tab::search_text(expense_search));
     QList<QStringList> rows;
     for (const Record& expense : expenses) {
         rows << ledger_tab::entry_cells(
             expense, {expense.text(QStringLiteral("category")), expense.text(QStringLiteral("license_plate"))});
     }
     ledger_tab::fill_table(expenses_table, rows);
-    expense_rows->update(
-        expenses.size(),
-        db->get_expenses_totals(filters.start_text(), filters.end_text(), filters.vehicle_id(), filters.category_text())
-            .value(QStringLiteral("count"))
-            .toLongLong());
+    expense_rows->update(expenses.size(),
+                         db->get_expenses_totals(filters.start_text(), filters.end_text(), filters.vehicle_id(),
+                                                 filters.category_text(), record_tab::search_text(expense_search))
+                             .value(QStringLiteral("count"))
+                             .toLongLong());
 }
 
 void MainWindow::clear_expense_filters()
 {
+    record_tab::clear_search(expense_search);
     ledger_tab::Filters {expense_start_date, expense_end_date, expense_category_filter, expense_vehicle_filter}.reset();
     refresh_expenses();
 }

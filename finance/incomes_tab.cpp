@@ -50,6 +50,8 @@ void MainWindow::setup_incomes_tab()
     QHBoxLayout* button_row = ledger_tab::make_buttons(QStringLiteral("➕ Добавить доход"),
                                                        QStringLiteral("Горячая клавиша: Ctrl+I"), buttons);
     button_row->addWidget(income_rows);
+    income_search
+        = record_tab::add_search_field(button_row, QStringLiteral("income_search"), this, &MainWindow::refresh_incomes);
     layout->addLayout(button_row);
     connect_guarded(buttons.add, &QPushButton::clicked, &MainWindow::add_income);
     connect_guarded(buttons.edit, &QPushButton::clicked, &MainWindow::edit_income);
@@ -70,8 +72,9 @@ void MainWindow::refresh_incomes()
 {
     const ledger_tab::Filters filters {income_start_date, income_end_date, income_category_filter,
                                        income_vehicle_filter};
+    const QString search = record_tab::search_text(income_search);
     const QList<Record> incomes = db->get_incomes(filters.start_text(), filters.end_text(), filters.vehicle_id(),
-                                                  filters.category_text(), income_rows->limit());
+                                                  filters.category_text(), income_rows->limit(), search);
     QList<QStringList> rows;
     for (const Record& income : incomes) {
         rows << ledger_tab::entry_cells(
@@ -85,14 +88,14 @@ void MainWindow::refresh_incomes()
     const QList<Record> groups = db->get_incomes_summary(filters.start_text(), filters.end_text());
     qint64 selected = 0;
     double total = 0.0;
-    if (means_no_condition(filters.vehicle_id()) && means_no_condition(filters.category_text())) {
+    if (means_no_condition(filters.vehicle_id()) && means_no_condition(filters.category_text()) && search.isEmpty()) {
         for (const Record& group : groups) {
             selected += group.integer(QStringLiteral("count"));
             total += group.number(QStringLiteral("total"));
         }
     } else {
         const Record totals = db->get_incomes_totals(filters.start_text(), filters.end_text(), filters.vehicle_id(),
-                                                     filters.category_text());
+                                                     filters.category_text(), search);
         selected = totals.integer(QStringLiteral("count"));
         total = totals.number(QStringLiteral("total"));
     }
@@ -110,6 +113,7 @@ void MainWindow::refresh_incomes()
 
 void MainWindow::clear_income_filters()
 {
+    record_tab::clear_search(income_search);
     ledger_tab::Filters {income_start_date, income_end_date, income_category_filter, income_vehicle_filter}.reset();
     refresh_incomes();
 }

@@ -141,6 +141,8 @@ void MainWindow::setup_infrastructure_tab()
     connect_guarded(record_tab::add_button(buttons, QStringLiteral("🔄 Обновить")), &QPushButton::clicked,
                     &MainWindow::refresh_infrastructure);
     buttons->addWidget(infrastructure_rows);
+    infrastructure_search = record_tab::add_search_field(buttons, QStringLiteral("infrastructure_search"), this,
+                                                         &MainWindow::refresh_infrastructure);
     layout->addLayout(buttons);
 
     infrastructure_table = record_tab::make_table({QStringLiteral("ID"), QStringLiteral("Дата"),
@@ -161,8 +163,9 @@ void MainWindow::refresh_infrastructure()
 {
     const ledger_tab::Filters filters {infrastructure_start_date, infrastructure_end_date};
     const QString type = infrastructure_type_filter->currentData().toString();
+    const QString search = record_tab::search_text(infrastructure_search);
     const QList<Record> expenses = db->get_infrastructure_expenses(filters.start_text(), filters.end_text(), type,
-                                                                   QVariant(), infrastructure_rows->limit());
+                                                                   QVariant(), infrastructure_rows->limit(), search);
 
     // Sorting is suspended while filling, so that each row holds the cells of one expense; turning it
     // back on sorts again by the column and direction the user chose last.
@@ -197,7 +200,7 @@ void MainWindow::refresh_infrastructure()
 
     // The figures cover every expense the filters select; with rows left out of the table they come
     // from the store, not from the rows listed.
-    const Record totals = db->get_infrastructure_totals(filters.start_text(), filters.end_text(), type);
+    const Record totals = db->get_infrastructure_totals(filters.start_text(), filters.end_text(), type, search);
     const qint64 selected = totals.value(QStringLiteral("count")).toLongLong();
     infrastructure_rows->update(expenses.size(), selected);
     if (expenses.size() < selected) {
@@ -217,6 +220,7 @@ void MainWindow::refresh_infrastructure()
 
 void MainWindow::clear_infrastructure_filters()
 {
+    record_tab::clear_search(infrastructure_search);
     infrastructure_start_date->setDate(record_tab::default_period_start());
     infrastructure_end_date->setDate(clock_seam::today());
     infrastructure_type_filter->setCurrentIndex(0);

@@ -40,6 +40,8 @@ void MainWindow::setup_taxes_tab()
     QHBoxLayout* button_row = ledger_tab::make_buttons(QStringLiteral("➕ Добавить налог"),
                                                        QStringLiteral("Горячая клавиша: Ctrl+T"), buttons);
     button_row->addWidget(tax_rows);
+    tax_search
+        = record_tab::add_search_field(button_row, QStringLiteral("tax_search"), this, &MainWindow::refresh_taxes);
     layout->addLayout(button_row);
     connect_guarded(buttons.add, &QPushButton::clicked, &MainWindow::add_tax);
     connect_guarded(buttons.edit, &QPushButton::clicked, &MainWindow::edit_tax);
@@ -61,17 +63,20 @@ void MainWindow::refresh_taxes()
 {
     const ledger_tab::Filters filters {tax_start_date, tax_end_date};
     QList<QStringList> rows;
-    const QList<Record> taxes = db->get_taxes(filters.start_text(), filters.end_text(), tax_rows->limit());
+    const QList<Record> taxes = db->get_taxes(filters.start_text(), filters.end_text(), tax_rows->limit(),
+                                              record_tab::search_text(tax_search));
     for (const Record& tax : taxes)
         rows << ledger_tab::entry_cells(tax, {tax.text(QStringLiteral("tax_type"))});
     ledger_tab::fill_table(taxes_table, rows);
-    tax_rows->update(
-        taxes.size(),
-        db->get_taxes_totals(filters.start_text(), filters.end_text()).value(QStringLiteral("count")).toLongLong());
+    tax_rows->update(taxes.size(),
+                     db->get_taxes_totals(filters.start_text(), filters.end_text(), record_tab::search_text(tax_search))
+                         .value(QStringLiteral("count"))
+                         .toLongLong());
 }
 
 void MainWindow::clear_tax_filters()
 {
+    record_tab::clear_search(tax_search);
     ledger_tab::Filters {tax_start_date, tax_end_date}.reset();
     refresh_taxes();
 }

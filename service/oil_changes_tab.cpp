@@ -63,6 +63,8 @@ void MainWindow::setup_oil_changes_tab()
     connect_guarded(record_tab::add_button(buttons, QStringLiteral("🔄 Обновить")), &QPushButton::clicked,
                     &MainWindow::refresh_oil_changes);
     buttons->addStretch();
+    oil_changes_search = record_tab::add_search_field(buttons, QStringLiteral("oil_changes_search"), this,
+                                                      &MainWindow::refresh_oil_changes);
     layout->addLayout(buttons);
 
     oil_changes_table = record_tab::make_table(
@@ -80,7 +82,8 @@ void MainWindow::setup_oil_changes_tab()
 
 void MainWindow::refresh_oil_changes()
 {
-    const QList<Record> records = db->get_oil_changes(record_tab::current_data(oil_changes_vehicle_filter), 100);
+    const QList<Record> records = db->get_oil_changes(record_tab::current_data(oil_changes_vehicle_filter), 100,
+                                                      record_tab::search_text(oil_changes_search));
     // Only active vehicles are judged; a deactivated vehicle's changes are listed without colour.
     QHash<qint64, qint64> current_mileage;
     for (const Record& v : db->get_all_vehicles())
@@ -152,6 +155,7 @@ void MainWindow::refresh_oil_changes()
 
 void MainWindow::clear_oil_changes_filters()
 {
+    record_tab::clear_search(oil_changes_search);
     oil_changes_vehicle_filter->setCurrentIndex(0);
     refresh_oil_changes();
 }

@@ -13,6 +13,8 @@ LedgerConditions tax_period(const QString& start_date, const QString& end_date)
     where.not_after(QStringLiteral("date"), end_date);
     return where;
 }
+// Where a search looks: the kind of tax and the description.
+const QStringList kTaxSearchColumns {QStringLiteral("tax_type"), QStringLiteral("description")};
 } // namespace
 
 void DatabaseManager::add_tax(FieldMap fields)
@@ -20,9 +22,11 @@ void DatabaseManager::add_tax(FieldMap fields)
     add_record(kTaxes, std::move(fields));
 }
 
-QList<Record> DatabaseManager::get_taxes(const QString& start_date, const QString& end_date, int limit) const
+QList<Record> DatabaseManager::get_taxes(const QString& start_date, const QString& end_date, int limit,
+                                         const QString& search) const
 {
-    const LedgerConditions where = tax_period(start_date, end_date);
+    LedgerConditions where = tax_period(start_date, end_date);
+    where.search(kTaxSearchColumns, search);
     QVariantList params = where.params();
     const QString limit_text = limit_clause(limit, params);
     return with_connection([&](Connection& c) {
@@ -31,9 +35,11 @@ QList<Record> DatabaseManager::get_taxes(const QString& start_date, const QStrin
     });
 }
 
-Record DatabaseManager::get_taxes_totals(const QString& start_date, const QString& end_date) const
+Record DatabaseManager::get_taxes_totals(const QString& start_date, const QString& end_date,
+                                         const QString& search) const
 {
-    const LedgerConditions where = tax_period(start_date, end_date);
+    LedgerConditions where = tax_period(start_date, end_date);
+    where.search(kTaxSearchColumns, search);
     return with_connection(
         [&](Connection& c) { return ledger_totals(c, QStringLiteral("taxes"), where, QStringLiteral("amount")); });
 }

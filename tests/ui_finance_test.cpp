@@ -135,6 +135,7 @@ private slots:
     void unlinked_income_leaves_the_drivers_salary();
     void incomes_summary_line();
     void long_incomes_summary_stays_within_the_window();
+    void search_field_filters_the_tab();
     void ledger_actions_data();
     void ledger_actions();
     void shortcuts_open_the_dialogs();
@@ -485,6 +486,46 @@ void UiFinanceTest::incomes_summary_line()
     QCOMPARE(summary->text(), QString("Всего: 20,00 ₽ | Наработка ТС: 20,00 ₽ (20 шт.) "));
 }
 
+// Every record tab has its "🔍" field; Enter lists the rows that hold the text (with the tab's other
+// filters), and "Всего" adds up those rows; an emptied field lists every row again.
+void UiFinanceTest::search_field_filters_the_tab()
+{
+    TestHome home;
+    fix_clock();
+    auto& db = home.db();
+    db.add_income(
+        {{"date", "2025-03-10"}, {"income_type", "Наработка ТС"}, {"amount", 100.0}, {"description", "Рейс в Тверь"}});
+    db.add_income(
+        {{"date", "2025-03-11"}, {"income_type", "Наработка ТС"}, {"amount", 50.0}, {"description", "Рейс в Казань"}});
+    MainWindow window;
+    for (const char* name :
+         {"vehicle_search", "driver_search", "assignment_search", "income_search", "expense_search", "tax_search",
+          "maintenance_search", "oil_changes_search", "equipment_search", "infrastructure_search"}) {
+        auto* field = window.findChild<QLineEdit*>(name);
+        QVERIFY2(field, name);
+        QCOMPARE(field->placeholderText(), QString("🔍 Поиск"));
+    }
+    auto* search = window.findChild<QLineEdit*>("income_search");
+    auto* table = window.findChild<QTableWidget*>("incomes_table");
+    auto* summary = window.findChild<QLabel*>("income_summary_label");
+    QCOMPARE(table->rowCount(), 2);
+    for (const QChar ch : QString("тверь"))
+        QTest::sendKeyEvent(QTest::Click, search, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(column_texts(table, 5), QStringList {"Рейс в Тверь"});
+    QVERIFY(summary->text().startsWith("Всего: 100,00 ₽ | "));
+    search->clear();
+    QCOMPARE(table->rowCount(), 2);
+    QVERIFY(summary->text().startsWith("Всего: 150,00 ₽ | "));
+    // "Очистить" empties the field with the other filters.
+    search->setText("Казань");
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(table->rowCount(), 1);
+    button_in(window.tab_widget->widget(4), "Очистить")->click();
+    QVERIFY(search->text().isEmpty());
+    QCOMPARE(table->rowCount(), 2);
+}
+
 void UiFinanceTest::long_incomes_summary_stays_within_the_window()
 {
     TestHome home;
@@ -590,7 +631,8 @@ void UiFinanceTest::ledger_actions()
 
     QString question = "Вы уверены, что хотите удалить " + noun + " на сумму 2 000,00 ₽?";
     if (tab == 10)
-        question = "Вы уверены, что хотите удалить расход на сумму 2 000,00 ₽\n(Оплата по счёту № "
+        question = "Вы уверены, что хотите удалить расход на сумму 2 000,00 ₽\n(Оплата по счёту "
+                   "№ "
                    "15 "
                    "от "
                    "марта,...) "
@@ -662,7 +704,8 @@ void UiFinanceTest::infrastructure_totals_and_colours()
     QCOMPARE(
         summary->text(),
         QString("По видам затрат: Содержание зданий и территории: 300,00 ₽  "
-                "Покупки на содержание ремонт: 700,50 ₽  Зарплата сотрудников: "
+                "Покупки на содержание ремонт: 700,50 ₽  Зарплата "
+                "сотрудников: "
                 "45 "
                 "000,00 "
                 "₽ "
