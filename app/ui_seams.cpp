@@ -226,11 +226,18 @@ std::optional<QString> get_text(QWidget* parent, const QString& title, const QSt
 {
     if (text_hook_slot())
         return text_hook_slot()(title, label, text);
-    bool ok = false;
-    const QString result = QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
-    if (!ok)
+    // As QInputDialog::getText, but wide enough for its whole title and a line of text.
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextValue(text);
+    dialog.setInputMode(QInputDialog::TextInput);
+    QFont title_font = dialog.font();
+    title_font.setBold(true);
+    dialog.setMinimumWidth(qMax(480, QFontMetrics(title_font).horizontalAdvance(title) + 140));
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return result;
+    return dialog.textValue();
 }
 
 namespace testing {

@@ -248,6 +248,8 @@ public:
     // The day's notes, newest first.
     QList<Record> get_calendar_notes(const QString& date) const;
     std::optional<Record> get_calendar_note_by_id(qint64 note_id) const;
+    // The days from start to end (Date texts, both included) that have at least one note, in date order.
+    QStringList get_calendar_note_dates(const QString& start_date, const QString& end_date) const;
     // Replaces the note's text; updated_at becomes the database's current UTC stamp.
     void update_calendar_note(qint64 note_id, const QString& note);
     void delete_calendar_note(qint64 note_id);

@@ -34,7 +34,8 @@ public:
     QString holiday_name(const QDate& date) const;
 
 public slots:
-    // Marks in red the holidays of the year the calendar shows, and nothing of any other year.
+    // Marks in red the holidays of the year the calendar shows, and nothing of any other year; then marks
+    // with a pale yellow background the days of the shown grid that have notes.
     void highlight_holidays();
     // Lists the selected day: its holiday first, then its notes, newest first. The note with the given id
     // is current and selected afterwards; without one (or when it is gone) no item is.
@@ -57,6 +58,10 @@ private:
     DatabaseManager* db_;
     QList<QPair<QString, QString>> holidays_;
     QHash<QString, QString> holiday_by_key_;
+    // Keeps the selection in the month shown when the user pages to another one.
+    void follow_page(int year, int month);
+
     QCalendarWidget* calendar_;
     QListWidget* notes_list_;
+    class QGroupBox* notes_group_;
 };
