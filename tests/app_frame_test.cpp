@@ -177,9 +177,10 @@ void AppFrameTest::first_start_creates_folders_log_and_database()
     QVERIFY2(log1.contains("startup probe: buttons OK / Отмена"), log1.constData());
     // The probe runs from a folder without the report component beside it: the one warning line, no font
     // set-up, and start-up goes on.
-    QCOMPARE(first.out.count("⚠️ Модуль PDF-отчетов не найден. Функция экспорта в PDF "
-                             "будет "
-                             "недоступна"),
+    QCOMPARE(first.out.count(
+                 "⚠️ Модуль PDF-отчетов не найден. Функция экспорта в PDF "
+                 "будет "
+                 "недоступна"),
              1);
     QVERIFY(!first.out.contains("Шрифт"));
 
@@ -451,7 +452,7 @@ void AppFrameTest::theme_palettes()
                                                                  {QPalette::Base, QColor(25, 25, 25)},
                                                                  {QPalette::AlternateBase, QColor(53, 53, 53)},
                                                                  {QPalette::ToolTipBase, Qt::white},
-                                                                 {QPalette::ToolTipText, Qt::white},
+                                                                 {QPalette::ToolTipText, Qt::black},
                                                                  {QPalette::Text, Qt::white},
                                                                  {QPalette::Button, QColor(53, 53, 53)},
                                                                  {QPalette::ButtonText, Qt::white},
@@ -463,14 +464,19 @@ void AppFrameTest::theme_palettes()
             QCOMPARE(p.color(role.first), role.second);
         QCOMPARE(inner->palette().color(QPalette::Base), QColor("#191919"));
         QCOMPARE(inner->palette().color(QPalette::Text), QColor(Qt::white));
-        // Dialogs keep the application's palette.
+        // Dialogs follow the theme; the help page stays a light page with dark text.
         QDialog dialog(&window);
-        QVERIFY(dialog.palette().color(QPalette::Base) != QColor("#191919"));
+        QCOMPARE(dialog.palette().color(QPalette::Base), QColor("#191919"));
+        auto* help = window.findChild<QTextEdit*>("help_text");
+        QCOMPARE(help->palette().color(QPalette::Base), QColor(Qt::white));
+        QCOMPARE(help->palette().color(QPalette::Text), QColor("#212121"));
+        QVERIFY(!help->toHtml().isEmpty());
         // Back to the light theme without a restart.
         home.db().set_setting("theme", "light");
         window.apply_theme();
     }
     QCOMPARE(window.palette(), window.style()->standardPalette());
+    QCOMPARE(QApplication::palette().color(QPalette::Base), window.style()->standardPalette().color(QPalette::Base));
     QCOMPARE(inner->palette().color(QPalette::Base), window.style()->standardPalette().color(QPalette::Base));
 }
 
