@@ -28,12 +28,12 @@ const QColor loss_colour("#F44336");
 const QColor cost_colour("#FF9800");
 const QColor balance_colour("#2196F3");
 
-// A step of 1, 2 or 5 times a power of ten that splits the range into about five parts.
-double round_step(double range)
+// A step of 1, 2 or 5 times a power of ten that splits the range into about that many parts.
+double round_step(double range, int parts)
 {
     if (range <= 0)
         return 1.0;
-    const double raw = range / 5.0;
+    const double raw = range / parts;
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
     for (double factor : {1.0, 2.0, 5.0}) {
         if (raw <= factor * power)
@@ -48,17 +48,29 @@ QString money_label(double value)
     return format_mileage(value) + QStringLiteral(" ₽");
 }
 
-// A money axis over [low, high] (0 always inside) with labels at round amounts.
-QCategoryAxis* money_axis(double low, double high)
+// Qt Charts cuts an axis label to the room of its category or tick ("янв 2026" to "ян…", a plate to "…"):
+// the labels are set in this size, and the charts give each label the room it needs.
+constexpr qreal kLabelPoints = 8.0;
+
+void small_labels(QAbstractAxis* axis)
+{
+    QFont font = axis->labelsFont();
+    font.setPointSizeF(kLabelPoints);
+    axis->setLabelsFont(font);
+}
+
+// A money axis over [low, high] (0 always inside) with labels at round amounts, in about `parts` steps.
+QCategoryAxis* money_axis(double low, double high, int parts = 5)
 {
     low = std::min(low, 0.0);
     high = std::max(high, 0.0);
     if (low == high)
         high = 1000.0;
-    const double step = round_step(high - low);
+    const double step = round_step(high - low, parts);
     const double first = std::floor(low / step) * step;
     const double last = std::ceil(high / step) * step;
     auto* axis = new QCategoryAxis;
+    small_labels(axis);
     axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     axis->setStartValue(first);
     for (int i = 0; first + i * step <= last + step / 2; ++i) {
@@ -107,8 +119,8 @@ QString month_label(const QDate& month, bool short_year)
 
 int profit_chart_height(int vehicles)
 {
-    // A row of about 22 px per plate, and the title, the money axis and the legend.
-    return std::max(280, 22 * vehicles + 140);
+    // A row of 30 px per plate (room for its label), and the title, the money axis and the legend.
+    return std::max(280, 30 * vehicles + 140);
 }
 
 QChart* make_profit_chart(const QList<VehicleFigures>& vehicles)
@@ -149,9 +161,11 @@ QChart* make_profit_chart(const QList<VehicleFigures>& vehicles)
 
     auto* y = new QBarCategoryAxis;
     y->append(plates);
+    small_labels(y);
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(y);
-    QCategoryAxis* x = money_axis(low, high);
+    // Three steps: each amount under the bars has the room of a third of the chart's width.
+    QCategoryAxis* x = money_axis(low, high, 3);
     x->setTitleText(QStringLiteral("Прибыль"));
     chart->addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
@@ -189,8 +203,9 @@ QChart* make_monthly_chart(const QList<MonthFigures>& months, const QString& who
 
     auto* x = new QBarCategoryAxis;
     x->append(labels);
-    // Slanted, "янв 2026" keeps its year on a narrow chart instead of shrinking to "ян…".
-    x->setLabelsAngle(-45);
+    // Upright, "янв 2026" keeps its year on a narrow chart instead of shrinking to "ян…".
+    x->setLabelsAngle(-90);
+    small_labels(x);
     chart->addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
     QCategoryAxis* y = money_axis(low, high);
