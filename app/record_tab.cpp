@@ -12,6 +12,7 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -267,9 +268,21 @@ void set_cell(QTableWidget* table, int row, int column, const QString& text)
     table->setItem(row, column, new TextCell(text));
 }
 
-std::optional<qint64> current_id(const QTableWidget* table)
+namespace {
+// The current row when the user picked it: it is also selected. A row the view made current by itself
+// (on focus, after a refill) shows only a faint frame; edit and delete never act on it.
+int picked_row(const QTableWidget* table)
 {
     const int row = table->currentRow();
+    if (row < 0 || !table->selectionModel() || !table->selectionModel()->isSelected(table->currentIndex()))
+        return -1;
+    return row;
+}
+} // namespace
+
+std::optional<qint64> current_id(const QTableWidget* table)
+{
+    const int row = picked_row(table);
     if (row < 0)
         return std::nullopt;
     const QTableWidgetItem* item = table->item(row, 0);
@@ -284,7 +297,7 @@ std::optional<qint64> current_id(const QTableWidget* table)
 
 QString current_text(const QTableWidget* table, int column)
 {
-    const int row = table->currentRow();
+    const int row = picked_row(table);
     if (row < 0)
         return QString();
     const QTableWidgetItem* item = table->item(row, column);

@@ -124,7 +124,8 @@ private:
 
 // A cell with this text that cannot be edited in place.
 void set_cell(QTableWidget* table, int row, int column, const QString& text);
-// The id in column 0 of the current row, or nothing when no row is current.
+// The id in column 0 of the current row, or nothing when no row is current or the current row is not
+// selected (the view made it current by itself, not the user).
 std::optional<qint64> current_id(const QTableWidget* table);
 // The text of a column of the current row (empty when there is none).
 QString current_text(const QTableWidget* table, int column);

@@ -522,6 +522,12 @@ void AppSharedTest::record_actions_order_and_refusals()
     actions.remove();
     QCOMPARE(messages.lines(), QStringList({"Ошибка: Выберите для правки", "Ошибка: Выберите для удаления"}));
     QCOMPARE(log, QStringList());
+    // A row the view made current by itself (a faint frame, nothing selected) is no choice either.
+    table.selectionModel()->setCurrentIndex(table.model()->index(0, 1), QItemSelectionModel::NoUpdate);
+    messages.clear();
+    actions.remove();
+    QCOMPARE(messages.lines(), QStringList({"Ошибка: Выберите для удаления"}));
+    messages.clear();
 
     // A rejected dialog changes nothing; an accepted one reloads, then confirms.
     dialogs.then([](QDialog&) { return int(QDialog::Rejected); });
