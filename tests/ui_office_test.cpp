@@ -150,9 +150,12 @@ void UiOfficeTest::load_failures_are_reported()
     menu_entry(window, "file_menu", "🏢 Сведения о предприятии")->trigger();
     quick_button(window, "⚙️ Настройки")->click();
     QCOMPARE(messages.count(), 2);
-    QVERIFY2(messages.lines().at(0).startsWith("Ошибка: no such table: company_info"),
+    // Each box says what failed, then the database's reason.
+    QVERIFY2(messages.lines().at(0).startsWith(
+                 "Ошибка: Не удалось открыть сведения о предприятии: no such table: company_info"),
              qPrintable(messages.lines().at(0)));
-    QVERIFY2(messages.lines().at(1).startsWith("Ошибка: no such table: settings"), qPrintable(messages.lines().at(1)));
+    QVERIFY2(messages.lines().at(1).startsWith("Ошибка: Не удалось открыть настройки: no such table: settings"),
+             qPrintable(messages.lines().at(1)));
     QCOMPARE(dialogs.titles(), QStringList());
 }
 

@@ -13,6 +13,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 enum class Kind { Line, Address };
@@ -123,7 +125,14 @@ void CompanyInfoDialog::accept()
 
 void MainWindow::edit_company_info()
 {
-    CompanyInfoDialog dialog(db, this);
-    if (ui::exec_dialog(dialog) == QDialog::Accepted)
+    std::unique_ptr<CompanyInfoDialog> dialog;
+    try {
+        dialog = std::make_unique<CompanyInfoDialog>(db, this);
+    } catch (const std::exception& e) {
+        ui::warning(this, QStringLiteral("Ошибка"),
+                    QStringLiteral("Не удалось открыть сведения о предприятии: %1").arg(error_text(e)));
+        return;
+    }
+    if (ui::exec_dialog(*dialog) == QDialog::Accepted)
         show_status(QStringLiteral("Сведения о предприятии обновлены"));
 }
