@@ -6,17 +6,42 @@
 #include "app/main_window.h"
 #include "app/splash_screen.h"
 #include "app/ui_seams.h"
+#include "store/connection.h"
+#include "store/database_manager.h"
+#include "store/server_session.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
 #include <exception>
 #include <memory>
+
+namespace {
+
+// Started while the program's libraries are initialised, before main().
+const QElapsedTimer since_process_start = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+}();
+
+} // namespace
+
+void report_startup_moment(const char* moment)
+{
+    static const bool wanted = qEnvironmentVariableIsSet("KORVELLA_STARTUP_TIMING");
+    if (!wanted)
+        return;
+    std::fprintf(stderr, "korvella: %s after %.1f ms\n", moment, since_process_start.nsecsElapsed() / 1e6);
+    std::fflush(stderr);
+}
 
 void use_russian_locale()
 {
@@ -30,21 +55,38 @@ void register_symbol_font()
                                       + QStringLiteral("/fonts/korvella_symbols.ttf"));
 }
 
-int run_application(int& argc, char** argv, const StartupHooks& hooks)
+namespace {
+
+// The application object with the program's style and icon.
+std::unique_ptr<QApplication> make_application(int& argc, char** argv)
+{
+    auto app = std::make_unique<QApplication>(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setWindowIcon(QIcon(paint_application_icon()));
+    return app;
+}
+
+// The start-up's steps; the application object is made into `app`, which belongs to the caller, so that
+// a failure after it leaves the object (and its connection to the display) for the failure's box.
+int run_steps(int& argc, char** argv, const StartupHooks& hooks, std::unique_ptr<QApplication>& app)
 {
     setup_logging();
     settle_feature_flags();
 
-    QApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    app = make_application(argc, argv);
     // The whole interface is Russian, so the toolkit's own texts (standard buttons such as OK and
     // Cancel, the calendar pop-up) are too, whatever the system's language.
     use_russian_locale();
     QTranslator toolkit_texts;
     if (toolkit_texts.load(QStringLiteral("qtbase_ru"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&toolkit_texts);
-    QApplication::setWindowIcon(QIcon(paint_application_icon()));
     register_symbol_font();
+
+    // A server that wants a password which neither ~/.pgpass nor PGPASSWORD gives: asked here, kept in memory.
+    ServerSession::set_password_prompt([](const QString& host, const QString& user) {
+        return ui::get_password(nullptr, QStringLiteral("Пароль для сервера"),
+                                QStringLiteral("Пароль пользователя %1 на сервере %2:").arg(user, host));
+    });
 
     SplashScreen splash;
     splash.show();
@@ -56,7 +98,16 @@ int run_application(int& argc, char** argv, const StartupHooks& hooks)
 
     if (hooks.window_ready)
         hooks.window_ready(window);
+    QTimer::singleShot(0, [] { report_startup_moment("window"); });
     return QApplication::exec();
+}
+
+} // namespace
+
+int run_application(int& argc, char** argv, const StartupHooks& hooks)
+{
+    std::unique_ptr<QApplication> app;
+    return run_steps(argc, argv, hooks, app);
 }
 
 bool display_available()
@@ -74,31 +125,62 @@ bool display_available()
 
 namespace {
 
-void show_startup_failure(int& argc, char** argv, const QString& reason, const StartupHooks& hooks)
+void show_startup_failure(int& argc, char** argv, const QString& reason, const StartupHooks& hooks,
+                          std::unique_ptr<QApplication>& app)
 {
     if (!hooks.failure_box_on_any_platform && !display_available())
         return;
-    // The failure unwound the start-up's application object (or came before it): the box needs one.
-    std::unique_ptr<QApplication> app;
-    if (!QCoreApplication::instance()) {
-        app = std::make_unique<QApplication>(argc, argv);
-        QApplication::setStyle(QStringLiteral("Fusion"));
-        QApplication::setWindowIcon(QIcon(paint_application_icon()));
+    // The start-up's own application object when the failure came after it: a second one would have
+    // to connect to the display again, which a display server does not always allow at once.
+    if (!app)
+        app = make_application(argc, argv);
+    ui::warning(nullptr, QStringLiteral("Ошибка"), reason);
+}
+
+// The server named on the command line: "--server URI" or "--server=URI" (taken out of the arguments
+// before the toolkit sees them).
+void take_server_argument(int& argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        int taken = 0;
+        QString uri;
+        if (arg == "--server" && i + 1 < argc) {
+            uri = QString::fromLocal8Bit(argv[i + 1]);
+            taken = 2;
+        } else if (arg.startsWith("--server=")) {
+            uri = QString::fromLocal8Bit(arg.mid(9));
+            taken = 1;
+        }
+        if (!taken)
+            continue;
+        DatabaseManager::set_server_uri(uri);
+        for (int j = i; j + taken < argc; ++j)
+            argv[j] = argv[j + taken];
+        argc -= taken;
+        argv[argc] = nullptr;
+        return;
     }
-    ui::warning(nullptr, QStringLiteral("Ошибка"), QStringLiteral("Не удалось запустить программу: %1").arg(reason));
 }
 
 } // namespace
 
 int start_program(int& argc, char** argv, const StartupHooks& hooks)
 {
+    // One application object for the whole start, the failure's box included.
+    std::unique_ptr<QApplication> app;
     try {
-        return run_application(argc, argv, hooks);
+        take_server_argument(argc, argv);
+        return run_steps(argc, argv, hooks, app);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         std::fflush(stderr);
+        // An unreachable server says so in its own words; any other failure is one of the start.
+        const QString reason = dynamic_cast<const ServerUnreachable*>(&e)
+            ? QString::fromUtf8(e.what())
+            : QStringLiteral("Не удалось запустить программу: %1").arg(QString::fromUtf8(e.what()));
         try {
-            show_startup_failure(argc, argv, QString::fromUtf8(e.what()), hooks);
+            show_startup_failure(argc, argv, reason, hooks, app);
         } catch (...) {
             // The status and the line above already tell the failure.
         }

@@ -64,6 +64,10 @@ QString get_open_file_name(QWidget* parent, const QString& caption, const QStrin
 std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& label,
                                 const QString& text = QString());
 
+// A password input box (the typed characters hidden); no value means the user cancelled. Tests answer it
+// through the text hook.
+std::optional<QString> get_password(QWidget* parent, const QString& title, const QString& label);
+
 // Hooks for tests. With a hook set, nothing is shown and the hook's answer is returned.
 namespace testing {
 using MessageHook = std::function<QMessageBox::StandardButton(const ShownMessage&)>;
@@ -82,7 +86,8 @@ TextHook text_hook();
 
 // The print dialog for a printer; true when the user chose to print. Without a print hook the standard
 // QPrintDialog runs through exec_dialog, so the dialog hook answers it in tests.
-bool exec_print_dialog(QPrinter& printer, QWidget* parent);
+// With max_page > 0 the dialog offers the pages min_page to max_page and the page on screen.
+bool exec_print_dialog(QPrinter& printer, QWidget* parent, int min_page = 0, int max_page = 0);
 
 namespace testing {
 // Stands for the user in the print dialog: may set up the printer (for example PDF output to a file)

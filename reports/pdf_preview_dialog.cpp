@@ -3,28 +3,36 @@
 #include "reports/pdf_preview_dialog.h"
 
 #include "app/ui_seams.h"
+#include "export/save_location.h"
 #include "reports/pdf_layout.h"
-#include "store/clock.h"
+#include "reports/report_preview_hook.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <mupdf/fitz.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -181,6 +189,11 @@ PDFPreviewDialog::PDFPreviewDialog(const Record& data, const DatabaseManager* db
     setWindowTitle(QStringLiteral("👁️ Предпросмотр отчёта"));
     setMinimumSize(900, 700);
     build_layout();
+    // Opens as large as the screen comfortably allows, never below the minimum.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect free = screen->availableGeometry();
+        resize(std::max(900, std::min(1200, free.width() - 40)), std::max(700, std::min(1000, free.height() - 40)));
+    }
     generate_preview();
 }
 
@@ -206,23 +219,31 @@ void PDFPreviewDialog::build_layout()
     scroll_area_->setWidget(page_view_);
     layout->addWidget(scroll_area_, 1);
 
+    // Two rows: the pages and the zoom above, the actions below, so that a small screen (1366 × 768) shows
+    // every label whole.
     auto* controls = new QHBoxLayout;
     controls->setSpacing(10);
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(10);
     // No button is the dialog's default: Enter in the page field must not press one.
-    auto make_button = [this, controls](const QString& text, const char* name, void (PDFPreviewDialog::*slot)()) {
-        auto* button = new QPushButton(text, this);
-        button->setObjectName(QLatin1String(name));
-        button->setAutoDefault(false);
-        connect(button, &QPushButton::clicked, this, slot);
-        controls->addWidget(button);
-        return button;
-    };
+    auto make_button
+        = [this](const QString& text, const char* name, void (PDFPreviewDialog::*slot)(), QHBoxLayout* row) {
+              auto* button = new QPushButton(text, this);
+              button->setObjectName(QLatin1String(name));
+              button->setAutoDefault(false);
+              // Never narrower than its label.
+              button->setMinimumWidth(button->sizeHint().width());
+              connect(button, &QPushButton::clicked, this, slot);
+              row->addWidget(button);
+              return button;
+          };
 
-    first_button_ = make_button(QStringLiteral("⏮ Первая"), "first_button", &PDFPreviewDialog::go_first);
-    prev_button_ = make_button(QStringLiteral("◀ Пред."), "prev_button", &PDFPreviewDialog::go_prev);
+    first_button_ = make_button(QStringLiteral("⏮ Первая"), "first_button", &PDFPreviewDialog::go_first, controls);
+    prev_button_ = make_button(QStringLiteral("◀ Пред."), "prev_button", &PDFPreviewDialog::go_prev, controls);
     page_label_ = new QLabel(QStringLiteral("Страница: 0 / 0"), this);
     page_label_->setObjectName(QStringLiteral("page_label"));
-    page_label_->setMinimumWidth(120);
+    page_label_->setMinimumWidth(
+        std::max(120, page_label_->fontMetrics().horizontalAdvance(QStringLiteral("Страница: 99999 / 99999")) + 8));
     page_label_->setAlignment(Qt::AlignCenter);
     controls->addWidget(page_label_);
     page_spin_ = new QSpinBox(this);
@@ -232,29 +253,35 @@ void PDFPreviewDialog::build_layout()
     page_spin_->setMaximumWidth(70);
     connect(page_spin_, qOverload<int>(&QSpinBox::valueChanged), this, &PDFPreviewDialog::go_to_page);
     controls->addWidget(page_spin_);
-    next_button_ = make_button(QStringLiteral("След. ▶"), "next_button", &PDFPreviewDialog::go_next);
-    last_button_ = make_button(QStringLiteral("Последняя ⏭"), "last_button", &PDFPreviewDialog::go_last);
+    next_button_ = make_button(QStringLiteral("След. ▶"), "next_button", &PDFPreviewDialog::go_next, controls);
+    last_button_ = make_button(QStringLiteral("Последняя ⏭"), "last_button", &PDFPreviewDialog::go_last, controls);
     controls->addStretch();
 
-    controls->addWidget(new QLabel(QStringLiteral("Масштаб:"), this));
+    auto* zoom_caption = new QLabel(QStringLiteral("Масштаб:"), this);
+    zoom_caption->setMinimumWidth(zoom_caption->sizeHint().width());
+    controls->addWidget(zoom_caption);
     QPushButton* zoom_out_button
-        = make_button(QStringLiteral("\u2212"), "zoom_out_button", &PDFPreviewDialog::zoom_out);
+        = make_button(QStringLiteral("\u2212"), "zoom_out_button", &PDFPreviewDialog::zoom_out, controls);
+    zoom_out_button->setMinimumWidth(30);
     zoom_out_button->setMaximumWidth(30);
     zoom_label_ = new QLabel(QStringLiteral("100%"), this);
     zoom_label_->setObjectName(QStringLiteral("zoom_label"));
     zoom_label_->setMinimumWidth(50);
     zoom_label_->setAlignment(Qt::AlignCenter);
     controls->addWidget(zoom_label_);
-    QPushButton* zoom_in_button = make_button(QStringLiteral("+"), "zoom_in_button", &PDFPreviewDialog::zoom_in);
+    QPushButton* zoom_in_button
+        = make_button(QStringLiteral("+"), "zoom_in_button", &PDFPreviewDialog::zoom_in, controls);
+    zoom_in_button->setMinimumWidth(30);
     zoom_in_button->setMaximumWidth(30);
-    make_button(QStringLiteral("По ширине"), "zoom_fit_button", &PDFPreviewDialog::zoom_fit);
-    controls->addStretch();
+    make_button(QStringLiteral("По ширине"), "zoom_fit_button", &PDFPreviewDialog::zoom_fit, controls);
 
-    make_button(QStringLiteral("💾 Экспорт PDF"), "export_button", &PDFPreviewDialog::export_pdf);
-    make_button(QStringLiteral("🖨️ Печать"), "print_button", &PDFPreviewDialog::print_pdf);
-    make_button(QStringLiteral("❌ Закрыть"), "close_button", &PDFPreviewDialog::reject);
+    actions->addStretch();
+    make_button(QStringLiteral("💾 Экспорт PDF"), "export_button", &PDFPreviewDialog::export_pdf, actions);
+    make_button(QStringLiteral("🖨️ Печать"), "print_button", &PDFPreviewDialog::print_pdf, actions);
+    make_button(QStringLiteral("❌ Закрыть"), "close_button", &PDFPreviewDialog::reject, actions);
 
     layout->addLayout(controls);
+    layout->addLayout(actions);
 }
 
 void PDFPreviewDialog::generate_preview()
@@ -273,7 +300,10 @@ void PDFPreviewDialog::generate_preview()
         temp_pdf_path_ = temp.fileName();
         temp.close();
 
-        pdf_reports::generate_pdf(data_, temp_pdf_path_, *db_);
+        {
+            const pdf_reports::WaitCursor wait;
+            pdf_reports::generate_pdf(data_, temp_pdf_path_, *db_);
+        }
 
         char error[kErrorSize] = {};
         if (!ctx_)
@@ -444,11 +474,9 @@ void PDFPreviewDialog::export_pdf()
         ui::warning(this, QStringLiteral("Ошибка"), failure_text + QStringLiteral("отчёт не сформирован"));
         return;
     }
-    const QString proposed
-        = QStringLiteral("отчёт_%1_%2.pdf")
-              .arg(data_.text(QStringLiteral("type")), clock_seam::today().toString(QStringLiteral("yyyyMMdd")));
-    const QString path
-        = ui::get_save_file_name(this, QStringLiteral("Сохранить PDF"), proposed, QStringLiteral("PDF Files (*.pdf)"));
+    // The same name and folder as the report dialog proposes for the same report.
+    const QString path = save_location::ask(this, QStringLiteral("Сохранить PDF"), pdf_reports::report_file_name(data_),
+                                            QStringLiteral("PDF Files (*.pdf)"), QStringLiteral(".pdf"));
     if (path.isEmpty())
         return;
     QString error;
@@ -463,35 +491,52 @@ void PDFPreviewDialog::print_pdf()
     // Without a document there is nothing to print, and the failed generation has already been reported.
     if (temp_pdf_path_.isEmpty() || !pdf_document_)
         return;
+    // The report is drawn again on the printer, at the printer's own resolution, from the same record as
+    // the pages on screen; the whole report unless the user chose a range or the page on screen.
     QPrinter printer(QPrinter::HighResolution);
-    if (!ui::exec_print_dialog(printer, this))
+    printer.setFullPage(true);
+    printer.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4),
+                    data_.value(QStringLiteral("landscape")).toBool() ? QPageLayout::Landscape : QPageLayout::Portrait,
+                    QMarginsF(0, 0, 0, 0)));
+    printer.setDocName(pdf_reports::report_file_name(data_));
+    printer.setPrintRange(QPrinter::AllPages);
+    if (!ui::exec_print_dialog(printer, this, 1, total_pages_))
         return;
 
     const QString failure_text = QStringLiteral("Не удалось напечатать:\n");
-    QString error;
-    // Always at 144 pixels per inch, whatever the zoom on screen.
-    const QImage image = render_page(current_page_, 2.0f, &error);
-    if (image.isNull()) {
-        ui::warning(this, QStringLiteral("Ошибка"), failure_text + error);
+    int first = 1;
+    int last = total_pages_;
+    if (printer.printRange() == QPrinter::PageRange) {
+        first = std::max(1, printer.fromPage());
+        last = printer.toPage() > 0 ? std::min(total_pages_, printer.toPage()) : total_pages_;
+    } else if (printer.printRange() == QPrinter::CurrentPage) {
+        first = last = current_page_ + 1;
+    }
+    if (first > last) {
+        ui::warning(this, QStringLiteral("Ошибка"),
+                    failure_text
+                        + QStringLiteral("в отчёте нет страниц %1–%2").arg(printer.fromPage()).arg(printer.toPage()));
         return;
     }
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        ui::warning(this, QStringLiteral("Ошибка"), failure_text + QStringLiteral("принтер не принял задание"));
-        return;
-    }
-    // The image is drawn into the fitted rectangle rather than scaled up first: at the printer's resolution a
-    // pre-scaled A4 image would take hundreds of megabytes, while the device scales it smoothly itself.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRect area = painter.viewport();
-    const QSize fitted = image.size().scaled(area.size(), Qt::KeepAspectRatio);
-    painter.drawImage(QRect(area.topLeft(), fitted), image);
-    const bool finished = painter.end();
-    if (!finished || printer.printerState() == QPrinter::Error) {
-        ui::warning(this, QStringLiteral("Ошибка"), failure_text + QStringLiteral("ошибка принтера"));
+    try {
+        const pdf_reports::WaitCursor wait;
+        pdf_reports::print_report(data_, printer, *db_, first, last);
+    } catch (const std::exception& e) {
+        ui::warning(this, QStringLiteral("Ошибка"), failure_text + error_text(e));
         return;
     }
     ui::information(this, QStringLiteral("Успех"), QStringLiteral("Документ отправлен на печать"));
+}
+
+void PDFPreviewDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The page opens fitted to the width of the window, once the window has its size.
+    if (!fitted_at_open_) {
+        fitted_at_open_ = true;
+        QTimer::singleShot(0, this, &PDFPreviewDialog::zoom_fit);
+    }
 }
 
 void PDFPreviewDialog::done(int result)

@@ -1,5 +1,5 @@
 // PDFPreviewDialog: a report drawn into a temporary PDF file and shown page by page through MuPDF, with
-// zoom, printing of the page on screen and saving a copy of the file.
+// zoom, printing of the report (whole, a range of pages or the page on screen) and saving a copy of the file.
 #pragma once
 
 #include "store/record.h"
@@ -44,12 +44,14 @@ public slots:
     void zoom_out();
     void zoom_fit();
     void export_pdf();
+    // The report drawn anew on the printer: whole, or the range or page chosen in the print dialog.
     void print_pdf();
     void done(int result) override;
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void build_layout();
@@ -70,6 +72,7 @@ private:
     int total_pages_ = 0;
     double zoom_factor_ = 1.0;
     QString temp_pdf_path_;
+    bool fitted_at_open_ = false;
 
     QScrollArea* scroll_area_;
     QLabel* page_view_;
