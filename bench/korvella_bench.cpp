@@ -627,7 +627,8 @@ int main(int argc, char** argv)
             f.name = name;
             f.median_ms = time_ms([&] { window.refresh_incomes(); });
             f.sql_median_ms = bare_ms(db_path, statements_of([&] { window.refresh_incomes(); }), &f.rows);
-            f.rows = db.get_incomes_totals(month_start, today_text, QVariant(), QString()).integer(QStringLiteral("count"));
+            f.rows = db.get_incomes_totals(month_start, today_text, QVariant(), QString())
+                         .integer(QStringLiteral("count"));
             report(f);
             qobject_cast<ledger_tab::RowLimit*>(show_all->parentWidget())->reset();
             window.refresh_incomes();
