@@ -118,6 +118,8 @@ void MainWindow::setup_infrastructure_tab()
     infrastructure_summary_label->setStyleSheet(
         QStringLiteral("background-color: #F5F5F5; padding: 5px; border-radius: 3px;"));
     totals->addWidget(infrastructure_summary_label);
+    // On a line of its own: the button row of this tab is full.
+    totals->addWidget(infrastructure_rows, 0, Qt::AlignRight);
     layout->addWidget(totals_box);
 
     auto* buttons = new QHBoxLayout;
@@ -140,7 +142,6 @@ void MainWindow::setup_infrastructure_tab()
     }
     connect_guarded(record_tab::add_button(buttons, QStringLiteral("🔄 Обновить")), &QPushButton::clicked,
                     &MainWindow::refresh_infrastructure);
-    buttons->addWidget(infrastructure_rows);
     infrastructure_search = record_tab::add_search_field(buttons, QStringLiteral("infrastructure_search"), this,
                                                          &MainWindow::refresh_infrastructure);
     layout->addLayout(buttons);

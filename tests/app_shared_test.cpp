@@ -417,6 +417,14 @@ void AppSharedTest::tab_leaves_the_date_field()
     QCOMPARE(form.date->date(), QDate(2026, 12, 21));
     QVERIFY(form.date->calendarPopup());
 
+    // A click into the day selects it: digits typed then replace the date from the day on.
+    QLineEdit* line = form.date->findChild<QLineEdit*>();
+    QTest::mouseClick(line, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(line->fontMetrics().horizontalAdvance("2") / 2 + 3, line->height() / 2));
+    QVERIFY(form.date->hasFocus());
+    QTest::keyClicks(form.date, "05.11.2026");
+    QCOMPARE(form.date->date(), QDate(2026, 11, 5));
+
     // Coming back with Shift+Tab, typing starts at the day all the same.
     form.after->setFocus();
     QTest::keyClick(form.after, Qt::Key_Backtab);
