@@ -20,6 +20,7 @@
 #include "app/ui_seams.h"
 #include "bench/office_data.h"
 #include "bench/real_start.h"
+#include "finance/ledger_tab.h"
 #include "modules/analytics/fleet_figures.h"
 #include "modules/schedule/schedule_list.h"
 #include "modules/schedule/schedule_store.h"
@@ -36,6 +37,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -615,6 +617,21 @@ int main(int argc, char** argv)
             again.name = f.name + QStringLiteral(", reload");
             again.median_ms = time_ms(tab.refresh);
             report(again);
+        }
+        // "Показать все" on the incomes tab: every income of the month (some 1 000 rows in the ten-year
+        // office) listed and fitted, against the listing and totals statements it runs.
+        if (const QString name = QStringLiteral("tab: incomes, every row of a month"); wanted(name)) {
+            auto* show_all = window.findChild<QPushButton*>(QStringLiteral("income_show_all"));
+            show_all->click();
+            Figure f;
+            f.name = name;
+            f.median_ms = time_ms([&] { window.refresh_incomes(); });
+            f.sql_median_ms = bare_ms(db_path, statements_of([&] { window.refresh_incomes(); }), &f.rows);
+            f.rows = db.get_incomes_totals(month_start, today_text, QVariant(), QString())
+                         .integer(QStringLiteral("count"));
+            report(f);
+            qobject_cast<ledger_tab::RowLimit*>(show_all->parentWidget())->reset();
+            window.refresh_incomes();
         }
         for (const Tab& tab : tabs) {
             const QString name = QStringLiteral("store: ") + QString::fromUtf8(tab.name).mid(5);
