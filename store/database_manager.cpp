@@ -207,6 +207,11 @@ std::vector<const schema::Table*> creation_order(bool server)
 void DatabaseManager::init_database()
 {
     Connection c(db_path_);
+    init_schema(c);
+}
+
+void DatabaseManager::init_schema(Connection& c)
+{
     if (c.is_server()) {
         // Seats that start together on an empty database: one creates, the others then read what it made.
         c.begin();

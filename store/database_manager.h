@@ -52,6 +52,8 @@ public:
 
     // Creates the missing tables, then writes the missing settings and default categories.
     void init_database();
+    // The same on any connection (a copy's target): read first, create what is missing, refuse an older layout.
+    static void init_schema(Connection& c);
 
     // ---- settings ----
     // The stored value of the key, or nothing when there is no row (or it holds NULL).
@@ -326,7 +328,7 @@ public:
 
 private:
     DatabaseManager();
-    void init_server_schema(Connection& c);
+    static void init_server_schema(Connection& c);
 
     QString db_path_;
     std::unique_ptr<ServerSession> server_;
