@@ -270,10 +270,15 @@ void PdfCanvas::draw_right_string(double x, double y, const QString& text)
     draw_text_at(to_device(x, y) - QPointF(width, 0), text);
 }
 
+double PdfCanvas::text_width(const QString& text) const
+{
+    return QFontMetricsF(painter_->font(), writer_.get()).horizontalAdvance(text) / scale_;
+}
+
 void PdfCanvas::line(double x1, double y1, double x2, double y2)
 {
     const QPen text_pen = painter_->pen();
-    painter_->setPen(QPen(Qt::black, 1.0 * scale_, Qt::SolidLine, Qt::FlatCap));
+    painter_->setPen(QPen(Qt::black, line_width_ * scale_, Qt::SolidLine, Qt::FlatCap));
     painter_->drawLine(to_device(x1, y1), to_device(x2, y2));
     painter_->setPen(text_pen);
 }

@@ -177,8 +177,21 @@ PDFPreviewDialog::PDFPreviewDialog(const Record& data, const DatabaseManager* db
     , data_(data)
     , db_(db)
 {
+    draw_ = [this](const QString& path) { pdf_reports::generate_pdf(data_, path, *db_); };
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setWindowTitle(QStringLiteral("👁️ Предпросмотр отчёта"));
+    setMinimumSize(900, 700);
+    build_layout();
+    generate_preview();
+}
+
+PDFPreviewDialog::PDFPreviewDialog(Drawer draw, const QString& proposed_name, QWidget* parent)
+    : QDialog(parent)
+    , draw_(std::move(draw))
+    , proposed_name_(proposed_name)
+{
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setWindowTitle(QStringLiteral("👁️ Предпросмотр"));
     setMinimumSize(900, 700);
     build_layout();
     generate_preview();
@@ -273,7 +286,7 @@ void PDFPreviewDialog::generate_preview()
         temp_pdf_path_ = temp.fileName();
         temp.close();
 
-        pdf_reports::generate_pdf(data_, temp_pdf_path_, *db_);
+        draw_(temp_pdf_path_);
 
         char error[kErrorSize] = {};
         if (!ctx_)
@@ -444,8 +457,10 @@ void PDFPreviewDialog::export_pdf()
         ui::warning(this, QStringLiteral("Ошибка"), failure_text + QStringLiteral("отчёт не сформирован"));
         return;
     }
-    const QString proposed
-        = QStringLiteral("отчёт_%1_%2.pdf")
+    // A report's name carries the day it is saved on.
+    const QString proposed = !proposed_name_.isEmpty()
+        ? proposed_name_
+        : QStringLiteral("отчёт_%1_%2.pdf")
               .arg(data_.text(QStringLiteral("type")), clock_seam::today().toString(QStringLiteral("yyyyMMdd")));
     const QString path
         = ui::get_save_file_name(this, QStringLiteral("Сохранить PDF"), proposed, QStringLiteral("PDF Files (*.pdf)"));

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
 class DatabaseManager;
 class QLabel;
 class QPushButton;
@@ -24,6 +26,10 @@ public:
     // Builds the window, draws the report into the temporary file and renders the first page; a failure
     // there shows its warning at once, before the window itself, and leaves the page area empty.
     PDFPreviewDialog(const Record& data, const DatabaseManager* db, QWidget* parent = nullptr);
+    // Draws a document of another kind (a printed form of a module, say) into the temporary file: draw gets
+    // the file's path and throws on failure. Saving proposes proposed_name; the rest works as for a report.
+    using Drawer = std::function<void(const QString& path)>;
+    PDFPreviewDialog(Drawer draw, const QString& proposed_name, QWidget* parent = nullptr);
     ~PDFPreviewDialog() override;
 
     int current_page() const { return current_page_; }
@@ -63,7 +69,9 @@ private:
     void release_preview();
 
     Record data_;
-    const DatabaseManager* db_;
+    const DatabaseManager* db_ = nullptr;
+    Drawer draw_;
+    QString proposed_name_;
     fz_context* ctx_ = nullptr;
     fz_document* pdf_document_ = nullptr;
     int current_page_ = 0;
