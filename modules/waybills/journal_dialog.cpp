@@ -254,9 +254,11 @@ void JournalDialog::close_selected()
     if (!id)
         return;
     if (record_tab::current_text(table_, STATUS) != QStringLiteral("Открыт")) {
-        ui::warning(this, error_title,
-                    QStringLiteral("Путевой лист уже закрыт; изменить его можно через «✏️ "
-                                   "Редактировать»"));
+        ui::warning(
+            this, error_title,
+            QStringLiteral(
+                "Путевой лист уже закрыт; изменить его можно через «✏️ "
+                "Редактировать»"));
         return;
     }
     WaybillDialog dialog(db_, WaybillDialog::Mode::Close, *id, this);

@@ -150,10 +150,16 @@ public:
         for (int r = 0; r < rows.size(); ++r) {
             const double base = top + header_height + row_height * r + row_height / 2 + row_size * 0.35;
             for (int i = 0; i < rows[r].size() && i < widths.size(); ++i) {
-                if (i == 0)
-                    text(xs[i] + 3, base, rows[r][i], widths[i] - 6);
-                else
-                    centred(xs[i], xs[i + 1], base, rows[r][i]);
+                // A text may take two lines where the row is high enough for them (a long full name).
+                const int room = row_height >= row_size * 2.6 ? 2 : 1;
+                const QStringList lines = wrap(rows[r][i], widths[i] - 6, room);
+                const double first = base - (lines.size() - 1) * row_size * 0.55;
+                for (int l = 0; l < lines.size(); ++l) {
+                    if (i == 0)
+                        text(xs[i] + 3, first + l * row_size * 1.1, lines[l], widths[i] - 6);
+                    else
+                        centred(xs[i], xs[i + 1], first + l * row_size * 1.1, lines[l]);
+                }
             }
         }
     }
@@ -211,8 +217,9 @@ void write_waybill_pdf(const DatabaseManager& db, qint64 waybill_id, const QStri
         requisites << QStringLiteral("КПП %1").arg(company.text(QStringLiteral("kpp")));
     if (!company.text(QStringLiteral("ogrn")).isEmpty())
         requisites << QStringLiteral("ОГРН %1").arg(company.text(QStringLiteral("ogrn")));
-    f.field(y, QStringLiteral("Собственник (владелец) ТС:"),
-            QStringList({owner_name, requisites.join(QStringLiteral(", "))}).join(QStringLiteral(", ")));
+    f.field(y, QStringLiteral("Собственник (владелец) ТС:"), owner_name);
+    y += mm(5);
+    f.field(y, QStringLiteral("Реквизиты:"), requisites.join(QStringLiteral(", ")));
     y += mm(5);
     QStringList contacts;
     const QString address = company.text(QStringLiteral("legal_address")).simplified();
@@ -253,12 +260,12 @@ void write_waybill_pdf(const DatabaseManager& db, qint64 waybill_id, const QStri
     y += mm(2.5);
     const double W = f.width();
     const QString sign_line = QStringLiteral("________________");
-    f.grid(y, {W * 0.40, W * 0.17, W * 0.25, W * 0.18},
+    f.grid(y, {W * 0.46, W * 0.16, W * 0.22, W * 0.16},
            {QStringLiteral("Отметка"), QStringLiteral("Дата, время"), QStringLiteral("ФИО проводившего"),
             QStringLiteral("Подпись")},
            {{QStringLiteral("Предрейсовый медицинский осмотр пройден, к исполнению трудовых обязанностей допущен"),
              ru_time(w.text(QStringLiteral("med_pre_at"))), w.text(QStringLiteral("med_pre_by")), sign_line},
-            {QStringLiteral("Предрейсовый контроль технического состояния пройден, выпуск на линию разрешён"),
+            {QStringLiteral("Предрейсовый контроль технического состояния ТС пройден, выпуск на линию разрешён"),
              ru_time(w.text(QStringLiteral("tech_at"))), w.text(QStringLiteral("tech_by")), sign_line},
             {QStringLiteral("Послерейсовый медицинский осмотр пройден"),
              closed ? ru_time(w.text(QStringLiteral("med_post_at"))) : blank,
@@ -299,18 +306,24 @@ void write_waybill_pdf(const DatabaseManager& db, qint64 waybill_id, const QStri
              closed ? litres_text(w.number(QStringLiteral("fuel_in"))) : blank,
              closed ? litres_text(w.number(QStringLiteral("norm_litres"))) : blank,
              closed ? litres_text(w.number(QStringLiteral("actual_litres"))) : blank, deviation}},
-           mm(8), mm(7));
-    y += mm(8) + mm(7) + mm(5);
+           mm(8), mm(9));
+    y += mm(8) + mm(9) + mm(5);
 
     f.font(kRegular, 8.5);
+    const bool winter = in_months(QDate::fromString(w.text(QStringLiteral("date")), QStringLiteral("yyyy-MM-dd")),
+                                  settings.winter_months);
     if (norm) {
-        f.text(
-            f.left(), y,
-            QStringLiteral("Норма расхода: %1 л/100 км, на транспортную работу %2 л/100 т·км; надбавки: зимняя %3 %, "
-                           "работа в городе %4 %, прочие %5 %")
-                .arg(number_text(norm->base_l_100km), number_text(norm->tkm_l_100), number_text(norm->winter_pct),
-                     number_text(norm->city_pct), number_text(w.number(QStringLiteral("extra_pct")))),
-            f.width());
+        f.text(f.left(), y,
+               QStringLiteral("Норма расхода: %1 л/100 км пробега, %2 л/100 т·км транспортной работы")
+                   .arg(number_text(norm->base_l_100km), number_text(norm->tkm_l_100)),
+               f.width());
+        y += mm(4.5);
+        f.text(f.left(), y,
+               QStringLiteral("Надбавки: зимняя %1 % (%2), работа в городе %3 % × доля пробега в городе, прочие %4 %")
+                   .arg(number_text(norm->winter_pct),
+                        winter ? QStringLiteral("применена") : QStringLiteral("не применена"),
+                        number_text(norm->city_pct), number_text(w.number(QStringLiteral("extra_pct")))),
+               f.width());
     } else {
         f.text(f.left(), y, QStringLiteral("Норма расхода на дату путевого листа не задана"), f.width());
     }
@@ -321,7 +334,7 @@ void write_waybill_pdf(const DatabaseManager& db, qint64 waybill_id, const QStri
     f.text(f.left(), y,
            QStringLiteral("Пробег: %1 км; транспортная работа: %2 т·км; доля пробега в городе: %3 %")
                .arg(distance, closed ? number_text(w.number(QStringLiteral("cargo_tkm"))) : QStringLiteral("______"),
-                    number_text(w.number(QStringLiteral("city_share")))),
+                    closed ? number_text(w.number(QStringLiteral("city_share"))) : QStringLiteral("____")),
            f.width());
     y += mm(12);
 

@@ -95,9 +95,55 @@ QString counter_key(int year)
     throw StoreError(text);
 }
 
-double rounded(const QVariant& v)
+// The store's field-map helpers know the program's tables only: these do the same for the module's, with
+// every key checked against the table's columns.
+const schema::Table& module_table(const QString& name)
 {
-    return litres(v.toDouble());
+    for (const schema::Table& t : module_tables()) {
+        if (name == QLatin1String(t.name))
+            return t;
+    }
+    refuse(QStringLiteral("Неизвестная таблица %1").arg(name));
+}
+
+void check_columns(const schema::Table& table, const FieldMap& fields)
+{
+    for (const auto& entry : fields.entries()) {
+        if (!table.has_column(entry.first))
+            refuse(QStringLiteral("В таблице %1 нет столбца %2").arg(QLatin1String(table.name), entry.first));
+    }
+}
+
+qint64 insert_row(Connection& c, const QString& table, const FieldMap& fields)
+{
+    check_columns(module_table(table), fields);
+    QStringList columns;
+    QStringList marks;
+    QVariantList values;
+    for (const auto& entry : fields.entries()) {
+        columns << entry.first;
+        marks << QStringLiteral("?");
+        values << entry.second;
+    }
+    c.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+               .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+           values);
+    return c.last_insert_id();
+}
+
+void update_row(Connection& c, const QString& table, qint64 id, const FieldMap& fields)
+{
+    check_columns(module_table(table), fields);
+    if (fields.isEmpty())
+        return;
+    QStringList sets;
+    QVariantList values;
+    for (const auto& entry : fields.entries()) {
+        sets << entry.first + QStringLiteral(" = ?");
+        values << entry.second;
+    }
+    values << id;
+    c.exec(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(table, sets.join(QStringLiteral(", "))), values);
 }
 
 QString date_ru(const QString& date_text)
@@ -238,10 +284,9 @@ void save_fuel_norm(const DatabaseManager& db, const FieldMap& fields)
             = c.query_one(QStringLiteral("SELECT id FROM fuel_norms WHERE vehicle_id = ? AND valid_from = ?"),
                           {fields.value(QStringLiteral("vehicle_id")), fields.value(QStringLiteral("valid_from"))});
         if (same)
-            DatabaseManager::update_fields(c, QStringLiteral("fuel_norms"), same->integer(QStringLiteral("id")),
-                                           fields);
+            update_row(c, QStringLiteral("fuel_norms"), same->integer(QStringLiteral("id")), fields);
         else
-            DatabaseManager::insert_fields(c, QStringLiteral("fuel_norms"), fields);
+            insert_row(c, QStringLiteral("fuel_norms"), fields);
         c.commit();
     });
 }
@@ -405,7 +450,7 @@ qint64 issue_waybill(const DatabaseManager& db, FieldMap fields)
         fields.set(QStringLiteral("status"), status_open);
         fields.set(QStringLiteral("created_at"), stamp);
         fields.set(QStringLiteral("updated_at"), stamp);
-        const qint64 id = DatabaseManager::insert_fields(c, QStringLiteral("waybills"), fields);
+        const qint64 id = insert_row(c, QStringLiteral("waybills"), fields);
         if (c.exec(QStringLiteral("UPDATE waybill_settings SET value = ? WHERE key = ?"),
                    {QString::number(number), counter_key(date.year())})
             == 0)
@@ -452,7 +497,7 @@ bool write_closed(Connection& c, qint64 id, const Record& stored, FieldMap field
     fields.set(QStringLiteral("actual_litres"), computed.actual);
     fields.set(QStringLiteral("status"), status_closed);
     fields.set(QStringLiteral("updated_at"), clock_seam::local_stamp());
-    DatabaseManager::update_fields(c, QStringLiteral("waybills"), id, fields);
+    update_row(c, QStringLiteral("waybills"), id, fields);
     return DatabaseManager::raise_vehicle_mileage_on(c, w.integer(QStringLiteral("vehicle_id")),
                                                      w.integer(QStringLiteral("odometer_in")));
 }
@@ -508,7 +553,7 @@ void update_waybill(const DatabaseManager& db, qint64 id, FieldMap fields)
             write_closed(c, id, *stored, fields);
         } else {
             fields.set(QStringLiteral("updated_at"), clock_seam::local_stamp());
-            DatabaseManager::update_fields(c, QStringLiteral("waybills"), id, fields);
+            update_row(c, QStringLiteral("waybills"), id, fields);
         }
         c.commit();
     });
