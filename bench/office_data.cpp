@@ -135,6 +135,11 @@ void generate_office_database(const QString& db_path, const OfficeSize& size, co
         Connection c(db_path);
         c.begin();
         waybills::create_missing_tables(c);
+        for (const auto& [key, value] : {std::make_pair("medic_name", "Сидорова Анна Викторовна"),
+                                         std::make_pair("mechanic_name", "Кузьмин Олег Петрович"),
+                                         std::make_pair("dispatcher_name", "Орлова Елена Николаевна")})
+            c.exec(QStringLiteral("UPDATE waybill_settings SET value = ? WHERE key = ?"),
+                   {QString::fromUtf8(value), QString::fromLatin1(key)});
         c.commit();
     }
     Random rnd(20261221);

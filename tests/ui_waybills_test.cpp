@@ -513,8 +513,8 @@ private slots:
         QCOMPARE(db.get_vehicle_by_id(o.truck)->integer("current_mileage"), 134000);
         QCOMPARE(oil_state(*window, "А100АА77"), QString("Скоро")); // 4 000 km left, shown without a reload
         QCOMPARE(journal.table()->item(0, 7)->text(), QString("4 000"));
-        QCOMPARE(journal.table()->item(0, 8)->text(), QString("1320,00")); // 0.01 × 30 × 4000 × 1.10
-        QCOMPARE(journal.table()->item(0, 9)->text(), QString("1200,00"));
+        QCOMPARE(journal.table()->item(0, 8)->text(), QString("1 320,00")); // 0.01 × 30 × 4000 × 1.10
+        QCOMPARE(journal.table()->item(0, 9)->text(), QString("1 200,00"));
         QCOMPARE(journal.table()->item(0, 10)->text(), QString("-120,00"));
         auto* vehicles = window->findChild<QTableWidget*>("vehicles_table");
         QVERIFY(vehicles);

@@ -1,6 +1,8 @@
 // The norm formula and the winter months.
 #include "modules/waybills/fuel_norm.h"
 
+#include "app/formatters.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -23,6 +25,15 @@ double norm_litres(const FuelNorm& norm, const Trip& trip)
     const double q = 0.01 * (norm.base_l_100km * trip.distance_km + norm.tkm_l_100 * trip.cargo_tkm)
         * (1.0 + 0.01 * surcharge_pct(norm, trip));
     return litres(q);
+}
+
+QString litres_text(double value)
+{
+    const QString fixed = QString::number(std::abs(litres(value)), 'f', 2);
+    const int point = fixed.indexOf(QLatin1Char('.'));
+    const bool negative = litres(value) < 0;
+    return (negative ? QStringLiteral("-") : QString()) + group_thousands(fixed.left(point)) + QLatin1Char(',')
+        + fixed.mid(point + 1);
 }
 
 QList<int> parse_months(const QString& text)

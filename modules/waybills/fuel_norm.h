@@ -34,6 +34,8 @@ double surcharge_pct(const FuelNorm& norm, const Trip& trip);
 double norm_litres(const FuelNorm& norm, const Trip& trip);
 // Litres rounded to hundredths (actual consumption, deviations).
 double litres(double value);
+// "12 345,67": litres with two decimals, a decimal comma and groups of thousands split by spaces.
+QString litres_text(double value);
 
 // The winter months as stored in the settings ("11,12,1,2,3"); texts that are no month are left out.
 QList<int> parse_months(const QString& text);

@@ -6,6 +6,7 @@
 #include "app/record_tab.h"
 #include "app/ui_seams.h"
 #include "export/xlsx_workbook.h"
+#include "modules/waybills/fuel_norm.h"
 #include "store/clock.h"
 #include "store/database_manager.h"
 #include "store/user_folders.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -72,7 +74,7 @@ QString shown(const QVariant& v, int column)
         return v.toString();
     if (column <= 2)
         return format_mileage(v.toDouble());
-    QString t = QString::number(v.toDouble(), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+    QString t = litres_text(v.toDouble());
     if ((column == 5 || column == 6) && v.toDouble() > 0)
         t.prepend(QLatin1Char('+'));
     return t;
@@ -87,6 +89,11 @@ void fill(QTableWidget* table, const QList<QVariantList>& rows)
             auto* item = new QTableWidgetItem(shown(rows[r][c], c));
             item->setFlags(item->flags() & ~Qt::ItemIsEditable);
             item->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+            if (r == rows.size() - 1) {
+                QFont bold = item->font();
+                bold.setBold(true);
+                item->setFont(bold); // the fleet's or the period's total
+            }
             if (c == 5 && rows[r][c].toDouble() > 0)
                 item->setForeground(QColor("#C62828"));
             table->setItem(r - 1, c, item);
@@ -131,10 +138,14 @@ QChart* make_chart(const FuelReport& report)
     auto* x = new QBarCategoryAxis;
     x->append(plates);
     x->setLabelsAngle(plates.size() > 12 ? -90 : 0);
+    QFont small = x->labelsFont();
+    small.setPointSizeF(plates.size() > 24 ? 7.0 : 8.5);
+    x->setLabelsFont(small);
     chart->addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
     auto* y = new QValueAxis;
-    y->setRange(0, top > 0 ? top * 1.1 : 100);
+    y->setRange(0, top > 0 ? top * 1.05 : 100);
+    y->applyNiceNumbers();
     y->setLabelFormat(QStringLiteral("%.0f"));
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(y);
@@ -203,15 +214,18 @@ FuelReportDialog::FuelReportDialog(const DatabaseManager& db, QWidget* parent)
     layout->addLayout(top);
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
-    auto* tables = new QSplitter(Qt::Horizontal, splitter);
+    auto* tables = new QTabWidget(splitter);
+    tables->setObjectName(QStringLiteral("fuel_report_tabs"));
     vehicles_table_ = new_table(headers(QStringLiteral("ТС")), QStringLiteral("fuel_report_vehicles"), tables);
     months_table_ = new_table(headers(QStringLiteral("Месяц")), QStringLiteral("fuel_report_months"), tables);
+    tables->addTab(vehicles_table_, QStringLiteral("По ТС и по парку"));
+    tables->addTab(months_table_, QStringLiteral("По месяцам"));
     chart_ = new QChartView(splitter);
     chart_->setObjectName(QStringLiteral("fuel_report_chart"));
     chart_->setRenderHint(QPainter::Antialiasing);
-    chart_->setMinimumHeight(240);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 2);
+    chart_->setMinimumHeight(300);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter, 1);
     layout->addWidget(new QLabel(QStringLiteral("По закрытым путевым листам, датированным в периоде. Отклонение — "
                                                 "фактический расход минус расход по норме (плюс — перерасход)."),

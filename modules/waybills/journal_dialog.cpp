@@ -37,7 +37,7 @@ enum Column { ID, NUMBER, DATE, PLATE, DRIVER, DEPARTURE, RETURN, DISTANCE, NORM
 
 QString litres_cell(const std::optional<double>& value)
 {
-    return value ? QString::number(*value, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')) : QString();
+    return value ? litres_text(*value) : QString();
 }
 
 QString time_cell(const QString& stamp)

@@ -139,6 +139,7 @@ void WaybillDialog::build()
     form->addRow(QStringLiteral("Предрейсовый техконтроль:"), tech_at_);
     tech_by_ = line_edit(QStringLiteral("waybill_tech_by"), issue_box, QStringLiteral("ФИО механика"));
     form->addRow(QStringLiteral("Механик:"), tech_by_);
+    issue_box->setMinimumWidth(480);
     columns->addWidget(issue_box);
 
     return_box_ = new QGroupBox(QStringLiteral("Возвращение"), this);
@@ -166,6 +167,7 @@ void WaybillDialog::build()
     computed_->setObjectName(QStringLiteral("waybill_computed"));
     computed_->setWordWrap(true);
     back->addRow(computed_);
+    return_box_->setMinimumWidth(440);
     columns->addWidget(return_box_);
     layout->addLayout(columns);
     dialog_form::add_ok_cancel(layout, this);

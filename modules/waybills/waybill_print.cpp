@@ -38,11 +38,6 @@ QString ru_time(const QString& text)
     return t.isValid() ? t.toString(QStringLiteral("dd.MM.yyyy HH:mm")) : text;
 }
 
-QString litres_text(double value)
-{
-    return QString::number(value, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
-}
-
 QString number_text(double value)
 {
     QString t = QString::number(value, 'f', 2);
@@ -93,7 +88,16 @@ public:
     {
         QStringList lines;
         QString current;
-        const QStringList words = t.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        // A number grouped by blanks ("15 181,67") stays on one line.
+        QStringList words;
+        for (const QString& word : t.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const bool group = !words.isEmpty() && word.size() >= 3 && word.left(3).toInt() >= 0 && word.at(0).isDigit()
+                && word.at(1).isDigit() && word.at(2).isDigit() && words.last().at(words.last().size() - 1).isDigit();
+            if (group)
+                words.last() += QLatin1Char(' ') + word;
+            else
+                words << word;
+        }
         for (int i = 0; i < words.size(); ++i) {
             const QString candidate = current.isEmpty() ? words[i] : current + QLatin1Char(' ') + words[i];
             if (c.text_width(candidate) <= max_width || current.isEmpty()) {
@@ -217,9 +221,11 @@ void write_waybill_pdf(const DatabaseManager& db, qint64 waybill_id, const QStri
         requisites << QStringLiteral("КПП %1").arg(company.text(QStringLiteral("kpp")));
     if (!company.text(QStringLiteral("ogrn")).isEmpty())
         requisites << QStringLiteral("ОГРН %1").arg(company.text(QStringLiteral("ogrn")));
-    f.field(y, QStringLiteral("Собственник (владелец) ТС:"), owner_name);
+    // Requisites not entered yet leave a line to be written by hand.
+    const QString by_hand = QStringLiteral("________________________________________________");
+    f.field(y, QStringLiteral("Собственник (владелец) ТС:"), owner_name.isEmpty() ? by_hand : owner_name);
     y += mm(5);
-    f.field(y, QStringLiteral("Реквизиты:"), requisites.join(QStringLiteral(", ")));
+    f.field(y, QStringLiteral("Реквизиты:"), requisites.isEmpty() ? by_hand : requisites.join(QStringLiteral(", ")));
     y += mm(5);
     QStringList contacts;
     const QString address = company.text(QStringLiteral("legal_address")).simplified();
@@ -227,7 +233,7 @@ void write_waybill_pdf(const DatabaseManager& db, qint64 waybill_id, const QStri
         contacts << address;
     if (!company.text(QStringLiteral("phone")).isEmpty())
         contacts << QStringLiteral("тел. %1").arg(format_phone(company.value(QStringLiteral("phone"))));
-    f.field(y, QStringLiteral("Адрес, телефон:"), contacts.join(QStringLiteral(", ")));
+    f.field(y, QStringLiteral("Адрес, телефон:"), contacts.isEmpty() ? by_hand : contacts.join(QStringLiteral(", ")));
     y += mm(7);
 
     f.field(y, QStringLiteral("Транспортное средство:"),
