@@ -91,8 +91,8 @@ public:
         // A number grouped by blanks ("15 181,67") stays on one line.
         QStringList words;
         for (const QString& word : t.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            const bool group = !words.isEmpty() && word.size() >= 3 && word.left(3).toInt() >= 0 && word.at(0).isDigit()
-                && word.at(1).isDigit() && word.at(2).isDigit() && words.last().at(words.last().size() - 1).isDigit();
+            const bool group = !words.isEmpty() && word.size() >= 3 && word.at(0).isDigit() && word.at(1).isDigit()
+                && word.at(2).isDigit() && words.last().back().isDigit();
             if (group)
                 words.last() += QLatin1Char(' ') + word;
             else
