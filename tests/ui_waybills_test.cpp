@@ -506,6 +506,8 @@ private slots:
             w.findChild<QSpinBox*>("waybill_odometer_in")->setValue(134000);
             w.findChild<QDoubleSpinBox*>("waybill_fuel_issued")->setValue(1000);
             w.findChild<QDoubleSpinBox*>("waybill_fuel_in")->setValue(100);
+            DCOMPARE(w.findChild<QLabel*>("waybill_computed")->text(),
+                     QString("Пробег: 4 000 км; по норме: 1 320,00 л (отклонение -120,00 л); фактически: 1 200,00 л"));
             return press_ok(w);
         });
         journal.close_selected();

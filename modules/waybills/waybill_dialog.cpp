@@ -2,6 +2,7 @@
 #include "modules/waybills/waybill_dialog.h"
 
 #include "app/dialog_form.h"
+#include "app/formatters.h"
 #include "app/record_tab.h"
 #include "app/ui_seams.h"
 #include "modules/waybills/fuel_norm.h"
@@ -274,7 +275,7 @@ void WaybillDialog::load(const Record& w)
 
 void WaybillDialog::update_computed()
 {
-    if (!computed_ || !return_box_->isVisible())
+    if (!computed_ || return_box_->isHidden())
         return;
     const qint64 distance = odometer_in_->value() - odometer_out_->value();
     const double actual = litres(fuel_out_->value() + fuel_issued_->value() - fuel_in_->value());
@@ -292,8 +293,7 @@ void WaybillDialog::update_computed()
                     trip.extra_pct = extra_pct_->value();
                     trip.winter = in_months(date_->date(), read_settings(c).winter_months);
                     const double q = norm_litres(*norm, trip);
-                    norm_text
-                        = QStringLiteral("%1 л (отклонение %2 л)").arg(q, 0, 'f', 2).arg(litres(actual - q), 0, 'f', 2);
+                    norm_text = QStringLiteral("%1 л (отклонение %2 л)").arg(litres_text(q), litres_text(actual - q));
                 }
             });
         }
@@ -301,9 +301,7 @@ void WaybillDialog::update_computed()
         norm_text = QStringLiteral("не удалось прочитать норму");
     }
     computed_->setText(QStringLiteral("Пробег: %1 км; по норме: %2; фактически: %3 л")
-                           .arg(distance)
-                           .arg(norm_text)
-                           .arg(actual, 0, 'f', 2));
+                           .arg(format_mileage(double(distance)), norm_text, litres_text(actual)));
 }
 
 void WaybillDialog::accept()
