@@ -8,15 +8,37 @@
 #include "app/ui_seams.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
 #include <exception>
 #include <memory>
+
+namespace {
+
+// Started while the program's libraries are initialised, before main().
+const QElapsedTimer since_process_start = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+}();
+
+} // namespace
+
+void report_startup_moment(const char* moment)
+{
+    static const bool wanted = qEnvironmentVariableIsSet("KORVELLA_STARTUP_TIMING");
+    if (!wanted)
+        return;
+    std::fprintf(stderr, "korvella: %s after %.1f ms\n", moment, since_process_start.nsecsElapsed() / 1e6);
+    std::fflush(stderr);
+}
 
 void use_russian_locale()
 {
@@ -30,20 +52,31 @@ void register_symbol_font()
                                       + QStringLiteral("/fonts/korvella_symbols.ttf"));
 }
 
-int run_application(int& argc, char** argv, const StartupHooks& hooks)
+namespace {
+
+// The application object with the program's style and icon.
+std::unique_ptr<QApplication> make_application(int& argc, char** argv)
+{
+    auto app = std::make_unique<QApplication>(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setWindowIcon(QIcon(paint_application_icon()));
+    return app;
+}
+
+// The start-up's steps; the application object is made into `app`, which belongs to the caller, so that
+// a failure after it leaves the object (and its connection to the display) for the failure's box.
+int run_steps(int& argc, char** argv, const StartupHooks& hooks, std::unique_ptr<QApplication>& app)
 {
     setup_logging();
     settle_feature_flags();
 
-    QApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    app = make_application(argc, argv);
     // The whole interface is Russian, so the toolkit's own texts (standard buttons such as OK and
     // Cancel, the calendar pop-up) are too, whatever the system's language.
     use_russian_locale();
     QTranslator toolkit_texts;
     if (toolkit_texts.load(QStringLiteral("qtbase_ru"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&toolkit_texts);
-    QApplication::setWindowIcon(QIcon(paint_application_icon()));
     register_symbol_font();
 
     SplashScreen splash;
@@ -56,7 +89,16 @@ int run_application(int& argc, char** argv, const StartupHooks& hooks)
 
     if (hooks.window_ready)
         hooks.window_ready(window);
+    QTimer::singleShot(0, [] { report_startup_moment("window"); });
     return QApplication::exec();
+}
+
+} // namespace
+
+int run_application(int& argc, char** argv, const StartupHooks& hooks)
+{
+    std::unique_ptr<QApplication> app;
+    return run_steps(argc, argv, hooks, app);
 }
 
 bool display_available()
@@ -74,17 +116,15 @@ bool display_available()
 
 namespace {
 
-void show_startup_failure(int& argc, char** argv, const QString& reason, const StartupHooks& hooks)
+void show_startup_failure(int& argc, char** argv, const QString& reason, const StartupHooks& hooks,
+                          std::unique_ptr<QApplication>& app)
 {
     if (!hooks.failure_box_on_any_platform && !display_available())
         return;
-    // The failure unwound the start-up's application object (or came before it): the box needs one.
-    std::unique_ptr<QApplication> app;
-    if (!QCoreApplication::instance()) {
-        app = std::make_unique<QApplication>(argc, argv);
-        QApplication::setStyle(QStringLiteral("Fusion"));
-        QApplication::setWindowIcon(QIcon(paint_application_icon()));
-    }
+    // The start-up's own application object when the failure came after it: a second one would have
+    // to connect to the display again, which a display server does not always allow at once.
+    if (!app)
+        app = make_application(argc, argv);
     ui::warning(nullptr, QStringLiteral("Ошибка"), QStringLiteral("Не удалось запустить программу: %1").arg(reason));
 }
 
@@ -92,13 +132,15 @@ void show_startup_failure(int& argc, char** argv, const QString& reason, const S
 
 int start_program(int& argc, char** argv, const StartupHooks& hooks)
 {
+    // One application object for the whole start, the failure's box included.
+    std::unique_ptr<QApplication> app;
     try {
-        return run_application(argc, argv, hooks);
+        return run_steps(argc, argv, hooks, app);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         std::fflush(stderr);
         try {
-            show_startup_failure(argc, argv, QString::fromUtf8(e.what()), hooks);
+            show_startup_failure(argc, argv, QString::fromUtf8(e.what()), hooks, app);
         } catch (...) {
             // The status and the line above already tell the failure.
         }

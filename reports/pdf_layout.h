@@ -6,6 +6,7 @@
 #include <QString>
 
 class DatabaseManager;
+class QPrinter;
 
 namespace pdf_reports {
 
@@ -25,6 +26,14 @@ Record get_company_info(const DatabaseManager& db);
 // rows as QList<Record>, total) into filename, created or replaced. Throws with a description on failure;
 // a file already at filename stays as it was unless the whole report has been written.
 void generate_pdf(const Record& data, const QString& filename, const DatabaseManager& db);
+
+// Draws the same report on a printer, at its resolution, the pages first_page to last_page (from 1);
+// returns the report's number of pages. Throws with a description on failure.
+int print_report(const Record& data, QPrinter& printer, const DatabaseManager& db, int first_page, int last_page);
+
+// The name a saved copy of the report is proposed under: "отчёт_{type}_{start}_{end}.pdf" for a report of
+// a period, "отчёт_{type}_{today}.pdf" for the lists of the fleet (dates as yyyy-MM-dd).
+QString report_file_name(const Record& data);
 
 // The report rows of a data record (rows holds a QList<Record>; a QVariantList of records or maps is read too).
 QList<Record> report_rows(const Record& data);

@@ -12,6 +12,7 @@
 
 class DatabaseManager;
 class QLabel;
+class QPrinter;
 class QPushButton;
 class QScrollArea;
 class QSpinBox;
@@ -56,6 +57,7 @@ public slots:
 protected:
     void wheelEvent(QWheelEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void build_layout();
@@ -67,6 +69,8 @@ private:
     QImage render_page(int index, float scale, QString* error) const;
     // Releases the document and deletes the temporary file; safe to call more than once.
     void release_preview();
+    // Prints pages first..last (from 1) of a document that was not drawn from a report record.
+    void print_rendered(QPrinter& printer, int first, int last);
 
     Record data_;
     const DatabaseManager* db_ = nullptr;
@@ -78,6 +82,7 @@ private:
     int total_pages_ = 0;
     double zoom_factor_ = 1.0;
     QString temp_pdf_path_;
+    bool fitted_at_open_ = false;
 
     QScrollArea* scroll_area_;
     QLabel* page_view_;

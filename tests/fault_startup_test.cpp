@@ -55,7 +55,6 @@ Run run_probe(const QString& home, bool as_nobody = false)
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
-
 void write_file(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -260,7 +259,8 @@ void FaultStartupTest::box_on_a_real_display_data()
 void FaultStartupTest::box_on_a_real_display()
 {
     // The program itself, on a virtual display: the box is a real window titled "Ошибка", the process
-    // waits for it to be answered and then ends with status 1.
+    // waits for it to be answered and then ends with status 1. The start is repeated on one display: a
+    // box that has to connect to the display a second time fails only now and then (an abort, no box).
     QFETCH(QString, home_below);
     QFETCH(QString, reason);
 #ifdef KORVELLA_SANITIZED_BUILD
@@ -269,25 +269,30 @@ void FaultStartupTest::box_on_a_real_display()
     const QString xvfb_run = QStandardPaths::findExecutable("xvfb-run");
     if (xvfb_run.isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
         QSKIP("needs xvfb-run and xdotool");
+    constexpr int starts = 16;
     TestHome home;
     write_file(home.path() + "/plain", "не папка");
     write_file(home.db_path(), "не база данных");
-    const QString script = "\"$0\" & pid=$!\n"
-                           "box=$(timeout 30 xdotool search --sync --name '^Ошибка$' | head -1)\n"
-                           "echo \"box: $box\"\n"
-                           "[ -n \"$box\" ] && xdotool windowfocus --sync \"$box\" key Return\n"
-                           "wait $pid; echo \"status: $?\"\n";
+    const QString script = QString("for i in $(seq %1); do\n"
+                                   "  \"$0\" 2>>\"$1\" & pid=$!\n"
+                                   "  box=$(timeout 30 xdotool search --sync --name '^Ошибка$' | head -1)\n"
+                                   "  echo \"box: $box\"\n"
+                                   "  [ -n \"$box\" ] && xdotool windowfocus --sync \"$box\" key Return\n"
+                                   "  wait $pid; echo \"status: $?\"\n"
+                                   "done\n")
+                               .arg(starts);
+    const QString err_file = home.path() + "/stderr.txt";
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home_below.isEmpty() ? home.path() : home.path() + "/" + home_below);
     env.remove("QT_QPA_PLATFORM");
     p.setProcessEnvironment(env);
-    p.start(xvfb_run, {"-a", "sh", "-c", script, KORVELLA_EXE});
-    QVERIFY(p.waitForFinished(60000));
+    p.start(xvfb_run, {"-a", "sh", "-c", script, KORVELLA_EXE, err_file});
+    QVERIFY(p.waitForFinished(starts * 40000));
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    QVERIFY2(QRegularExpression("box: \\d+\n").match(out).hasMatch(), qPrintable(out));
-    QVERIFY2(out.contains("status: 1\n"), qPrintable(out));
-    QVERIFY2(QString::fromUtf8(p.readAllStandardError()).contains(reason), qPrintable(out));
+    QCOMPARE(out.count(QRegularExpression("box: \\d+\n")), starts);
+    QCOMPARE(out.count("status: 1\n"), starts);
+    QCOMPARE(QString::fromUtf8(file_bytes(err_file)).count(reason), starts);
 }
 
 QTEST_MAIN(FaultStartupTest)

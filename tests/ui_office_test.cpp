@@ -28,7 +28,10 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -86,6 +89,18 @@ void add_stand_in(const QString& folder, const QString& name, const QString& mar
     QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }
 
+// The file's bytes without the header fields that SQLite's online backup sets afresh in a copy (the
+// change counter, the schema cookie, the valid-for number and the library version).
+QByteArray database_pages(const QString& path)
+{
+    QByteArray bytes = file_bytes(path);
+    for (const auto& [offset, length] : {std::pair {24, 4}, {40, 4}, {92, 8}}) {
+        if (bytes.size() >= offset + length)
+            bytes.replace(offset, length, QByteArray(length, '\0'));
+    }
+    return bytes;
+}
+
 QStringList marker_lines(const QString& marker)
 {
     QFile file(marker);
@@ -115,6 +130,9 @@ private slots:
     void backup_copies_the_database();
     void backup_failure_leaves_nothing_data();
     void backup_failure_leaves_nothing();
+    void backup_never_writes_through_a_planted_link_data();
+    void backup_never_writes_through_a_planted_link();
+    void backup_beside_a_writer_is_whole_or_refused();
     void calculator_missing();
     void calculator_started();
     void dates_read_in_russian();
@@ -440,7 +458,7 @@ void UiOfficeTest::backup_copies_the_database()
     menu_entry(window, "file_menu", "💾 Создать резервную копию")->trigger();
     const QString copy = QDir(home.user_folder()).filePath("backups/korvella_backup_20250301_140509.db");
     QCOMPARE(messages.lines(), QStringList {"Успех: Резервная копия создана:\n" + copy});
-    QCOMPARE(file_bytes(copy), file_bytes(db.db_path()));
+    QCOMPARE(database_pages(copy), database_pages(db.db_path()));
     const QFileInfo info(copy);
     QCOMPARE(info.permissions(), QFileInfo(db.db_path()).permissions());
     QCOMPARE(info.lastModified(), old_time);
@@ -456,7 +474,7 @@ void UiOfficeTest::backup_copies_the_database()
     db.add_record("vehicles", {{"license_plate", "В456ОР199"}, {"brand", "МАЗ"}, {"model", "6312"}});
     window.create_backup();
     QCOMPARE(messages.count(), 2);
-    QCOMPARE(file_bytes(copy), file_bytes(db.db_path()));
+    QCOMPARE(database_pages(copy), database_pages(db.db_path()));
     QCOMPARE(QDir(home.user_folder() + "/backups").entryList(QDir::Files | QDir::Hidden),
              QStringList {"korvella_backup_20250301_140509.db"});
     Connection c(copy);
@@ -472,7 +490,7 @@ void UiOfficeTest::backup_failure_leaves_nothing_data()
     QTest::newRow("the final name is taken by a folder") << "folder"
                                                          << "не удалось записать";
     QTest::newRow("the database file is missing") << "source"
-                                                  << "не удалось скопировать";
+                                                  << "нет файла базы данных";
 }
 
 void UiOfficeTest::backup_failure_leaves_nothing()
@@ -507,6 +525,99 @@ void UiOfficeTest::backup_failure_leaves_nothing()
         QCOMPARE(QDir(backups).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), left_before);
     else
         QVERIFY(!QFileInfo::exists(final_name));
+}
+
+void UiOfficeTest::backup_never_writes_through_a_planted_link_data()
+{
+    QTest::addColumn<QString>("planted"); // the name in the backups folder that is a link to another file
+    QTest::newRow("the temporary name") << "korvella_backup_20250301_140509.db.part";
+    QTest::newRow("the copy's name") << "korvella_backup_20250301_140509.db";
+}
+
+void UiOfficeTest::backup_never_writes_through_a_planted_link()
+{
+    QFETCH(QString, planted);
+    TestHome home;
+    auto& db = home.db();
+    db.add_record("vehicles", {{"license_plate", "А123ВВ777"}, {"brand", "КАМАЗ"}, {"model", "5490"}});
+    QFile::setPermissions(db.db_path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath("чужой.txt");
+    {
+        QFile f(victim);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("чужой файл");
+    }
+    QVERIFY(QFile::setPermissions(victim, QFile::ReadOwner | QFile::WriteOwner));
+    const QString backups = home.user_folder() + "/backups";
+    QVERIFY(QFile::link(victim, backups + "/" + planted));
+    MainWindow window;
+    clock_seam::set_fixed_now(QDateTime(QDate(2025, 3, 1), QTime(14, 5, 9)));
+
+    MessageRecorder messages;
+    window.create_backup();
+    const QString copy = backups + "/korvella_backup_20250301_140509.db";
+    QCOMPARE(messages.lines(), QStringList {"Успех: Резервная копия создана:\n" + copy});
+    QCOMPARE(file_bytes(victim), QByteArray("чужой файл"));
+    QCOMPARE(QFile::permissions(victim), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    QVERIFY(!QFileInfo(copy).isSymLink());
+    QCOMPARE(database_pages(copy), database_pages(db.db_path()));
+    QCOMPARE(QFileInfo(copy).permissions(), QFileInfo(db.db_path()).permissions());
+}
+
+void UiOfficeTest::backup_beside_a_writer_is_whole_or_refused()
+{
+    // Another program saves incomes all the time, with a cache so small that its transactions write
+    // pages into the file before they commit. Every backup that says "Успех" is a whole database.
+    TestHome home;
+    auto& db = home.db();
+    MainWindow window;
+    std::atomic<bool> stop {false};
+    std::atomic<int> committed {0};
+    std::thread writer([&] {
+        sqlite3* other = nullptr;
+        sqlite3_open(db.db_path().toUtf8().constData(), &other);
+        sqlite3_busy_timeout(other, 5000);
+        sqlite3_exec(other, "PRAGMA cache_size = 1; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+        const std::string text(400, 'x');
+        while (!stop) {
+            sqlite3_exec(other, "BEGIN", nullptr, nullptr, nullptr);
+            bool ok = true;
+            for (int i = 0; i < 40 && ok; ++i) {
+                const std::string sql = "INSERT INTO incomes (date, income_type, amount, description) VALUES "
+                                        "('2025-03-01', 'Наработка ТС', 1000, '"
+                    + text + "')";
+                ok = sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+            }
+            if (ok && sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+                ++committed;
+            else
+                sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        sqlite3_close(other);
+    });
+    MessageRecorder messages;
+    int whole = 0;
+    QStringList torn;
+    const QDateTime start(QDate(2025, 3, 1), QTime(14, 5, 9));
+    for (int i = 0; i < 12; ++i) {
+        clock_seam::set_fixed_now(start.addSecs(i));
+        window.create_backup();
+        const QString copy = home.user_folder() + "/backups/" + backup::file_name(start.addSecs(i));
+        if (messages.last().title != "Успех")
+            continue;
+        Connection c(copy);
+        const QString check = c.scalar("PRAGMA integrity_check").toString();
+        if (check == "ok")
+            ++whole;
+        else
+            torn << copy + ": " + check;
+    }
+    stop = true;
+    writer.join();
+    QVERIFY2(torn.isEmpty(), qPrintable(torn.join('\n')));
+    QVERIFY(committed > 0);
+    QVERIFY2(whole > 0, qPrintable(messages.lines().join('\n')));
 }
 
 void UiOfficeTest::calculator_missing()

@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
@@ -651,13 +652,23 @@ private slots:
             MessageRecorder saved;
             preview.export_pdf();
             DCOMPARE(saved.last().title, QString("Успех"));
+            // Printed: the page on a printer writing to a file, as the print dialog would send it.
+            ui::testing::set_print_hook([&](QPrinter& printer) {
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(dir.filePath("printed.pdf"));
+                return true;
+            });
+            preview.print_pdf();
+            ui::testing::set_print_hook(nullptr);
+            DCOMPARE(saved.last().text, QString("Документ отправлен на печать"));
             return int(QDialog::Rejected);
         });
         journal.print_selected();
         ui::testing::set_file_hook(nullptr);
         QCOMPARE(dialogs.pending(), 0);
-        QCOMPARE(proposed, QString("путевой_лист_1_2026.pdf"));
+        QCOMPARE(QFileInfo(proposed).fileName(), QString("путевой_лист_1_2026.pdf"));
         QVERIFY(page_text(dir.filePath("saved.pdf")).contains("А100АА77"));
+        QCOMPARE(read_pdf_text(dir.filePath("printed.pdf")).pages.size(), 1);
     }
 
     // The report's figures equal plain sums over the stored rows of a generated office; its workbook

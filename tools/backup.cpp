@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/ui_seams.h"
 #include "store/clock.h"
+#include "store/database_copy.h"
 #include "store/database_manager.h"
 #include "store/user_folders.h"
 
@@ -11,30 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <filesystem>
 #include <stdexcept>
-#include <system_error>
-
-namespace fs = std::filesystem;
-
-namespace {
-
-fs::path native_path(const QString& path)
-{
-#ifdef _WIN32
-    return fs::path(QDir::toNativeSeparators(path).toStdWString());
-#else
-    return fs::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
-[[noreturn]] void fail(const QString& what, const std::error_code& ec)
-{
-    throw std::runtime_error(
-        (what + QStringLiteral(": ") + QString::fromLocal8Bit(ec.message().c_str())).toUtf8().toStdString());
-}
-
-} // namespace
 
 namespace backup {
 
@@ -43,7 +21,7 @@ QString file_name(const QDateTime& when)
     return QStringLiteral("korvella_backup_%1.db").arg(when.toString(QStringLiteral("yyyyMMdd_HHmmss")));
 }
 
-QString copy_database(const QString& source, const QString& folder, const QDateTime& when)
+QString copy_database(const DatabaseManager& db, const QString& folder, const QDateTime& when)
 {
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
         const QFileInfo info(folder);
@@ -52,43 +30,9 @@ QString copy_database(const QString& source, const QString& folder, const QDateT
             : QStringLiteral("не удалось создать папку %1").arg(folder);
         throw std::runtime_error(reason.toUtf8().toStdString());
     }
-
     const QString target = QDir(folder).filePath(file_name(when));
-    const QString partial = target + QStringLiteral(".part");
-    const fs::path from = native_path(source);
-    const fs::path to = native_path(target);
-    const fs::path temporary = native_path(partial);
-
-    std::error_code ec;
-    const auto remove_partial = [&] {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-    };
-    // The permission bits and the modification time are set on the temporary file, so the copy
-    // appears under its final name complete, with both already right.
-    fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-        remove_partial();
-        fail(QStringLiteral("не удалось скопировать %1").arg(source), ec);
-    }
-    const fs::perms permissions = fs::status(from, ec).permissions();
-    if (!ec)
-        fs::permissions(temporary, permissions, fs::perm_options::replace, ec);
-    if (!ec) {
-        const auto modified = fs::last_write_time(from, ec);
-        if (!ec)
-            fs::last_write_time(temporary, modified, ec);
-    }
-    if (ec) {
-        remove_partial();
-        fail(QStringLiteral("не удалось перенести атрибуты файла на копию %1").arg(target), ec);
-    }
     // Replaces a copy made earlier in the same second.
-    fs::rename(temporary, to, ec);
-    if (ec) {
-        remove_partial();
-        fail(QStringLiteral("не удалось записать %1").arg(target), ec);
-    }
+    database_copy::copy_store_database(db, target);
     return target;
 }
 
@@ -96,11 +40,11 @@ QString copy_database(const QString& source, const QString& folder, const QDateT
 
 void MainWindow::create_backup()
 {
-    // Every store operation closes its connection before it returns, so at this point no transaction
-    // is open and the file is a consistent database.
+    // SQLite's online backup on a connection of the store: the copy holds what was committed, also
+    // while another program writes, and it is checked before it takes its name.
     QString path;
     try {
-        path = backup::copy_database(db->db_path(), user_subfolder(QStringLiteral("backups")), clock_seam::now());
+        path = backup::copy_database(*db, user_subfolder(QStringLiteral("backups")), clock_seam::now());
     } catch (const std::exception& e) {
         ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось создать бэкап: %1").arg(error_text(e)));
         return;

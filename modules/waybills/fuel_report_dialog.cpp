@@ -5,11 +5,11 @@
 #include "app/formatters.h"
 #include "app/record_tab.h"
 #include "app/ui_seams.h"
+#include "export/save_location.h"
 #include "export/xlsx_workbook.h"
 #include "modules/waybills/fuel_norm.h"
 #include "store/clock.h"
 #include "store/database_manager.h"
-#include "store/user_folders.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -19,7 +19,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -272,12 +271,10 @@ void FuelReportDialog::export_report()
         ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Библиотека libxlsxwriter не установлена"));
         return;
     }
-    const QString proposed
-        = QDir(user_subfolder(QStringLiteral("exports")))
-              .filePath(
-                  QStringLiteral("топливо_%1.xlsx").arg(clock_seam::today().toString(QStringLiteral("yyyyMMdd"))));
-    const QString path = ui::get_save_file_name(this, QStringLiteral("Сохранить отчёт"), proposed,
-                                                QStringLiteral("Excel файлы (*.xlsx)"));
+    const QString path = save_location::ask(
+        this, QStringLiteral("Сохранить отчёт"),
+        QStringLiteral("топливо_%1.xlsx").arg(clock_seam::today().toString(QStringLiteral("yyyyMMdd"))),
+        QStringLiteral("Excel файлы (*.xlsx)"), QStringLiteral(".xlsx"));
     if (path.isEmpty())
         return;
     const QString period = QStringLiteral("за период с %1 по %2")
