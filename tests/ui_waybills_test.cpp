@@ -470,6 +470,42 @@ private slots:
         }
     }
 
+    // Editing to another driver checks as issuing does: refused for a driver out on another waybill,
+    // asked for one whose medical certificate runs out; an edit of the route alone asks nothing.
+    void editing_checks_a_new_driver()
+    {
+        TestHome home;
+        DatabaseManager& db = home.db();
+        const Office o = make_office(db);
+        const qint64 id = issue(db, o.truck, o.ivanov, "2026-01-15");
+        issue(db, o.second, o.petrov, "2026-01-15", 50000);
+        run_sql(home.db_path(), "UPDATE drivers SET medical_certificate_expiry = '2026-01-20' WHERE id = ?",
+                {o.sidorov});
+        const auto edit_to = [&](qint64 driver, QMessageBox::StandardButton answer, QStringList* shown) {
+            MessageRecorder messages;
+            messages.answer_next(answer);
+            WaybillDialog dialog(db, WaybillDialog::Mode::Edit, id);
+            auto* box = dialog.findChild<QComboBox*>("waybill_driver");
+            box->setCurrentIndex(box->findData(driver));
+            dialog.findChild<QLineEdit*>("waybill_route")->setText("Москва — Рязань");
+            const int result = press_ok(dialog);
+            *shown = messages.lines();
+            return result;
+        };
+        QStringList shown;
+        QCOMPARE(edit_to(o.petrov, QMessageBox::Yes, &shown), int(QDialog::Rejected));
+        QVERIFY2(shown.value(0).startsWith("Ошибка: Изменения не могут быть сохранены:"), qPrintable(shown.join('|')));
+        QVERIFY(shown.value(0).contains("у водителя Петров Пётр Петрович есть незакрытый путевой лист № 2"));
+        QCOMPARE(edit_to(o.sidorov, QMessageBox::No, &shown), int(QDialog::Rejected));
+        QVERIFY(shown.value(0).contains("медицинская справка водителя истекает 20.01.2026"));
+        QCOMPARE(get_waybill(db, id)->integer("driver_id"), o.ivanov);
+        QCOMPARE(edit_to(o.sidorov, QMessageBox::Yes, &shown), int(QDialog::Accepted));
+        QCOMPARE(get_waybill(db, id)->integer("driver_id"), o.sidorov);
+        QCOMPARE(edit_to(o.sidorov, QMessageBox::Yes, &shown), int(QDialog::Accepted));
+        QCOMPARE(shown, QStringList());
+        QCOMPARE(get_waybill(db, id)->text("route"), QString("Москва — Рязань"));
+    }
+
     // Issued and closed from the journal over the main window: the vehicle's mileage, the oil-change
     // state of the overview and the vehicles tab follow the return reading at once.
     void closing_moves_the_main_window()

@@ -227,6 +227,9 @@ void WaybillDialog::apply_prefill()
 void WaybillDialog::load(const Record& w)
 {
     closed_ = w.text(QStringLiteral("status")) == status_closed;
+    loaded_vehicle_ = w.value(QStringLiteral("vehicle_id"));
+    loaded_driver_ = w.value(QStringLiteral("driver_id"));
+    loaded_date_ = w.text(QStringLiteral("date"));
     year_ = static_cast<int>(w.integer(QStringLiteral("year")));
     number_label_->setText(QStringLiteral("№ %1 (%2 г.)").arg(w.integer(QStringLiteral("number"))).arg(year_));
     dialog_form::set_date_from_text(date_, w.text(QStringLiteral("date")));
@@ -372,6 +375,36 @@ bool WaybillDialog::close_or_save()
         if (!error.isEmpty()) {
             ui::warning(this, error_title, error);
             return false;
+        }
+    }
+    if (mode_ == Mode::Edit) {
+        const QVariant vehicle = record_tab::current_data(vehicle_);
+        const QVariant driver = record_tab::current_data(driver_);
+        if (is_no_value(vehicle) || is_no_value(driver)) {
+            ui::warning(this, error_title,
+                        is_no_value(vehicle) ? QStringLiteral("Выберите ТС") : QStringLiteral("Выберите водителя"));
+            return false;
+        }
+        // Another vehicle, driver or day is checked as at issuing; the store refuses what is refused anyway.
+        if (vehicle.toLongLong() != loaded_vehicle_.toLongLong() || driver.toLongLong() != loaded_driver_.toLongLong()
+            || dialog_form::date_text(date_) != loaded_date_) {
+            const IssueCheck check = check_issue(db_, vehicle.toLongLong(), driver.toLongLong(), date_->date(), id_);
+            QStringList refusals;
+            for (const QString& r : check.refusals) {
+                if (!closed_ || !r.contains(QStringLiteral("незакрытый")))
+                    refusals << r;
+            }
+            if (!refusals.isEmpty()) {
+                ui::warning(this, error_title,
+                            QStringLiteral("Изменения не могут быть сохранены:\n%1").arg(list_lines(refusals)));
+                return false;
+            }
+            if (!check.warnings.isEmpty()
+                && ui::question(this, QStringLiteral("Подтверждение"),
+                                QStringLiteral("Проверьте документы:\n%1\n\nСохранить путевой лист?")
+                                    .arg(list_lines(check.warnings)))
+                    != QMessageBox::Yes)
+                return false;
         }
     }
     FieldMap fields;

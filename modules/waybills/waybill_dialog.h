@@ -55,6 +55,9 @@ private:
     bool closed_ = false;
     bool mileage_raised_ = false;
     int year_ = 0;
+    // What the edited waybill was loaded with: a change of any of them checks the documents again.
+    QVariant loaded_vehicle_, loaded_driver_;
+    QString loaded_date_;
 
     QLabel* number_label_ = nullptr;
     QDateEdit* date_ = nullptr;
