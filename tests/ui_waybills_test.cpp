@@ -25,6 +25,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
@@ -530,6 +531,14 @@ private slots:
             DCOMPARE(w.findChild<QLineEdit*>("waybill_med_pre_by")->text(), QString("Фельдшер Смирнова А. В."));
             DCOMPARE(w.findChild<QDateTimeEdit*>("waybill_departure")->dateTime(), now);
             w.findChild<QDoubleSpinBox*>("waybill_fuel_out")->setValue(300);
+            // Another day, of another year: its number; what was typed stays.
+            auto* date = w.findChild<QDateEdit*>("waybill_date");
+            date->setDate(QDate(2027, 1, 2));
+            DCOMPARE(w.findChild<QLabel*>("waybill_number")->text(), QString("№ 1 (2027 г.)"));
+            DCOMPARE(w.findChild<QDoubleSpinBox*>("waybill_fuel_out")->value(), 300.0);
+            date->setDate(now.date());
+            DCOMPARE(w.findChild<QLabel*>("waybill_number")->text(), QString("№ 1 (2026 г.)"));
+            DCOMPARE(w.findChild<QDateTimeEdit*>("waybill_departure")->dateTime(), now);
             return press_ok(w);
         });
         journal.issue();

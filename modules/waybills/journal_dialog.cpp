@@ -312,9 +312,9 @@ void JournalDialog::print_selected()
     if (!w)
         return;
     const qint64 waybill = *id;
-    const DatabaseManager& db = db_;
+    const DatabaseManager* db = &db_;
     PDFPreviewDialog preview(
-        [&db, waybill](const QString& path) { write_waybill_pdf(db, waybill, path); },
+        [db, waybill](const QString& path) { write_waybill_pdf(*db, waybill, path); },
         waybill_file_name(int(w->integer(QStringLiteral("year"))), int(w->integer(QStringLiteral("number")))), this);
     preview.setWindowTitle(
         QStringLiteral("👁️ Путевой лист № %1").arg(w->integer(QStringLiteral("number"))));

@@ -183,9 +183,16 @@ void WaybillDialog::build()
                 ui::warning(this, error_title, error_text(e));
             }
         });
+        // Another day changes only the number (of that day's year): what the user typed stays.
         connect(date_, &QDateEdit::dateChanged, this, [this] {
             try {
-                apply_prefill();
+                const QDateTime at(date_->date(), departure_->time());
+                year_ = date_->date().year();
+                number_label_->setText(
+                    QStringLiteral("№ %1 (%2 г.)").arg(prefill(db_, QVariant(), at).number).arg(year_));
+                departure_->setDate(date_->date());
+                med_pre_at_->setDate(date_->date());
+                tech_at_->setDate(date_->date());
             } catch (const std::exception& e) {
                 ui::warning(this, error_title, error_text(e));
             }
