@@ -442,6 +442,9 @@ private slots:
             << "бортовое устройство «Платон» истёк 10.01.2026";
         QTest::newRow("in 8 days: nothing to ask") << "UPDATE vehicles SET tachograph_date = '2026-01-23' WHERE id = 1"
                                                    << "";
+        QTest::newRow("departure reading off the last one")
+            << "odometer:129500"
+            << "показания одометра при выезде 129 500 км не совпадают с последними показаниями ТС 130 000 км";
     }
     // A document that runs out within a week is named in a question; No issues nothing, Yes issues.
     void confirmations()
@@ -451,12 +454,15 @@ private slots:
         TestHome home;
         DatabaseManager& db = home.db();
         const Office o = make_office(db);
-        run_sql(home.db_path(), setup);
+        if (!setup.startsWith("odometer:"))
+            run_sql(home.db_path(), setup);
         for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
             MessageRecorder messages;
             messages.answer_next(answer);
             WaybillDialog dialog(db, WaybillDialog::Mode::Issue);
             dialog.choose_vehicle(o.truck);
+            if (setup.startsWith("odometer:"))
+                dialog.findChild<QSpinBox*>("waybill_odometer_out")->setValue(setup.mid(9).toInt());
             const int result = press_ok(dialog);
             if (named.isEmpty()) {
                 QCOMPARE(messages.count(), 0);

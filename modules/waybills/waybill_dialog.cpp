@@ -348,10 +348,17 @@ bool WaybillDialog::issue()
                     QStringLiteral("Путевой лист не может быть выписан:\n%1").arg(list_lines(check.refusals)));
         return false;
     }
-    if (!check.warnings.isEmpty()
-        && ui::question(
-               this, QStringLiteral("Подтверждение"),
-               QStringLiteral("Проверьте документы:\n%1\n\nВыписать путевой лист?").arg(list_lines(check.warnings)))
+    QStringList warnings = check.warnings;
+    // The departure reading continues the last return (or the mileage): another one is a typing slip or
+    // a trip without a waybill, which the clerk confirms knowingly.
+    const qint64 last = prefill(db_, vehicle, clock_seam::now()).odometer_out;
+    if (odometer_out_->value() != last)
+        warnings << QStringLiteral("показания одометра при выезде %1 км не совпадают с последними показаниями ТС %2 км")
+                        .arg(format_mileage(double(odometer_out_->value())), format_mileage(double(last)));
+    if (!warnings.isEmpty()
+        && ui::question(this, QStringLiteral("Подтверждение"),
+                        QStringLiteral("Проверьте документы и показания:\n%1\n\nВыписать путевой лист?")
+                            .arg(list_lines(warnings)))
             != QMessageBox::Yes)
         return false;
     FieldMap fields {{QStringLiteral("date"), dialog_form::date_text(date_)},
