@@ -11,6 +11,7 @@
 #include "modules/waybills/fuel_report.h"
 #include "modules/waybills/fuel_report_dialog.h"
 #include "modules/waybills/journal_dialog.h"
+#include "modules/waybills/norms_dialog.h"
 #include "modules/waybills/waybill_dialog.h"
 #include "modules/waybills/waybill_print.h"
 #include "modules/waybills/waybill_store.h"
@@ -511,6 +512,52 @@ private slots:
         QCOMPARE(edit_to(o.sidorov, QMessageBox::Yes, &shown), int(QDialog::Accepted));
         QCOMPARE(shown, QStringList());
         QCOMPARE(get_waybill(db, id)->text("route"), QString("Москва — Рязань"));
+    }
+
+    // The norms window: a vehicle's history newest first, a norm of the same date replaced, a new one
+    // proposed from the latest, the tonne-km norm of a petrol engine by default, deletion asked.
+    void norms_history()
+    {
+        TestHome home;
+        DatabaseManager& db = home.db();
+        const Office o = make_office(db);
+        const qint64 petrol = db.add_vehicle(
+            {{"license_plate", "С300СС77"}, {"brand", "ГАЗ"}, {"model", "Next"}, {"engine_type", "Бензин"}});
+        NormsDialog dialog(db, o.truck);
+        auto* table = dialog.findChild<QTableWidget*>("norms_table");
+        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(dialog.findChild<QDoubleSpinBox*>("norm_base")->value(), 30.0); // the latest, to change
+        dialog.findChild<QDateEdit*>("norm_valid_from")->setDate(QDate(2026, 2, 1));
+        dialog.findChild<QDoubleSpinBox*>("norm_base")->setValue(31.5);
+        dialog.save_norm();
+        dialog.findChild<QDoubleSpinBox*>("norm_base")->setValue(32.0);
+        dialog.save_norm(); // the same date: replaced
+        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(table->item(0, 1)->text(), QString("2026-02-01"));
+        QCOMPARE(table->item(0, 2)->text(), QString("32,00"));
+        QCOMPARE(table->item(1, 1)->text(), QString("2025-01-01"));
+        db.with_connection([&](Connection& c) {
+            QCOMPARE(norm_on(c, o.truck, "2026-01-31")->base_l_100km, 30.0);
+            QCOMPARE(norm_on(c, o.truck, "2026-02-01")->base_l_100km, 32.0);
+            QVERIFY(!norm_on(c, o.truck, "2024-12-31"));
+        });
+        table->setCurrentCell(0, 1);
+        MessageRecorder messages;
+        messages.answer_next(QMessageBox::No);
+        dialog.delete_norm();
+        QCOMPARE(table->rowCount(), 2);
+        QVERIFY(messages.last().text.contains("2026-02-01"));
+        table->setCurrentCell(0, 1);
+        dialog.delete_norm();
+        QCOMPARE(table->rowCount(), 1);
+
+        auto* vehicle = dialog.findChild<QComboBox*>("norms_vehicle");
+        vehicle->setCurrentIndex(vehicle->findData(petrol));
+        QCOMPARE(table->rowCount(), 0);
+        QCOMPARE(dialog.findChild<QDoubleSpinBox*>("norm_tkm")->value(), 2.0);
+        dialog.save_norm(); // no base norm typed
+        QCOMPARE(messages.last().text, QString("Введите базовую норму расхода"));
+        QCOMPARE(table->rowCount(), 0);
     }
 
     // Issued and closed from the journal over the main window: the vehicle's mileage, the oil-change

@@ -117,6 +117,8 @@ void NormsDialog::fill_defaults()
         if (const auto v = db_.get_vehicle_by_id(vehicle.toLongLong()))
             engine = v->text(QStringLiteral("engine_type"));
     }
+    // No base norm is proposed: it is the vehicle's own, from its passport or the company's order.
+    base_->setValue(0);
     tkm_->setValue(engine == QStringLiteral("Бензин") ? 2.0 : engine == QStringLiteral("Газ") ? 2.5 : 1.3);
     winter_->setValue(10);
     city_->setValue(35);
