@@ -12,6 +12,7 @@
 #include "modules/waybills/fuel_report_dialog.h"
 #include "modules/waybills/journal_dialog.h"
 #include "modules/waybills/norms_dialog.h"
+#include "modules/waybills/settings_dialog.h"
 #include "modules/waybills/waybill_dialog.h"
 #include "modules/waybills/waybill_print.h"
 #include "modules/waybills/waybill_store.h"
@@ -25,6 +26,7 @@
 #include "support/ui_driver.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTimeEdit>
@@ -512,6 +514,26 @@ private slots:
         QCOMPARE(edit_to(o.sidorov, QMessageBox::Yes, &shown), int(QDialog::Accepted));
         QCOMPARE(shown, QStringList());
         QCOMPARE(get_waybill(db, id)->text("route"), QString("Москва — Рязань"));
+    }
+
+    // The settings window stores the winter months and the names; closing follows the months at once.
+    void settings_window()
+    {
+        TestHome home;
+        DatabaseManager& db = home.db();
+        const Office o = make_office(db);
+        SettingsDialog dialog(db);
+        QCOMPARE(dialog.findChild<QLineEdit*>("setting_dispatcher_name")->text(), QString("Диспетчер Орлова Е. Н."));
+        dialog.findChild<QCheckBox*>("winter_month_1")->setChecked(false);
+        dialog.findChild<QCheckBox*>("winter_month_10")->setChecked(true);
+        dialog.findChild<QLineEdit*>("setting_carriage_kind")->setText("  перевозка грузов для собственных нужд ");
+        QCOMPARE(press_ok(dialog), int(QDialog::Accepted));
+        const Settings s = read_settings(db);
+        QCOMPARE(s.winter_months, QList<int>({2, 3, 10, 11, 12}));
+        QCOMPARE(s.carriage_kind, QString("перевозка грузов для собственных нужд"));
+        const qint64 id = issue(db, o.truck, o.ivanov, "2026-01-15");
+        close_waybill(db, id, back("2026-01-15 18:00", 130200, 140.0));
+        QCOMPARE(get_waybill(db, id)->number("norm_litres"), 60.0); // January no longer a winter month
     }
 
     // The norms window: a vehicle's history newest first, a norm of the same date replaced, a new one
