@@ -23,6 +23,7 @@ class QComboBox;
 class QMenu;
 class QStatusBar;
 class QTabWidget;
+class Record;
 
 class MainWindow : public QMainWindow
 {
@@ -38,6 +39,8 @@ public:
     QStatusBar* status_bar = nullptr;
     QMenu* modules_menu = nullptr;
     ModuleManager* module_manager = nullptr;
+    // On a server: the other seats' changes, reloaded in the tabs that show them (none on the file).
+    class ServerChanges* server_changes = nullptr;
 
     // The five vehicle filter lists that refresh_all_comboboxes refills (created by their tabs).
     QComboBox* income_vehicle_filter = nullptr;
@@ -119,6 +122,10 @@ public slots:
     void add_maintenance();
     void edit_maintenance();
     void delete_maintenance();
+    // The maintenance dialog "Добавить ТО" with its form filled from the map (vehicle_id, date, mileage,
+    // work_type, executor, notes; absent keys keep the defaults); on OK the same reloads and status line as
+    // add_maintenance. True when a record was stored. Offered to plug-ins (module_manager/plugin_api.h).
+    bool add_maintenance_prefilled(const Record& fields);
     void refresh_oil_changes();
     void clear_oil_changes_filters();
     void add_oil_change();

@@ -1,8 +1,8 @@
 // The office-scale benchmark. It generates years of a haulage fleet into a temporary home, then times
 // what a user waits for (opening the store, every tab's first load, the overview, the events, the
-// salaries, the main window up to the start-up notice, the analytics module's figures) as medians of several runs after
-// a warm-up. Beside each figure it times the work SQLite itself cannot avoid: the same statements, run once through
-// SQLite's C API, stepping every row and reading every column, nothing else.
+// salaries, the main window up to the start-up notice, the analytics module's figures, the service schedule's list)
+// as medians of several runs after a warm-up. Beside each figure it times the work SQLite itself cannot avoid: the
+// same statements, run once through SQLite's C API, stepping every row and reading every column, nothing else.
 //
 //   korvella-bench [--quick] [--json FILE]    measure and print (--quick: a small file, seconds)
 //   korvella-bench --scale N                  an office N times the ten-year one (N decades back)
@@ -21,6 +21,8 @@
 #include "bench/office_data.h"
 #include "bench/real_start.h"
 #include "modules/analytics/fleet_figures.h"
+#include "modules/schedule/schedule_list.h"
+#include "modules/schedule/schedule_store.h"
 #include "modules/waybills/fuel_report.h"
 #include "modules/waybills/journal_dialog.h"
 #include "modules/waybills/waybill_store.h"
@@ -218,6 +220,15 @@ double rss_mb(const char* field)
             return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return 0;
+}
+
+// Makes the process's peak resident size its current one (Linux: 5 in clear_refs), so that a later
+// VmHWM is the peak of what came after.
+void reset_peak_memory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 void set_period(QDateEdit* start, QDateEdit* end, const QDate& from, const QDate& to)
@@ -511,7 +522,7 @@ int main(int argc, char** argv)
             MainWindow warm_up;
             QElapsedTimer waited;
             waited.start();
-            while (!has_finished_copy(home) && waited.elapsed() < 300000) {
+            while (!has_finished_copy(home) && waited.elapsed() < 120000) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
                 QThread::msleep(5);
             }
@@ -614,6 +625,10 @@ int main(int argc, char** argv)
         }
 
         // The overview for one month and for the whole file, against one pass over its source tables.
+        // The peak of the window's overview of all years is counted on its own: the process's peak from
+        // its start (while the libraries are loaded) would hide it, and the bare and store-part runs
+        // below read another list while the window holds its own.
+        double peak_of_overview = 0;
         for (const auto& period : {std::make_pair("overview: one month", today.addMonths(-1)),
                                    std::make_pair("overview: all years", first_day)}) {
             const QString from = period.second.toString(QStringLiteral("yyyy-MM-dd"));
@@ -621,7 +636,12 @@ int main(int argc, char** argv)
             Figure f;
             f.name = QString::fromUtf8(period.first);
             if (wanted(f.name)) {
+                const bool all_years = period.second == first_day;
+                if (all_years)
+                    reset_peak_memory();
                 f.median_ms = time_ms([&] { window.update_overview_stats(); });
+                if (all_years)
+                    peak_of_overview = rss_mb("VmHWM:");
                 const std::vector<std::string> one_pass
                     = statements_of([&] { db.get_recent_operation_list(from, today_text); });
                 f.sql_median_ms = bare_ms(db_path, one_pass, &f.rows);
@@ -646,20 +666,22 @@ int main(int argc, char** argv)
         measure_store(QStringLiteral("export: Excel workbook"), db_path, [&] { window.export_to_excel(); });
         ui::testing::set_file_hook(nullptr);
 
-        // A PDF report of 10 000 incomes (the report dialog's limit) over all years: the rows collected by
-        // the report dialog, the file drawn, and the preview up to its first page on screen.
+        // A PDF report of every income of all years (150 000 rows in the ten-year office; a report draws every
+        // row of its period): the rows collected by the report dialog, the file drawn, and the preview up to
+        // its first page on screen.
         {
             ReportDialog report(db);
             report.findChild<QComboBox*>(QStringLiteral("report_type"))->setCurrentText(QStringLiteral("Доходы"));
             report.findChild<QDateEdit*>(QStringLiteral("report_start_date"))->setDate(first_day);
             report.findChild<QDateEdit*>(QStringLiteral("report_end_date"))->setDate(today);
-            Record data;
-            measure_store(QStringLiteral("report: collect 10 000 incomes"), db_path,
+            Record data = report.collect_data();
+            const int rows = pdf_reports::report_rows(data).size();
+            measure_store(QStringLiteral("report: collect the incomes of all years (%1 rows)").arg(rows), db_path,
                           [&] { data = report.collect_data(); });
             const QString pdf = work.filePath(QStringLiteral("report.pdf"));
-            measure_store(QStringLiteral("report: PDF of 10 000 incomes"), db_path,
+            measure_store(QStringLiteral("report: PDF of the incomes of all years (%1 rows)").arg(rows), db_path,
                           [&] { pdf_reports::generate_pdf(data, pdf, db); });
-            measure_store(QStringLiteral("preview: to the first page"), db_path,
+            measure_store(QStringLiteral("preview: to the first page (%1 rows)").arg(rows), db_path,
                           [&] { PDFPreviewDialog preview(data, &db); });
         }
 
@@ -677,7 +699,8 @@ int main(int argc, char** argv)
             waybills::JournalFilter month;
             month.from = today.addMonths(-1);
             month.to = today;
-            measure_store(QStringLiteral("waybills: journal, one month"), db_path, [&] { waybills::journal(db, month); });
+            measure_store(QStringLiteral("waybills: journal, one month"), db_path,
+                          [&] { waybills::journal(db, month); });
             if (const QString name = QStringLiteral("waybills: journal window, one month"); wanted(name)) {
                 waybills::JournalDialog journal(db, nullptr);
                 Figure f;
@@ -725,17 +748,20 @@ int main(int argc, char** argv)
                                    {"route", "Москва — Тверь — Москва"},
                                    {"med_pre_by", "Сидорова Анна Викторовна"},
                                    {"tech_by", "Кузьмин Олег Петрович"}};
-            measure_write(QStringLiteral("waybills: issue"), [&] { waybills::issue_waybill(db, fields); },
-                          undo(QStringLiteral("DELETE FROM waybills WHERE vehicle_id = 2 AND status = 'open'")));
+            measure_write(
+                QStringLiteral("waybills: issue"), [&] { waybills::issue_waybill(db, fields); },
+                undo(QStringLiteral("DELETE FROM waybills WHERE vehicle_id = 2 AND status = 'open'")));
             // The lorry out today (the first one), back with 420 km more.
-            const qint64 open_id
-                = waybills::journal(db, [&] {
-                      waybills::JournalFilter f;
-                      f.from = today;
-                      f.to = today;
-                      f.vehicle_id = qint64(1);
-                      return f;
-                  }()).value(0).id;
+            const qint64 open_id = waybills::journal(db,
+                                                     [&] {
+                                                         waybills::JournalFilter f;
+                                                         f.from = today;
+                                                         f.to = today;
+                                                         f.vehicle_id = qint64(1);
+                                                         return f;
+                                                     }())
+                                       .value(0)
+                                       .id;
             const Record out = *waybills::get_waybill(db, open_id);
             const qint64 mileage = db.get_vehicle_by_id(1)->integer("current_mileage");
             const FieldMap back {{"return_at", clock_seam::now().addSecs(3600).toString(waybills::time_format)},
@@ -743,12 +769,13 @@ int main(int argc, char** argv)
                                  {"fuel_issued", 150.0},
                                  {"fuel_in", out.number("fuel_out") + 150.0 - 140.0},
                                  {"cargo_tkm", 6000.0}};
-            measure_write(QStringLiteral("waybills: close"), [&] { waybills::close_waybill(db, open_id, back); },
-                          undo(QStringLiteral("UPDATE waybills SET status = 'open', return_at = NULL, odometer_in = NULL, "
-                                              "fuel_in = NULL, norm_litres = NULL, actual_litres = NULL WHERE id = %1; "
-                                              "UPDATE vehicles SET current_mileage = %2 WHERE id = 1")
-                                   .arg(open_id)
-                                   .arg(mileage)));
+            measure_write(
+                QStringLiteral("waybills: close"), [&] { waybills::close_waybill(db, open_id, back); },
+                undo(QStringLiteral("UPDATE waybills SET status = 'open', return_at = NULL, odometer_in = NULL, "
+                                    "fuel_in = NULL, norm_litres = NULL, actual_litres = NULL WHERE id = %1; "
+                                    "UPDATE vehicles SET current_mileage = %2 WHERE id = 1")
+                         .arg(open_id)
+                         .arg(mileage)));
             undo(QStringLiteral("UPDATE waybills SET status = 'open', return_at = NULL, odometer_in = NULL, fuel_in = "
                                 "NULL, norm_litres = NULL, actual_litres = NULL WHERE id = %1; UPDATE vehicles SET "
                                 "current_mileage = %2 WHERE id = 1")
@@ -757,9 +784,23 @@ int main(int argc, char** argv)
             sqlite3_close(undo_db);
         }
 
+        // The service schedule module's list, with its seeded templates applied to every active vehicle:
+        // the jobs judged against the maintenance log, each vehicle's pace and the documents.
+        const QString schedule_figure = QStringLiteral("schedule: the list, templates on every active vehicle");
+        if (wanted(schedule_figure)) {
+            schedule::ensure_schema(db);
+            QList<qint64> active;
+            for (const Record& v : db.get_all_vehicles())
+                active << v.integer(QStringLiteral("id"));
+            for (const Record& t : schedule::list_templates(db))
+                schedule::apply_template(db, t.integer(QStringLiteral("id")), active);
+            measure_store(schedule_figure, db_path, [&] { schedule::collect(db, today); });
+        }
+
         const double peak = rss_mb("VmHWM:");
-        std::printf("memory: %.1f MB after start-up, %.1f MB after the overview of all years, peak %.1f MB\n",
-                    rss_after_start, rss_after_overview, peak);
+        std::printf("memory: %.1f MB after start-up, %.1f MB after the overview of all years, peak %.1f MB "
+                    "(%.1f MB during the window's overview of all years)\n",
+                    rss_after_start, rss_after_overview, peak, peak_of_overview);
 
         if (!json_path.isEmpty()) {
             QJsonArray list;
@@ -774,7 +815,8 @@ int main(int argc, char** argv)
             list.append(QJsonObject {{QStringLiteral("name"), QStringLiteral("process")},
                                      {QStringLiteral("peak_rss_mb"), peak},
                                      {QStringLiteral("rss_after_start_mb"), rss_after_start},
-                                     {QStringLiteral("rss_after_overview_mb"), rss_after_overview}});
+                                     {QStringLiteral("rss_after_overview_mb"), rss_after_overview},
+                                     {QStringLiteral("peak_of_overview_mb"), peak_of_overview}});
             QFile out(json_path);
             if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(QJsonDocument(list).toJson()) < 0) {
                 std::fprintf(stderr, "korvella-bench: cannot write %s\n", qPrintable(json_path));

@@ -1,6 +1,7 @@
-// The report layout: a header with the company's short name, the report type and today's date; a body
-// whose columns depend on the report type; an optional totals line and an optional signature block.
-// Positions are baselines in points measured from the bottom edge, as the canvas takes them.
+// The report layout: a header with the company's short name, the report type, today's date and the period;
+// a body whose columns depend on the report type, placed by measuring their texts with the font so that no
+// two texts of a line can meet; an optional totals line and an optional signature block; every page
+// numbered. Positions are baselines in points measured from the bottom edge, as the canvas takes them.
 #include "reports/pdf_layout.h"
 
 #include "reports/pdf_canvas.h"
@@ -8,6 +9,7 @@
 #include "store/clock.h"
 #include "store/database_manager.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QDate>
 #include <QFileInfo>
@@ -70,6 +72,7 @@ struct BodyLine
 {
     enum Kind { Row, Heading, Subtotal } kind = Row;
     QStringList cells; // Row: one text per column; Heading: the heading; Subtotal: label, amount
+    QColor color = QColor(); // a row's texts in this colour; invalid: black
 };
 
 // What the page header says and how the pages are numbered.
@@ -281,6 +284,12 @@ public:
         , header_step_(header_step)
         , row_size_(row_size)
     {
+        // Counting pages needs the lines, not their widths.
+        if (page.c.counting_only()) {
+            for (const ColumnSpec& spec : specs)
+                columns_ << Column {spec.header, mm(20), right_edge, spec.right, 0};
+            return;
+        }
         columns_ = place_columns(page.c, specs, lines_, header_size, row_size, mm(20), right_edge);
         // Only a column narrower than its widest text cuts its texts.
         page.c.set_font(kRegular, row_size);
@@ -335,8 +344,12 @@ private:
     {
         PdfCanvas& c = page_.c;
         if (line.kind == BodyLine::Row) {
+            if (line.color.isValid())
+                c.set_fill_color(line.color.redF(), line.color.greenF(), line.color.blueF());
             for (int i = 0; i < columns_.size() && i < line.cells.size(); ++i)
                 page_.text(columns_[i], line.cells[i]);
+            if (line.color.isValid())
+                c.set_fill_color(0, 0, 0);
             return;
         }
         c.set_font(kBold, row_size_);
@@ -721,6 +734,39 @@ void planner_body(ReportPage& page, const QList<Record>& rows)
     }
 }
 
+// A list whose columns the data record itself describes (a plug-in's list, say): each column a map of key,
+// header, right (aligned right), widest (a whole column at least as wide as this text; empty: a cut column)
+// and weight (a cut column's share of the room left); a row's optional "color" ("#RRGGBB") colours its
+// texts. The closing line is the record's total_text.
+Closing described_columns_body(ReportPage& page, const Record& data, const QList<Record>& rows)
+{
+    QList<ColumnSpec> specs;
+    QStringList keys;
+    for (const QVariant& item : data.value(QStringLiteral("columns")).toList()) {
+        const QVariantMap column = item.toMap();
+        ColumnSpec spec;
+        spec.header = column.value(QStringLiteral("header")).toString();
+        spec.right = column.value(QStringLiteral("right")).toBool();
+        spec.widest = column.value(QStringLiteral("widest")).toString();
+        spec.weight = column.value(QStringLiteral("weight"), 1.0).toDouble();
+        specs << spec;
+        keys << column.value(QStringLiteral("key")).toString();
+    }
+    QList<BodyLine> lines;
+    for (const Record& row : rows) {
+        QStringList cells;
+        for (const QString& key : qAsConst(keys))
+            cells << value_text(row.value(key));
+        const QString color = row.text(QStringLiteral("color"));
+        lines << BodyLine {BodyLine::Row, cells, color.isEmpty() ? QColor() : QColor(color)};
+    }
+    ListBody body(page, specs, std::move(lines), 10, mm(5), 9, page.W() - mm(20));
+    body.draw();
+    if (!data.contains(QStringLiteral("total_text")))
+        return Closing();
+    return count_closing(data, data.text(QStringLiteral("total_text")));
+}
+
 Closing draw_body(ReportPage& page, const Record& data, const QList<Record>& rows)
 {
     const QString type = data.text(QStringLiteral("type"));
@@ -740,6 +786,8 @@ Closing draw_body(ReportPage& page, const Record& data, const QList<Record>& row
         trip_calculator_body(page, rows);
     else if (type == QStringLiteral("Тактический планировщик"))
         planner_body(page, rows);
+    else if (data.contains(QStringLiteral("columns")))
+        return described_columns_body(page, data, rows);
     // Any other type: the header and the signature only.
     return Closing();
 }

@@ -23,8 +23,13 @@ void setup_fonts_in(const QString& fonts_folder);
 Record get_company_info(const DatabaseManager& db);
 
 // Draws the report data record (type, start, end, group_by_cat, show_totals, signature, landscape,
-// rows as QList<Record>, total) into filename, created or replaced. Throws with a description on failure;
-// a file already at filename stays as it was unless the whole report has been written.
+// rows as QList<Record>, total) into filename. A type of none of the program's reports is drawn as a list
+// when the record carries "columns": a QVariantList of maps {key, header, right (aligned right), widest (a
+// whole column, at least as wide as this text; empty: a column that shares the room left by weight and cuts
+// its texts to it), weight}; each row's texts are its values of those keys, its optional "color" ("#RRGGBB")
+// colours them; with show_totals, "total_text" closes the list. Otherwise such a type gets the header and
+// the signature only. The file is created or replaced. Throws with a description on failure; a file
+// already at filename stays as it was unless the whole report has been written.
 void generate_pdf(const Record& data, const QString& filename, const DatabaseManager& db);
 
 // Draws the same report on a printer, at its resolution, the pages first_page to last_page (from 1);

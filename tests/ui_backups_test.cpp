@@ -474,7 +474,7 @@ void UiBackupsTest::window_lists_checks_and_makes_copies()
     QCOMPARE(first.names,
              (QStringList {automatic, "korvella_backup_20250305_080000.db",
                            "korvella_before_restore_20250302_100000.db", "korvella_backup_20250301_140509.db"}));
-    // The copy's own size: the database may have grown since, when a module made its tables at the start.
+    // The copy's own size: a plug-in that makes its tables at start-up has grown the database since.
     const QString size
         = QString::number(QFileInfo(backups + "/korvella_before_restore_20250302_100000.db").size() / 1024.0, 'f', 1)
               .replace('.', ',');

@@ -617,27 +617,25 @@ QList<JournalRow> journal(const DatabaseManager& db, const JournalFilter& filter
     sql += QStringLiteral(" ORDER BY w.date DESC, w.number DESC");
     return db.with_connection([&](Connection& c) {
         QList<JournalRow> rows;
-        const auto text = [](sqlite3_stmt* st, int i) {
-            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-            return QString::fromUtf8(t, sqlite3_column_bytes(st, i));
-        };
-        const auto real = [](sqlite3_stmt* st, int i) -> std::optional<double> {
-            if (sqlite3_column_type(st, i) == SQLITE_NULL)
+        // Read through the store's row reader, the same on the file and on a server.
+        const auto text = [](const RowReader& r, int i) { return QString::fromUtf8(r.text(i), r.bytes(i)); };
+        const auto real = [](const RowReader& r, int i) -> std::optional<double> {
+            if (r.is_null(i))
                 return std::nullopt;
-            return sqlite3_column_double(st, i);
+            return r.real(i);
         };
-        c.each_row(sql, params, [&](sqlite3_stmt* st) {
+        c.each_row(sql, params, [&](const RowReader& st) {
             JournalRow r;
-            r.id = sqlite3_column_int64(st, 0);
-            r.year = sqlite3_column_int(st, 1);
-            r.number = sqlite3_column_int(st, 2);
+            r.id = st.integer(0);
+            r.year = static_cast<int>(st.integer(1));
+            r.number = static_cast<int>(st.integer(2));
             r.date = text(st, 3);
             r.plate = text(st, 4);
             r.driver = text(st, 5);
             r.departure_at = text(st, 6);
             r.return_at = text(st, 7);
-            if (sqlite3_column_type(st, 8) != SQLITE_NULL && sqlite3_column_type(st, 9) != SQLITE_NULL)
-                r.distance = sqlite3_column_int64(st, 9) - sqlite3_column_int64(st, 8);
+            if (!st.is_null(8) && !st.is_null(9))
+                r.distance = st.integer(9) - st.integer(8);
             r.norm_litres = real(st, 10);
             r.actual_litres = real(st, 11);
             r.status = text(st, 12);
