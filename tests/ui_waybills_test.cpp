@@ -655,6 +655,16 @@ private slots:
         close_waybill(db, over, back("2026-01-10 18:00", 130100, 150.0)); // 50 l against 33 by the norm
         const qint64 open = issue(db, o.second, o.petrov, "2026-01-12", 50000);
         Q_UNUSED(open);
+        // The fuel report over the same rows: the closed one only.
+        const FuelReport report = fuel_report(db, QDate(2026, 1, 1), QDate(2026, 1, 31));
+        QCOMPARE(report.vehicles.size(), 1);
+        QCOMPARE(report.vehicles.first().plate, QString("А100АА77"));
+        QCOMPARE(report.fleet.waybills, 1);
+        QCOMPARE(report.fleet.km, 100);
+        QCOMPARE(report.fleet.norm, 33.0);
+        QCOMPARE(report.fleet.actual, 50.0);
+        QCOMPARE(report.months.first().sums.actual, 50.0);
+
         JournalDialog journal(db, nullptr);
         QTableWidget* table = journal.table();
         QStringList headers;
@@ -795,6 +805,10 @@ private slots:
     // reads back with the same figures.
     void fuel_report_against_the_stored_rows()
     {
+        // The generated office is written straight into the database file.
+        if (qEnvironmentVariableIsSet("KORVELLA_TEST_SERVER"))
+            QSKIP(
+                "the generated office is a file of its own; the report's queries run on the server in the other cases");
         TestHome home;
         DatabaseManager& db = home.db();
         const QDate today(2026, 12, 21);
