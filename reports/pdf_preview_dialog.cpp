@@ -198,9 +198,10 @@ PDFPreviewDialog::PDFPreviewDialog(const Record& data, const DatabaseManager* db
     generate_preview();
 }
 
-PDFPreviewDialog::PDFPreviewDialog(Drawer draw, const QString& proposed_name, QWidget* parent)
+PDFPreviewDialog::PDFPreviewDialog(Drawer draw, const QString& proposed_name, QWidget* parent, PrintDrawer print)
     : QDialog(parent)
     , draw_(std::move(draw))
+    , print_(std::move(print))
     , proposed_name_(proposed_name)
 {
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -538,6 +539,8 @@ void PDFPreviewDialog::print_pdf()
         const pdf_reports::WaitCursor wait;
         if (db_)
             pdf_reports::print_report(data_, printer, *db_, first, last);
+        else if (print_)
+            print_(printer, first, last);
         else
             print_rendered(printer, first, last);
     } catch (const std::exception& e) {

@@ -30,7 +30,11 @@ public:
     // Draws a document of another kind (a printed form of a module, say) into the temporary file: draw gets
     // the file's path and throws on failure. Saving proposes proposed_name; the rest works as for a report.
     using Drawer = std::function<void(const QString& path)>;
-    PDFPreviewDialog(Drawer draw, const QString& proposed_name, QWidget* parent = nullptr);
+    // Draws the same document on a printer, pages first..last (from 1); without one the pages on screen
+    // are printed as images.
+    using PrintDrawer = std::function<void(QPrinter& printer, int first_page, int last_page)>;
+    PDFPreviewDialog(Drawer draw, const QString& proposed_name, QWidget* parent = nullptr,
+                     PrintDrawer print = PrintDrawer());
     ~PDFPreviewDialog() override;
 
     int current_page() const { return current_page_; }
@@ -76,6 +80,7 @@ private:
     Record data_;
     const DatabaseManager* db_ = nullptr;
     Drawer draw_;
+    PrintDrawer print_;
     QString proposed_name_;
     fz_context* ctx_ = nullptr;
     fz_document* pdf_document_ = nullptr;

@@ -798,7 +798,8 @@ private slots:
         QCOMPARE(dialogs.pending(), 0);
         QCOMPARE(QFileInfo(proposed).fileName(), QString("путевой_лист_1_2026.pdf"));
         QVERIFY(page_text(dir.filePath("saved.pdf")).contains("А100АА77"));
-        QCOMPARE(read_pdf_text(dir.filePath("printed.pdf")).pages.size(), 1);
+        // Drawn again at the printer's resolution, not as a picture: its text reads back.
+        QVERIFY(page_text(dir.filePath("printed.pdf")).contains("ПУТЕВОЙ ЛИСТ"));
     }
 
     // The report's figures equal plain sums over the stored rows of a generated office; its workbook

@@ -315,7 +315,8 @@ void JournalDialog::print_selected()
     const DatabaseManager* db = &db_;
     PDFPreviewDialog preview(
         [db, waybill](const QString& path) { write_waybill_pdf(*db, waybill, path); },
-        waybill_file_name(int(w->integer(QStringLiteral("year"))), int(w->integer(QStringLiteral("number")))), this);
+        waybill_file_name(int(w->integer(QStringLiteral("year"))), int(w->integer(QStringLiteral("number")))), this,
+        [db, waybill](QPrinter& printer, int first, int last) { print_waybill(*db, waybill, printer, first, last); });
     preview.setWindowTitle(
         QStringLiteral("👁️ Путевой лист № %1").arg(w->integer(QStringLiteral("number"))));
     ui::exec_dialog(preview);

@@ -178,7 +178,7 @@ QString waybill_file_name(int year, int number)
     return QStringLiteral("путевой_лист_%1_%2.pdf").arg(number).arg(year);
 }
 
-void write_waybill_pdf(const DatabaseManager& db, qint64 waybill_id, const QString& path)
+void draw_waybill(const DatabaseManager& db, qint64 waybill_id, PdfCanvas& canvas)
 {
     const std::optional<Record> found = get_waybill(db, waybill_id);
     if (!found)
@@ -192,7 +192,6 @@ void write_waybill_pdf(const DatabaseManager& db, qint64 waybill_id, const QStri
     const bool closed = w.text(QStringLiteral("status")) == status_closed;
     const QString blank; // a field left to be written by hand
 
-    PdfCanvas canvas(path, pdf_reports::a4_points(false));
     Form f(canvas);
     double y = mm(16);
 
@@ -364,7 +363,19 @@ void write_waybill_pdf(const DatabaseManager& db, qint64 waybill_id, const QStri
     signature(y, QStringLiteral("Водитель (ТС принял):"), w.text(QStringLiteral("driver_name")));
     y += mm(11);
     signature(y, QStringLiteral("Путевой лист принял:"), closed ? settings.dispatcher_name : QString());
+}
 
+void write_waybill_pdf(const DatabaseManager& db, qint64 waybill_id, const QString& path)
+{
+    PdfCanvas canvas(path, pdf_reports::a4_points(false));
+    draw_waybill(db, waybill_id, canvas);
+    canvas.save();
+}
+
+void print_waybill(const DatabaseManager& db, qint64 waybill_id, QPrinter& printer, int first_page, int last_page)
+{
+    PdfCanvas canvas(printer, pdf_reports::a4_points(false), first_page, last_page);
+    draw_waybill(db, waybill_id, canvas);
     canvas.save();
 }
 
