@@ -221,6 +221,7 @@ private slots:
             << 30.0 << 1.3 << 10.0 << 20.0 << 200.0 << 3000.0 << 0.0 << 0.0 << true << 108.9;
         QTest::newRow("half in town") << 30.0 << 1.3 << 10.0 << 20.0 << 200.0 << 0.0 << 50.0 << 0.0 << false << 66.0;
         QTest::newRow("all surcharges") << 30.0 << 1.3 << 10.0 << 20.0 << 200.0 << 0.0 << 50.0 << 5.0 << true << 75.0;
+        QTest::newRow("a reduction") << 30.0 << 1.3 << 10.0 << 20.0 << 200.0 << 0.0 << 0.0 << -15.0 << false << 51.0;
         QTest::newRow("zero distance, no cargo")
             << 30.0 << 1.3 << 10.0 << 20.0 << 0.0 << 0.0 << 0.0 << 0.0 << true << 0.0;
         QTest::newRow("zero distance, tonne-km still counts")
@@ -284,6 +285,12 @@ private slots:
         const qint64 old_trip = issue(db, o.second, o.petrov, "2026-01-05", 50000, 100.0);
         QVERIFY(!close_waybill(db, old_trip, back("2026-01-05 18:00", 50100, 70.0)));
         QCOMPARE(db.get_vehicle_by_id(o.second)->integer("current_mileage"), 60000);
+        // A town share over 100 % is refused by the store itself, whoever calls it.
+        FieldMap over = back("2026-01-05 18:00", 50100, 70.0);
+        over.set("city_share", 120.0);
+        QVERIFY_EXCEPTION_THROWN(close_waybill(db, issue(db, o.second, o.petrov, "2026-01-05", 50100, 100.0), over),
+                                 StoreError);
+        run_sql(home.db_path(), "DELETE FROM waybills WHERE status = 'open'");
         // No norm on the date: refused, nothing written.
         const qint64 before_norms = issue(db, o.second, o.petrov, "2026-01-06", 50100, 70.0);
         run_sql(home.db_path(), "DELETE FROM fuel_norms WHERE vehicle_id = ?", {o.second});

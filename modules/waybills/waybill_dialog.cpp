@@ -159,6 +159,9 @@ void WaybillDialog::build()
     city_share_ = litres_spin(QStringLiteral("waybill_city_share"), 100, return_box_, QStringLiteral(" %"));
     back->addRow(QStringLiteral("Доля пробега в городе:"), city_share_);
     extra_pct_ = litres_spin(QStringLiteral("waybill_extra_pct"), 100, return_box_, QStringLiteral(" %"));
+    // Other surcharges may also be reductions (driving on open country roads, for instance).
+    extra_pct_->setMinimum(-50);
+    extra_pct_->setToolTip(QStringLiteral("Прочие надбавки к норме, %; снижение нормы — со знаком минус"));
     back->addRow(QStringLiteral("Прочие надбавки:"), extra_pct_);
     med_post_at_ = time_edit(QStringLiteral("waybill_med_post_at"), return_box_);
     back->addRow(QStringLiteral("Послерейсовый медосмотр:"), med_post_at_);

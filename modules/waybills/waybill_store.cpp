@@ -167,6 +167,10 @@ Computed compute(Connection& c, const Record& w)
                                         w.number(QStringLiteral("fuel_issued")), w.number(QStringLiteral("fuel_in")));
     if (!error.isEmpty())
         refuse(error);
+    if (w.number(QStringLiteral("city_share")) < 0 || w.number(QStringLiteral("city_share")) > 100)
+        refuse(QStringLiteral("Доля пробега в городе должна быть от 0 до 100 %"));
+    if (w.number(QStringLiteral("cargo_tkm")) < 0)
+        refuse(QStringLiteral("Транспортная работа не может быть отрицательной"));
     const QString date = w.text(QStringLiteral("date"));
     const std::optional<FuelNorm> norm = norm_on(c, w.integer(QStringLiteral("vehicle_id")), date);
     if (!norm)
