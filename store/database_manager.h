@@ -83,6 +83,11 @@ public:
     void delete_vehicle(qint64 id);
     // Sets the vehicle's driver alone (no value: none), closing and opening assignments as a change requires.
     void update_vehicle_driver(qint64 vehicle_id, const QVariant& driver_id);
+    // Raises the vehicle's current mileage to the odometer reading when the reading is higher (updated_at
+    // set to the local stamp), on the caller's connection and inside its transaction (no commit); a lower
+    // or equal reading changes nothing. True when the mileage was raised. For operations of plug-ins that
+    // record trips (an odometer reading at the end of a trip).
+    static bool raise_vehicle_mileage_on(Connection& c, qint64 vehicle_id, qint64 mileage);
 
     // ---- drivers ----
     // The add convention: both stamps local, insert, commit.
@@ -287,6 +292,9 @@ public:
     void delete_calendar_note(qint64 note_id);
 
     // ---- the connection scope and the field-map conventions, for the operations of every kind ----
+
+    // The names of the tables in the file, read on the caller's connection.
+    static QStringList table_names(Connection& c);
 
     // Runs body(Connection&) on a new connection with foreign keys on and a transaction begun.
     // The body commits explicitly as its last step; if it throws, nothing of it stays in the file.
