@@ -294,6 +294,17 @@ const QList<QPair<QString, Read>>& reads()
         {"get_oil_changes", [](DatabaseManager& db, const Ids&) { return rows(db.get_oil_changes()); }},
         {"get_oil_changes vehicle",
          [](DatabaseManager& db, const Ids& i) { return rows(db.get_oil_changes(i.vehicles[1], 2)); }},
+        {"get_report_rows, every ledger, a period and all dates",
+         [](DatabaseManager& db, const Ids&) {
+             using L = DatabaseManager::ReportLedger;
+             QVariantList all;
+             for (const L ledger :
+                  {L::Incomes, L::Expenses, L::Taxes, L::Infrastructure, L::Maintenance, L::OilChanges}) {
+                 all << rows(db.get_report_rows(ledger, "2025-02-01", "2025-02-28"));
+                 all << rows(db.get_report_rows(ledger, {}, {}));
+             }
+             return QVariant(all);
+         }},
         {"get_equipment", [](DatabaseManager& db, const Ids&) { return rows(db.get_equipment()); }},
         {"get_equipment category (LIKE folds Latin letters only)",
          [](DatabaseManager& db, const Ids&) { return rows(db.get_equipment("Все", "Все ТС", "Шина")); }},
