@@ -31,7 +31,7 @@ ctest_with_server() {
   local status=0
   if command -v pg_virtualenv >/dev/null 2>&1; then
     pg_virtualenv -t -c "-p $port" -o fsync=off -o synchronous_commit=off -o full_page_writes=off -o max_connections=200 \
-      sh -c 'touch "$0"; KORVELLA_TEST_SERVER_URI="dbname=postgres" exec ctest "$@"' "$started" "$@" || status=$?
+      sh -c 'touch "$0"; KORVELLA_TEST_SERVER_URI="dbname=postgres sslmode=disable gssencmode=disable" exec ctest "$@"' "$started" "$@" || status=$?
   fi
   if [ -e "$started" ]; then
     rm -f "$started"
