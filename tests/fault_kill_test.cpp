@@ -31,6 +31,8 @@ int trials()
 // What a second look at the file finds wrong, one line per broken rule; empty when all hold.
 QStringList broken_rules(const QString& db_path, const QString& last_committed)
 {
+    if (testing_on_server())
+        DatabaseManager::instance(); // the store's path names the server (which rolled back the killed session)
     Connection c(db_path); // opening rolls back what a killed writer left in its journal
     QStringList broken;
     const auto count
