@@ -419,6 +419,14 @@ void UiScheduleTest::completion_through_the_maintenance_log_and_the_readings_of_
     // waybill whose odometer is below the readings before it, reported.
     QVERIFY(!list.waybills_read);
     QVERIFY(list.paces.value(a).pace.km_per_day);
+    // A table of that name in another shape: reported, the rest of the list as before.
+    run_sql(home.db_path(), "CREATE TABLE waybills (id INTEGER PRIMARY KEY, number TEXT)");
+    list = collect(db, today);
+    QVERIFY(!list.waybills_read);
+    QVERIFY2(list.waybills_error.startsWith("no such column: "), qPrintable(list.waybills_error));
+    QCOMPARE(list.paces.value(a).pace.used, 3);
+    QVERIFY(find_row(list.rows, "А100АА77", "Замена тормозных колодок"));
+    run_sql(home.db_path(), "DROP TABLE waybills");
     run_sql(home.db_path(),
             "CREATE TABLE waybills (id INTEGER PRIMARY KEY, vehicle_id INTEGER, return_at TEXT, "
             "odometer_in INTEGER, status TEXT)");

@@ -317,26 +317,38 @@ Facts read_facts(const DatabaseManager& db, const QDate& today)
 
         // Odometer readings of the last 90 days. A vehicle's current mileage counts on the day its row was
         // last changed; the waybills' returns count once that module's table exists.
-        QString readings = QStringLiteral(
-            "SELECT vehicle_id, date AS day, mileage AS km, 'ТО' AS source FROM maintenance "
-            "WHERE date >= ?1 AND date <= ?2 AND mileage > 0 "
-            "UNION ALL SELECT vehicle_id, date, mileage, 'Замена масла' FROM oil_changes "
-            "WHERE date >= ?1 AND date <= ?2 AND mileage > 0 "
-            "UNION ALL SELECT id, substr(updated_at, 1, 10), current_mileage, 'Пробег ТС' FROM vehicles "
-            "WHERE is_active = 1 AND current_mileage > 0 AND substr(updated_at, 1, 10) >= ?1 "
-            "AND substr(updated_at, 1, 10) <= ?2");
-        f.waybills_read = table_exists(c, QStringLiteral("waybills"));
-        if (f.waybills_read)
-            readings += QStringLiteral(" UNION ALL SELECT vehicle_id, substr(return_at, 1, 10), odometer_in, "
-                                       "'Путевой лист' FROM waybills WHERE status = 'closed' AND odometer_in > 0 "
-                                       "AND substr(return_at, 1, 10) >= ?1 AND substr(return_at, 1, 10) <= ?2");
-        for (const Record& r : c.query(readings, {from, to})) {
-            const qint64 vehicle = r.integer(QStringLiteral("vehicle_id"));
-            if (!active.contains(vehicle))
-                continue;
-            f.readings_by_vehicle[vehicle].append({date_of_text(r.text(QStringLiteral("day"))),
-                                                   odometer(r.integer(QStringLiteral("km"))),
-                                                   r.text(QStringLiteral("source"))});
+        const auto add_readings = [&](const QList<Record>& rows) {
+            for (const Record& r : rows) {
+                const qint64 vehicle = r.integer(QStringLiteral("vehicle_id"));
+                if (!active.contains(vehicle))
+                    continue;
+                f.readings_by_vehicle[vehicle].append({date_of_text(r.text(QStringLiteral("day"))),
+                                                       odometer(r.integer(QStringLiteral("km"))),
+                                                       r.text(QStringLiteral("source"))});
+            }
+        };
+        add_readings(c.query(QStringLiteral("SELECT vehicle_id, date AS day, mileage AS km, 'ТО' AS source FROM "
+                                            "maintenance WHERE date >= ?1 AND date <= ?2 AND mileage > 0 "
+                                            "UNION ALL SELECT vehicle_id, date, mileage, 'Замена масла' FROM "
+                                            "oil_changes WHERE date >= ?1 AND date <= ?2 AND mileage > 0 "
+                                            "UNION ALL SELECT id, substr(updated_at, 1, 10), current_mileage, "
+                                            "'Пробег ТС' FROM vehicles WHERE is_active = 1 AND current_mileage > 0 "
+                                            "AND substr(updated_at, 1, 10) >= ?1 AND substr(updated_at, 1, 10) <= ?2"),
+                             {from, to}));
+        // Last on this connection, which only reads: a table of that name in another shape is reported and
+        // leaves the rest of the list as it is (on a server the failed statement ends the transaction).
+        if (table_exists(c, QStringLiteral("waybills"))) {
+            try {
+                add_readings(
+                    c.query(QStringLiteral("SELECT vehicle_id, substr(return_at, 1, 10) AS day, odometer_in AS "
+                                           "km, 'Путевой лист' AS source FROM waybills WHERE status = 'closed' "
+                                           "AND odometer_in > 0 AND substr(return_at, 1, 10) >= ?1 AND "
+                                           "substr(return_at, 1, 10) <= ?2"),
+                            {from, to}));
+                f.waybills_read = true;
+            } catch (const std::exception& e) {
+                f.waybills_error = QString::fromUtf8(e.what());
+            }
         }
         return f;
     });

@@ -76,6 +76,7 @@ struct Facts
     QHash<qint64, QList<LoggedWork>> work_by_vehicle;
     QHash<qint64, QList<Reading>> readings_by_vehicle; // the last 90 days
     bool waybills_read = false; // the waybills' table was there and its closed returns were read
+    QString waybills_error; // a table named waybills that could not be read: the reason
 };
 
 Facts read_facts(const DatabaseManager& db, const QDate& today);
