@@ -52,6 +52,8 @@ public:
 
     // Creates the missing tables, then writes the missing settings and default categories.
     void init_database();
+    // The same on any connection (a copy's target): read first, create what is missing, refuse an older layout.
+    static void init_schema(Connection& c);
 
     // ---- settings ----
     // The stored value of the key, or nothing when there is no row (or it holds NULL).
@@ -81,6 +83,11 @@ public:
     void delete_vehicle(qint64 id);
     // Sets the vehicle's driver alone (no value: none), closing and opening assignments as a change requires.
     void update_vehicle_driver(qint64 vehicle_id, const QVariant& driver_id);
+    // Raises the vehicle's current mileage to the odometer reading when the reading is higher (updated_at
+    // set to the local stamp), on the caller's connection and inside its transaction (no commit); a lower
+    // or equal reading changes nothing. True when the mileage was raised. For operations of plug-ins that
+    // record trips (an odometer reading at the end of a trip).
+    static bool raise_vehicle_mileage_on(Connection& c, qint64 vehicle_id, qint64 mileage);
 
     // ---- drivers ----
     // The add convention: both stamps local, insert, commit.
@@ -286,6 +293,9 @@ public:
 
     // ---- the connection scope and the field-map conventions, for the operations of every kind ----
 
+    // The names of the tables in the file, read on the caller's connection.
+    static QStringList table_names(Connection& c);
+
     // Runs body(Connection&) on a new connection with foreign keys on and a transaction begun.
     // The body commits explicitly as its last step; if it throws, nothing of it stays in the file.
     // On a server the operation is one SERIALIZABLE transaction; when it collides with another seat's
@@ -326,7 +336,7 @@ public:
 
 private:
     DatabaseManager();
-    void init_server_schema(Connection& c);
+    static void init_server_schema(Connection& c);
 
     QString db_path_;
     std::unique_ptr<ServerSession> server_;

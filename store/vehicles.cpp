@@ -154,3 +154,13 @@ void DatabaseManager::update_vehicle_driver(qint64 vehicle_id, const QVariant& d
         c.commit();
     });
 }
+
+bool DatabaseManager::raise_vehicle_mileage_on(Connection& c, qint64 vehicle_id, qint64 mileage)
+{
+    // An odometer reading never takes the mileage back: a lower reading (an old trip entered late, a
+    // replaced odometer) leaves the vehicle as it is.
+    return c.exec(QStringLiteral("UPDATE vehicles SET current_mileage = ?, updated_at = ? WHERE id = ? AND "
+                                 "(current_mileage IS NULL OR current_mileage < ?)"),
+                  {mileage, clock_seam::local_stamp(), vehicle_id, mileage})
+        > 0;
+}
