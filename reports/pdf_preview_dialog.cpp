@@ -190,11 +190,6 @@ PDFPreviewDialog::PDFPreviewDialog(const Record& data, const DatabaseManager* db
     setWindowTitle(QStringLiteral("👁️ Предпросмотр отчёта"));
     setMinimumSize(900, 700);
     build_layout();
-    // Opens as large as the screen comfortably allows, never below the minimum.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect free = screen->availableGeometry();
-        resize(std::max(900, std::min(1200, free.width() - 40)), std::max(700, std::min(1000, free.height() - 40)));
-    }
     generate_preview();
 }
 
@@ -296,6 +291,12 @@ void PDFPreviewDialog::build_layout()
 
     layout->addLayout(controls);
     layout->addLayout(actions);
+
+    // Opens as large as the screen comfortably allows, never below the minimum.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect free = screen->availableGeometry();
+        resize(std::max(900, std::min(1200, free.width() - 40)), std::max(700, std::min(1000, free.height() - 40)));
+    }
 }
 
 void PDFPreviewDialog::generate_preview()
