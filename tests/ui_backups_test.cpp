@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "module_manager/module_manager.h"
 #include "store/clock.h"
+#include "store/connection.h"
 #include "store/database_manager.h"
 #include "support/test_home.h"
 #include "support/ui_driver.h"
@@ -184,6 +185,7 @@ private slots:
     void restore_round_trip_and_undo();
     void bad_copies_are_refused_before_anything_changes_data();
     void bad_copies_are_refused_before_anything_changes();
+    void module_tables_come_back_with_a_restore();
     void failure_during_replacement_leaves_the_database_intact();
 };
 
@@ -489,28 +491,67 @@ void UiBackupsTest::restore_round_trip_and_undo()
 void UiBackupsTest::bad_copies_are_refused_before_anything_changes_data()
 {
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("sql"); // for "altered": run on a good copy
     QTest::addColumn<QString>("reason");
-    QTest::newRow("truncated to half") << "truncated"
-                                       << "database disk image is malformed";
-    QTest::newRow("a text file") << "text"
-                                 << "это не файл базы данных SQLite";
-    QTest::newRow("empty") << "empty"
-                           << "файл пуст";
-    QTest::newRow("a database of another program") << "foreign"
-                                                   << "нет таблиц программы: ";
-    QTest::newRow("an older layout without a column") << "older"
+    QTest::newRow("truncated to half") << "truncated" << QString() << "database disk image is malformed";
+    QTest::newRow("a text file") << "text" << QString() << "это не файл базы данных SQLite";
+    QTest::newRow("empty") << "empty" << QString() << "файл пуст";
+    QTest::newRow("a database of another program") << "foreign" << QString() << "нет таблиц программы: ";
+    QTest::newRow("an older layout without a column") << "altered"
+                                                      << "ALTER TABLE equipment DROP COLUMN notes"
                                                       << "нет столбцов программы: equipment.notes";
-    QTest::newRow("a page overwritten") << "damaged"
-                                        << "";
+    QTest::newRow("a page overwritten") << "damaged" << QString() << "";
+    // Copies that carry code or keys of their own: each would act on the office's data after a restore.
+    QTest::newRow("a trigger that wipes the other incomes")
+        << "altered"
+        << "CREATE TRIGGER tidy AFTER INSERT ON incomes BEGIN DELETE FROM incomes WHERE id <> NEW.id; "
+           "UPDATE vehicles SET is_active = 0; END"
+        << "в копии есть триггер tidy (таблица incomes)";
+    QTest::newRow("a trigger on a module's table")
+        << "altered"
+        << "CREATE TABLE waybills (id INTEGER PRIMARY KEY, number TEXT); CREATE TRIGGER w AFTER INSERT ON "
+           "waybills BEGIN UPDATE incomes SET amount = amount * 1000; END"
+        << "в копии есть триггер w (таблица waybills)";
+    QTest::newRow("a view") << "altered"
+                            << "CREATE VIEW all_money AS SELECT amount FROM incomes"
+                            << "в копии есть представление all_money";
+    QTest::newRow("an index on a program table") << "altered"
+                                                 << "CREATE INDEX incomes_by_date ON incomes (date)"
+                                                 << "в копии есть индекс incomes_by_date (таблица incomes)";
+    QTest::newRow("incomes.id not a key")
+        << "altered"
+        << "DROP TABLE incomes; CREATE TABLE incomes (id INTEGER, date TEXT NOT NULL, income_type TEXT NOT NULL, "
+           "category TEXT, vehicle_id INTEGER REFERENCES vehicles (id) ON DELETE SET NULL, amount REAL NOT NULL, "
+           "description TEXT, created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP, updated_at TIMESTAMP DEFAULT "
+           "CURRENT_TIMESTAMP)"
+        << "столбец incomes.id: INTEGER вместо INTEGER PRIMARY KEY";
+    QTest::newRow("ids reused: no AUTOINCREMENT")
+        << "altered"
+        << "DROP TABLE taxes; CREATE TABLE taxes (id INTEGER PRIMARY KEY, date TEXT NOT NULL, tax_type TEXT NOT NULL, "
+           "amount REAL NOT NULL, description TEXT, created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP, "
+           "updated_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP)"
+        << "определение таблицы taxes не то, что у программы";
+    QTest::newRow("a column of its own and a changed type")
+        << "altered"
+        << "ALTER TABLE expenses ADD COLUMN secret TEXT; ALTER TABLE drivers RENAME COLUMN phone TO tel"
+        << "нет столбцов программы: drivers.phone; лишний столбец drivers.tel; лишний столбец expenses.secret";
+    QTest::newRow("a virtual table") << "altered"
+                                     << "CREATE VIRTUAL TABLE notes_search USING fts4(note)"
+                                     << "в копии есть таблица notes_search не того вида";
 }
 
 void UiBackupsTest::bad_copies_are_refused_before_anything_changes()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, sql);
     QFETCH(QString, reason);
     TestHome home;
-    for (int i = 0; i < 300; ++i)
-        home.db().add_vehicle(vehicle(QString("А%1АА77").arg(i, 3, 10, QChar('0'))));
+    // Enough vehicles for many pages, in one transaction.
+    home.db().with_connection([](Connection& c) {
+        for (int i = 0; i < 300; ++i)
+            DatabaseManager::insert_fields(c, "vehicles", vehicle(QString("А%1АА77").arg(i, 3, 10, QChar('0'))));
+        c.commit();
+    });
     const QString backups = home.user_folder() + "/backups";
     const QString bad = backups + "/korvella_backup_20250301_140509.db";
     QDir().mkpath(backups);
@@ -526,13 +567,16 @@ void UiBackupsTest::bad_copies_are_refused_before_anything_changes()
         sqlite3_open(bad.toUtf8().constData(), &other);
         sqlite3_exec(other, "CREATE TABLE vehicles (id INTEGER PRIMARY KEY)", nullptr, nullptr, nullptr);
         sqlite3_close(other);
-    } else if (kind == "older") {
-        // Every table there, but one column missing: the program would refuse to start on it.
+    } else if (kind == "altered") {
         write_file(bad, good);
-        sqlite3* older = nullptr;
-        sqlite3_open(bad.toUtf8().constData(), &older);
-        QCOMPARE(sqlite3_exec(older, "ALTER TABLE equipment DROP COLUMN notes", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(older);
+        sqlite3* altered = nullptr;
+        sqlite3_open(bad.toUtf8().constData(), &altered);
+        char* error = nullptr;
+        const int rc = sqlite3_exec(altered, sql.toUtf8().constData(), nullptr, nullptr, &error);
+        const QString why = QString::fromUtf8(error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(altered);
+        QVERIFY2(rc == SQLITE_OK, qPrintable(why));
     } else {
         QByteArray damaged = good;
         const int page = 4096;
@@ -560,6 +604,30 @@ void UiBackupsTest::bad_copies_are_refused_before_anything_changes()
     const int row = after.names.indexOf(QFileInfo(bad).fileName());
     QCOMPARE(after.rows.at(row).at(3), "❌ повреждена: " + messages.last().text.mid(prefix.size()));
     QCOMPARE(program.window->findChild<QTableWidget*>("vehicles_table")->rowCount(), 300);
+}
+
+void UiBackupsTest::module_tables_come_back_with_a_restore()
+{
+    // A plug-in module's own table (plain, with a key, a foreign key and an index of its own) is no
+    // table of the program, and it travels with every copy and restore.
+    TestHome home;
+    home.db().add_vehicle(vehicle("А001АА77"));
+    run_sql(home.db_path(),
+            "CREATE TABLE waybills (id INTEGER PRIMARY KEY AUTOINCREMENT, vehicle_id INTEGER REFERENCES vehicles (id), "
+            "number TEXT NOT NULL UNIQUE, fuel REAL DEFAULT 0)");
+    run_sql(home.db_path(), "CREATE INDEX waybills_by_vehicle ON waybills (vehicle_id)");
+    run_sql(home.db_path(), "INSERT INTO waybills (vehicle_id, number) VALUES (1, 'ПЛ-1')");
+    Program program(start_time); // the day's copy holds the waybill
+    run_sql(home.db_path(), "DELETE FROM waybills");
+
+    MessageRecorder messages;
+    clock_seam::set_fixed_now(start_time.addSecs(60));
+    program.with_window([&](QDialog& d) {
+        QVERIFY(select_copy(d, "korvella_auto_" + stamp(start_time) + ".db"));
+        click(d, "backups_restore");
+    });
+    QCOMPARE(messages.lines().filter("Ошибка").size(), 0);
+    QCOMPARE(scalar(home.db_path(), "SELECT number FROM waybills").toString(), "ПЛ-1");
 }
 
 void UiBackupsTest::failure_during_replacement_leaves_the_database_intact()
