@@ -185,6 +185,7 @@ private slots:
     void restore_round_trip_and_undo();
     void bad_copies_are_refused_before_anything_changes_data();
     void bad_copies_are_refused_before_anything_changes();
+    void restore_over_a_linked_database_replaces_the_linked_file();
     void module_tables_come_back_with_a_restore();
     void failure_during_replacement_leaves_the_database_intact();
 };
@@ -604,6 +605,34 @@ void UiBackupsTest::bad_copies_are_refused_before_anything_changes()
     const int row = after.names.indexOf(QFileInfo(bad).fileName());
     QCOMPARE(after.rows.at(row).at(3), "❌ повреждена: " + messages.last().text.mid(prefix.size()));
     QCOMPARE(program.window->findChild<QTableWidget*>("vehicles_table")->rowCount(), 300);
+}
+
+void UiBackupsTest::restore_over_a_linked_database_replaces_the_linked_file()
+{
+    // The database's name is a link to a file in a shared folder: the restore writes that file.
+    TestHome home;
+    home.db().add_vehicle(vehicle("А001АА77"));
+    home.restart_store();
+    QTemporaryDir shared;
+    const QString real = shared.filePath("korvella_data.db");
+    QVERIFY(QFile::rename(home.db_path(), real));
+    QVERIFY(QFile::link(real, home.db_path()));
+    Program program(start_time); // the day's copy holds one vehicle
+    home.db().add_vehicle(vehicle("В002ВВ77"));
+
+    MessageRecorder messages;
+    clock_seam::set_fixed_now(start_time.addSecs(60));
+    program.with_window([&](QDialog& d) {
+        QVERIFY(select_copy(d, "korvella_auto_" + stamp(start_time) + ".db"));
+        click(d, "backups_restore");
+    });
+    QCOMPARE(messages.lines().filter("Ошибка").size(), 0);
+    QVERIFY(QFileInfo(home.db_path()).isSymLink());
+    QCOMPARE(QFileInfo(home.db_path()).symLinkTarget(), real);
+    QCOMPARE(query_file(real, "SELECT license_plate FROM vehicles"), QStringList {"А001АА77"});
+    QCOMPARE(files_in(QFileInfo(home.db_path()).path()), QStringList {"korvella_data.db"});
+    QCOMPARE(files_in(shared.path()), QStringList {"korvella_data.db"});
+    QCOMPARE(plates_shown(*program.window), QStringList {"А001АА77"});
 }
 
 void UiBackupsTest::module_tables_come_back_with_a_restore()

@@ -380,7 +380,11 @@ void write_checked_copy(DatabaseManager& db, const QString& target)
 RestoreOutcome restore_database(DatabaseManager& db, const QString& copy_path, const QString& backups_folder,
                                 const QDateTime& now)
 {
-    const QString db_path = db.db_path();
+    // The file itself when the database's name is a link (to a shared folder, say): the new content
+    // must replace that file, not the link, or the link's target would keep the old rows.
+    const QString db_path = QFileInfo(db.db_path()).canonicalFilePath();
+    if (db_path.isEmpty())
+        fail(QStringLiteral("нет файла базы данных %1").arg(db.db_path()));
     RestoreOutcome outcome;
 
     // 1. The current database as it is, so that the restore can itself be undone. A database too damaged
