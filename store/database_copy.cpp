@@ -168,6 +168,7 @@ struct DatabaseCopy::Impl
     int fd = -1;
     std::unique_ptr<CopyConnection> dest;
     sqlite3_backup* backup = nullptr;
+    bool keep_time = true;
     bool sealed = false;
     bool installed = false;
     int remaining = 0;
@@ -181,11 +182,12 @@ struct DatabaseCopy::Impl
     }
 };
 
-DatabaseCopy::DatabaseCopy(sqlite3* source, const QString& source_path, const QString& target)
+DatabaseCopy::DatabaseCopy(sqlite3* source, const QString& attributes_from, const QString& target, bool keep_time)
     : d(std::make_unique<Impl>())
 {
     d->source = source;
-    d->source_path = source_path;
+    d->source_path = attributes_from;
+    d->keep_time = keep_time;
     d->target = target;
     // A name nobody can have prepared: created here, never an existing file, never followed as a link.
     for (int attempt = 0; attempt < 100 && d->fd < 0; ++attempt) {
@@ -301,7 +303,7 @@ QString DatabaseCopy::seal()
     if (::fchmod(d->fd, from.st_mode & 07777) != 0)
         fail_system(QStringLiteral("не удалось задать права файла"), d->temporary, errno);
     const struct timespec times[2] = {from.st_atim, from.st_mtim};
-    if (::futimens(d->fd, times) != 0)
+    if (d->keep_time && ::futimens(d->fd, times) != 0)
         fail_system(QStringLiteral("не удалось задать время файла"), d->temporary, errno);
     if (::fsync(d->fd) != 0)
         fail_system(QStringLiteral("не удалось записать"), d->temporary, errno);

@@ -186,6 +186,7 @@ private slots:
     void bad_copies_are_refused_before_anything_changes_data();
     void bad_copies_are_refused_before_anything_changes();
     void restore_over_a_linked_database_replaces_the_linked_file();
+    void copy_in_wal_mode_is_installed_in_the_programs_mode();
     void module_tables_come_back_with_a_restore();
     void failure_during_replacement_leaves_the_database_intact();
 };
@@ -633,6 +634,36 @@ void UiBackupsTest::restore_over_a_linked_database_replaces_the_linked_file()
     QCOMPARE(files_in(QFileInfo(home.db_path()).path()), QStringList {"korvella_data.db"});
     QCOMPARE(files_in(shared.path()), QStringList {"korvella_data.db"});
     QCOMPARE(plates_shown(*program.window), QStringList {"А001АА77"});
+}
+
+void UiBackupsTest::copy_in_wal_mode_is_installed_in_the_programs_mode()
+{
+    // A copy whose header says WAL (made by another program, or from a database in that mode): the
+    // restored database is in the program's rollback-journal mode, with nothing beside it.
+    TestHome home;
+    home.db().add_vehicle(vehicle("А001АА77"));
+    const QString backups = home.user_folder() + "/backups";
+    const QString copy = backups + "/korvella_backup_20250301_140509.db";
+    QByteArray bytes = file_bytes(home.db_path());
+    bytes[18] = 2; // the write and read versions: WAL
+    bytes[19] = 2;
+    write_file(copy, bytes);
+    home.db().add_vehicle(vehicle("В002ВВ77"));
+    Program program(start_time);
+
+    MessageRecorder messages;
+    clock_seam::set_fixed_now(start_time.addSecs(60));
+    program.with_window([&](QDialog& d) {
+        QVERIFY(select_copy(d, QFileInfo(copy).fileName()));
+        click(d, "backups_restore");
+    });
+    QCOMPARE(messages.lines().filter("Ошибка").size(), 0);
+    QCOMPARE(plates_shown(*program.window), QStringList {"А001АА77"});
+    home.db().add_vehicle(vehicle("Е003ЕЕ77"));
+    QCOMPARE(file_bytes(home.db_path()).mid(18, 2), QByteArray("\x01\x01"));
+    QCOMPARE(query_file(home.db_path(), "PRAGMA journal_mode"), QStringList {"delete"});
+    QCOMPARE(files_in(QFileInfo(home.db_path()).path()), QStringList {"korvella_data.db"});
+    QCOMPARE(files_in(backups).filter(QFileInfo(copy).fileName()), QStringList {QFileInfo(copy).fileName()});
 }
 
 void UiBackupsTest::module_tables_come_back_with_a_restore()

@@ -15,11 +15,11 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #ifdef Q_OS_WIN
@@ -42,7 +42,12 @@ class FileConnection
 {
 public:
     FileConnection(const QString& path, int flags)
+        : path_(path)
     {
+        // Reading a copy in WAL mode makes SQLite put "-wal" and "-shm" files beside it; those this
+        // connection made, empty, go again when it closes.
+        for (const char* suffix : {"-wal", "-shm"})
+            had_before_ << QFileInfo::exists(path + QLatin1String(suffix));
         const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr);
         if (rc != SQLITE_OK) {
             const QString reason = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(rc));
@@ -52,7 +57,15 @@ public:
         }
         sqlite3_busy_timeout(db_, 5000);
     }
-    ~FileConnection() { sqlite3_close_v2(db_); }
+    ~FileConnection()
+    {
+        sqlite3_close_v2(db_);
+        if (!had_before_.value(0) && QFileInfo(path_ + QStringLiteral("-wal")).size() == 0) {
+            QFile::remove(path_ + QStringLiteral("-wal"));
+            if (!had_before_.value(1))
+                QFile::remove(path_ + QStringLiteral("-shm"));
+        }
+    }
     FileConnection(const FileConnection&) = delete;
     FileConnection& operator=(const FileConnection&) = delete;
 
@@ -78,21 +91,10 @@ public:
     }
 
 private:
+    QString path_;
+    QList<bool> had_before_;
     sqlite3* db_ = nullptr;
 };
-
-// Copies the whole source database into the file at dest_path (created or overwritten) in one backup step.
-void backup_into(sqlite3* source, const QString& dest_path)
-{
-    FileConnection dest(dest_path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    sqlite3_backup* backup = sqlite3_backup_init(dest.handle(), "main", source, "main");
-    if (!backup)
-        fail(dest.error());
-    const int rc = sqlite3_backup_step(backup, -1);
-    sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE)
-        fail(rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? QString::fromUtf8(sqlite3_errstr(rc)) : dest.error());
-}
 
 // Puts `from` in the place of `to` in one step: a reader sees the old file or the new one, never a mix.
 void atomic_replace(const QString& from, const QString& to)
@@ -408,19 +410,19 @@ RestoreOutcome restore_database(DatabaseManager& db, const QString& copy_path, c
 
     // 2. The copy's content, written in full to a file in the database's own folder (so that the rename
     // below stays within one file system) and checked there: what gets checked is what gets installed.
-    QTemporaryFile temp(QFileInfo(db_path).absolutePath() + QStringLiteral("/.korvella_restore_XXXXXX.db"));
-    if (!temp.open())
-        fail(QStringLiteral("не удалось создать временный файл рядом с базой данных: %1").arg(temp.errorString()));
-    temp.close();
-    const QString temp_path = temp.fileName();
+    // The file is in the program's rollback-journal mode whatever the copy's: a copy in WAL mode would
+    // switch the database to WAL for good and leave "-wal" and "-shm" files beside it.
+    std::optional<database_copy::DatabaseCopy> install;
+    QString temp_path;
     {
         FileConnection source(copy_path, SQLITE_OPEN_READONLY);
-        backup_into(source.handle(), temp_path);
+        install.emplace(source.handle(), db_path, db_path, false);
+        install->step(-1);
+        temp_path = install->seal();
     }
     const CheckResult check = check_database_file(temp_path);
     if (!check.ok)
         fail(QStringLiteral("копия не прошла проверку: %1").arg(check.reason));
-    QFile::setPermissions(temp_path, QFile::permissions(db_path));
 
     // 3. A journal beside the database means a connection is writing right now (or a write was cut short
     // and SQLite has not rolled it back yet): replacing the file under it would mix two databases.
@@ -430,8 +432,7 @@ RestoreOutcome restore_database(DatabaseManager& db, const QString& copy_path, c
     }
     if (!g_replace_failure.isEmpty())
         fail(g_replace_failure);
-    atomic_replace(temp_path, db_path);
-    temp.setAutoRemove(false); // it is the database now
+    install->install();
     return outcome;
 }
 
