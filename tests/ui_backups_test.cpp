@@ -187,6 +187,8 @@ private slots:
     void bad_copies_are_refused_before_anything_changes();
     void restore_over_a_linked_database_replaces_the_linked_file();
     void copy_in_wal_mode_is_installed_in_the_programs_mode();
+    void journal_left_by_a_crash_does_not_block_a_restore_data();
+    void journal_left_by_a_crash_does_not_block_a_restore();
     void module_tables_come_back_with_a_restore();
     void failure_during_replacement_leaves_the_database_intact();
 };
@@ -664,6 +666,64 @@ void UiBackupsTest::copy_in_wal_mode_is_installed_in_the_programs_mode()
     QCOMPARE(query_file(home.db_path(), "PRAGMA journal_mode"), QStringList {"delete"});
     QCOMPARE(files_in(QFileInfo(home.db_path()).path()), QStringList {"korvella_data.db"});
     QCOMPARE(files_in(backups).filter(QFileInfo(copy).fileName()), QStringList {QFileInfo(copy).fileName()});
+}
+
+void UiBackupsTest::journal_left_by_a_crash_does_not_block_a_restore_data()
+{
+    QTest::addColumn<bool>("hot"); // an interrupted write (SQLite rolls it back), or a zeroed leftover
+    QTest::newRow("a leftover journal with a zeroed header") << false;
+    QTest::newRow("a hot journal: a write cut short") << true;
+}
+
+void UiBackupsTest::journal_left_by_a_crash_does_not_block_a_restore()
+{
+    QFETCH(bool, hot);
+    TestHome home;
+    home.db().add_vehicle(vehicle("А001АА77"));
+    Program program(start_time); // the day's copy holds one vehicle
+    home.db().add_vehicle(vehicle("В002ВВ77"));
+    const QString journal = home.db_path() + "-journal";
+    if (hot) {
+        // The file and its journal as a crash leaves them in the middle of a write that has already put
+        // pages into the file: taken while the writer holds its lock, put back once it is gone.
+        sqlite3* writer = nullptr;
+        QCOMPARE(sqlite3_open(home.db_path().toUtf8().constData(), &writer), SQLITE_OK);
+        sqlite3_exec(writer, "PRAGMA cache_size = 1; BEGIN", nullptr, nullptr, nullptr);
+        for (int i = 0; i < 200; ++i) {
+            const QString sql = QString("INSERT INTO incomes (date, income_type, amount, description) "
+                                        "VALUES ('2025-03-01', 'Наработка ТС', %1, '%2')")
+                                    .arg(i)
+                                    .arg(QString(300, 'x'));
+            QCOMPARE(sqlite3_exec(writer, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        const QByteArray torn = file_bytes(home.db_path());
+        const QByteArray hot_journal = file_bytes(journal);
+        sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(writer);
+        QVERIFY(hot_journal.size() > 512 && hot_journal.at(0) != 0);
+        write_file(home.db_path(), torn);
+        write_file(journal, hot_journal);
+    } else {
+        write_file(journal, QByteArray(512, '\0'));
+    }
+
+    MessageRecorder messages;
+    const QDateTime restore_time = start_time.addSecs(60);
+    clock_seam::set_fixed_now(restore_time);
+    program.with_window([&](QDialog& d) {
+        QVERIFY(select_copy(d, "korvella_auto_" + stamp(start_time) + ".db"));
+        click(d, "backups_restore");
+    });
+    QCOMPARE(messages.lines().filter("Ошибка").size(), 0);
+    QCOMPARE(plates_shown(*program.window), QStringList {"А001АА77"});
+    QCOMPARE(files_in(QFileInfo(home.db_path()).path()), QStringList {"korvella_data.db"});
+    // The safety copy holds the database as it was before the write that was cut short.
+    const QString safety = home.user_folder() + "/backups/korvella_before_restore_" + stamp(restore_time) + ".db";
+    QCOMPARE(query_file(safety, "PRAGMA integrity_check"), QStringList {"ok"});
+    QCOMPARE(query_file(safety, "SELECT COUNT(*) FROM vehicles"), QStringList {"2"});
+    QCOMPARE(query_file(safety, "SELECT COUNT(*) FROM incomes"), QStringList {"0"});
+    home.db().add_vehicle(vehicle("Е003ЕЕ77"));
+    QCOMPARE(query_file(home.db_path(), "PRAGMA integrity_check"), QStringList {"ok"});
 }
 
 void UiBackupsTest::module_tables_come_back_with_a_restore()

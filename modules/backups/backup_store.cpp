@@ -424,11 +424,29 @@ RestoreOutcome restore_database(DatabaseManager& db, const QString& copy_path, c
     if (!check.ok)
         fail(QStringLiteral("копия не прошла проверку: %1").arg(check.reason));
 
-    // 3. A journal beside the database means a connection is writing right now (or a write was cut short
-    // and SQLite has not rolled it back yet): replacing the file under it would mix two databases.
-    for (const char* suffix : {"-journal", "-wal"}) {
-        if (QFileInfo(db_path + QLatin1String(suffix)).size() > 0)
-            fail(QStringLiteral("база данных сейчас занята записью, попробуйте ещё раз"));
+    // 3. The database locked for this connection alone while its file is replaced. Getting the lock
+    // tells a connection writing right now (the lock is refused) from a journal a crash left behind:
+    // SQLite rolls a hot journal (an interrupted write) back into the old file before it grants the
+    // lock, and a journal still there after that (a zeroed header) is a leftover no one will read. It is
+    // removed under the lock, so that it cannot be taken for the new file's journal.
+    FileConnection live(db_path, SQLITE_OPEN_READWRITE);
+    sqlite3_busy_timeout(live.handle(), 1000);
+    const QString busy = QStringLiteral("база данных сейчас занята записью, попробуйте ещё раз");
+    try {
+        // A database left in WAL mode goes back to the program's mode first (its WAL checkpointed).
+        if (live.column("PRAGMA journal_mode").value(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+            live.column("PRAGMA journal_mode = DELETE");
+        live.column("BEGIN EXCLUSIVE");
+    } catch (const std::exception&) {
+        const int code = sqlite3_errcode(live.handle());
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+            fail(busy);
+        throw;
+    }
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const QString leftover = db_path + QLatin1String(suffix);
+        if (QFileInfo::exists(leftover) && !QFile::remove(leftover))
+            fail(QStringLiteral("не удалось удалить %1").arg(leftover));
     }
     if (!g_replace_failure.isEmpty())
         fail(g_replace_failure);
