@@ -177,6 +177,7 @@ private slots:
     void automatic_copy_once_a_day_data();
     void automatic_copy_once_a_day();
     void rotation_keeps_ten_automatic_copies_and_nothing_else_changes();
+    void copies_dated_in_the_future_push_out_nothing();
     void copy_taken_while_another_connection_writes_holds_the_committed_data();
     void failing_automatic_copy_is_logged_and_shown_in_the_window_only();
     void old_copy_that_cannot_be_removed_leaves_the_days_copy_made();
@@ -277,6 +278,36 @@ void UiBackupsTest::rotation_keeps_ten_automatic_copies_and_nothing_else_changes
     QVERIFY(QFileInfo::exists(backups + "/korvella_auto_" + stamp(start_time.addDays(1)) + ".db"));
     QVERIFY(!QFileInfo::exists(backups + "/" + automatic.at(8)));
     QCOMPARE(files_in(backups).size(), expected.size());
+}
+
+void UiBackupsTest::copies_dated_in_the_future_push_out_nothing()
+{
+    // Ten automatic copies stamped ahead of the clock (it was once set forward) and twelve of the past
+    // days: the day's copy is made and stays, the future ones stay and are listed as such, and the past
+    // ones are rotated down to nine beside the day's.
+    TestHome home;
+    const QString backups = home.user_folder() + "/backups";
+    QStringList future;
+    QStringList past;
+    for (int day = 1; day <= 10; ++day) {
+        future << "korvella_auto_" + stamp(start_time.addDays(30 + day)) + ".db";
+        write_file(backups + "/" + future.last(), "копия");
+    }
+    for (int day = 1; day <= 12; ++day) {
+        past << "korvella_auto_" + stamp(start_time.addDays(-day)) + ".db";
+        write_file(backups + "/" + past.last(), "копия");
+    }
+
+    Program program(start_time);
+    const QString made = "korvella_auto_" + stamp(start_time) + ".db";
+    QStringList expected = future + QStringList {made} + past.mid(0, 9);
+    expected.sort();
+    QCOMPARE(files_in(backups), expected);
+    Shown s;
+    program.with_window([&](QDialog& d) { s = shown(d); });
+    QCOMPARE(s.status, "Автоматическая копия создана при запуске: 2025-03-10 09:00:00");
+    QCOMPARE(s.rows.first().at(0), start_time.addDays(40).toString("yyyy-MM-dd HH:mm:ss") + " (дата в будущем)");
+    QCOMPARE(s.rows.at(10).at(0), "2025-03-10 09:00:00");
 }
 
 void UiBackupsTest::copy_taken_while_another_connection_writes_holds_the_committed_data()

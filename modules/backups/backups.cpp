@@ -61,7 +61,7 @@ public:
             // Only after a good copy: a database gone bad must not push the good copies out. The day's
             // copy is made even when an old one cannot be removed; the window says both.
             try {
-                rotate_automatic(folder);
+                rotate_automatic(folder, now);
             } catch (const std::exception& e) {
                 context_.automatic_failed = true;
                 context_.automatic_status += QStringLiteral("; ❌ старые копии не удалены: %1").arg(error_text(e));
