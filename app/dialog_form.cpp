@@ -2,10 +2,12 @@
 #include "app/dialog_form.h"
 
 #include "app/formatters.h"
+#include "app/ui_seams.h"
 #include "store/date_text.h"
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QClipboard>
 #include <QDate>
 #include <QDateEdit>
 #include <QDialog>
@@ -13,6 +15,7 @@
 #include <QDoubleSpinBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTextEdit>
 #include <QToolTip>
@@ -146,6 +149,28 @@ QDoubleSpinBox* make_money_spin(double minimum, double maximum, const QString& o
     spin->setPrefix(QStringLiteral("₽ "));
     spin->setValue(minimum);
     return spin;
+}
+
+void watch_cut_pastes(QWidget* root)
+{
+    for (QLineEdit* edit : root->findChildren<QLineEdit*>()) {
+        if (edit->property("korvella_paste_watch").toBool())
+            continue;
+        edit->setProperty("korvella_paste_watch", true);
+        // The user's own edits only (a loaded value is no paste). At the limit, holding the start of a
+        // clipboard text it does not hold whole: the field's limit cut a paste.
+        QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
+            const QString clipboard = QApplication::clipboard()->text();
+            if (text.size() < edit->maxLength() || clipboard.size() < 2 || text.contains(clipboard)
+                || !text.contains(clipboard.left(std::min<int>(64, edit->maxLength()))))
+                return;
+            ui::information(edit->window(), QStringLiteral("Вставка обрезана"),
+                            QStringLiteral("Поле вмещает не больше %1 символов: из вставленного текста (%2 символов) "
+                                           "оставлено только то, что поместилось.")
+                                .arg(edit->maxLength())
+                                .arg(clipboard.size()));
+        });
+    }
 }
 
 QTextEdit* make_text_box(int max_height, const QString& object_name, QWidget* parent)

@@ -61,6 +61,7 @@ private slots:
     void typing_into_fields();
     void money_field_paste_data();
     void money_field_paste();
+    void cut_paste_says_so();
     void clickable_label();
     void base_dialog_help();
     void record_actions_order_and_refusals();
@@ -372,6 +373,37 @@ void AppSharedTest::money_field_paste()
     QCOMPARE(QToolTip::text(),
              range_named ? QString("Сумма должна быть от 0,01 ₽ до 10 000 000,00 ₽")
                          : QString());
+}
+
+void AppSharedTest::cut_paste_says_so()
+{
+    // A dialog's fields: one with the toolkit's own limit, one a plate's length.
+    BaseDialog dialog;
+    auto* note = new QLineEdit(&dialog);
+    auto* plate = new QLineEdit(&dialog);
+    plate->setMaxLength(9);
+    plate->move(0, 40);
+    dialog.show();
+    MessageRecorder messages;
+
+    QApplication::clipboard()->setText(QString(1 << 20, QChar(0x0416))); // 1 MB of "Ж"
+    note->paste();
+    QCOMPARE(note->text().size(), 32767);
+    QCOMPARE(messages.lines(),
+             QStringList {"Вставка обрезана: Поле вмещает не больше 32767 символов: из вставленного "
+                          "текста (1048576 символов) оставлено только то, что поместилось."});
+
+    // What fits is no news, nor is typing up to the limit.
+    messages.clear();
+    QApplication::clipboard()->setText("А123ВВ777");
+    plate->paste();
+    type_text(note, "x");
+    QCOMPARE(plate->text(), QString("А123ВВ777"));
+    QApplication::clipboard()->setText("А123ВВ7770 и ещё");
+    plate->clear();
+    plate->paste();
+    QCOMPARE(plate->text(), QString("А123ВВ777"));
+    QCOMPARE(messages.count(), 1);
 }
 
 void AppSharedTest::clickable_label()
