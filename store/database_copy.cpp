@@ -143,8 +143,10 @@ QString system_reason(int error_number)
 QString sqlite_reason(sqlite3* db, int result_code)
 {
     const int primary = result_code & 0xFF;
-    const QString library_text
-        = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(result_code));
+    // A failed backup step leaves its code on no connection: then SQLite's text for the code itself.
+    const QString library_text = db && sqlite3_errcode(db) != SQLITE_OK
+        ? QString::fromUtf8(sqlite3_errmsg(db))
+        : QString::fromUtf8(sqlite3_errstr(result_code));
     if (primary == SQLITE_FULL) {
         qCWarning(copy_log).noquote() << library_text;
         return system_reason(ENOSPC);
