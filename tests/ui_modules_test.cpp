@@ -246,6 +246,15 @@ void UiModulesTest::plugin_that_ends_the_program_is_turned_off_at_the_next_start
         QVERIFY2(run.err.contains("startup probe: window ready"), qPrintable(run.err));
         QCOMPARE(run.out.split('\n').filter("startup probe: message"), QStringList {box});
     }
+    // "Yes" in the box: the next start tries the module again (and here ends inside it once more).
+    const ProgramRun yes = run_program(app + "/startup_probe", home.path(), {"--record-messages", "--answer-yes"});
+    QCOMPARE(yes.status, 0);
+    QCOMPARE(yes.out.split('\n').filter("startup probe: message"), QStringList {box});
+    QVERIFY(run_program(app + "/startup_probe", home.path(), recorded).crashed);
+    QCOMPARE(
+        run_program(app + "/startup_probe", home.path(), recorded).out.split('\n').filter("startup probe: message"),
+        QStringList {box});
+
     const QString log = QString::fromUtf8(file_bytes(home.path() + "/Documents/Корвелла/logs/korvella.log"));
     QVERIFY2(log.contains("Модуль " + module + " отключён: при прошлом запуске программа завершилась при его загрузке"),
              qPrintable(log));
