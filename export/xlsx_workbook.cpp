@@ -3,12 +3,15 @@
 // finished: a failed save leaves whatever was at the path before exactly as it was.
 #include "export/xlsx_workbook.h"
 
+#include "store/system_reason.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QTime>
 
@@ -24,6 +27,8 @@
 
 #ifdef KORVELLA_HAVE_XLSXWRITER
 #include <xlsxwriter.h>
+
+Q_LOGGING_CATEGORY(export_log, "korvella.export")
 #endif
 
 XlsxWorkbook::XlsxWorkbook(const QString& first_sheet_title)
@@ -66,9 +71,14 @@ namespace {
     throw std::runtime_error(reason.toStdString());
 }
 
-QString system_error(int error_number)
+// A system failure on the file: the reason in Russian with the file's name; the writer's and the
+// system's own texts go to the log.
+[[noreturn]] void fail_system(lxw_error error, int error_number, const QString& file)
 {
-    return QString::fromLocal8Bit(std::strerror(error_number));
+    qCWarning(export_log).noquote() << lxw_strerror(error) << file << ":"
+                                    << QString::fromLocal8Bit(std::strerror(error_number));
+    throw std::runtime_error(
+        QStringLiteral("не удалось записать %1: %2").arg(file, system_reason(error_number)).toUtf8().toStdString());
 }
 
 // Writes one value into its cell: numbers as numbers, truth values as booleans, no value as no cell,
@@ -182,8 +192,11 @@ void XlsxWorkbook::save(const QString& path) const
         std::remove(temporary_native.constData());
         if (error != LXW_NO_ERROR)
             fail(error);
-        fail(closed,
-             closed == LXW_ERROR_CREATING_XLSX_FILE && close_errno != 0 ? system_error(close_errno) : QString());
+        // A file the system could not write (a full disk, a folder in the way, no right): the
+        // writer's own text ("Zip generic error ZIP_ERRNO") says nothing to the user.
+        if (close_errno != 0)
+            fail_system(closed, close_errno, path);
+        fail(closed);
     }
 
     // A file that was there keeps its permission bits; a new one has the usual ones the writer gave it.
@@ -194,7 +207,7 @@ void XlsxWorkbook::save(const QString& path) const
     if (std::rename(temporary_native.constData(), target_native.constData()) != 0) {
         const int rename_errno = errno;
         std::remove(temporary_native.constData());
-        fail(LXW_ERROR_CREATING_XLSX_FILE, system_error(rename_errno));
+        fail_system(LXW_ERROR_CREATING_XLSX_FILE, rename_errno, path);
     }
 }
 

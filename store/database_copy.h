@@ -15,8 +15,6 @@ class DatabaseManager;
 
 namespace database_copy {
 
-// The system's reason for an errno value, in Russian ("Нет места на диске", "Отказано в доступе", …).
-QString system_reason(int error_number);
 // The reason of a failed SQLite call on `db` for a user: a full disk or a system failure in Russian
 // (SQLite's own text goes to the log), any other failure with SQLite's message.
 QString sqlite_reason(sqlite3* db, int result_code);

@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <stdexcept>
@@ -426,12 +427,15 @@ void UiExportTest::failed_export_keeps_existing_file_data()
     // kind: how the export is made to fail; reason: a part of the text shown after "Ошибка при экспорте: ".
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
+    // A system failure: the reason in Russian with the file's name.
     QTest::newRow("the path is a folder") << "folder"
-                                          << "Error creating output xlsx file";
+                                          << "не удалось записать {path}: Это папка, а не файл";
     QTest::newRow("the path lies under a plain file") << "under file"
-                                                      << "Error creating output xlsx file";
+                                                      << "не удалось записать {path}: Часть пути не является папкой";
     QTest::newRow("read-only folder") << "read-only"
-                                      << "Error creating output xlsx file";
+                                      << "не удалось записать {path}: Отказано в доступе";
+    QTest::newRow("a full disk") << "full disk"
+                                 << "не удалось записать {path}: Нет места на диске";
     QTest::newRow("a text over a cell's limit") << "long text"
                                                 << "32,767 characters";
     QTest::newRow("a store query fails") << "store"
@@ -447,6 +451,15 @@ void UiExportTest::failed_export_keeps_existing_file()
     MainWindow window;
     const QString folder = home.path() + "/exports";
     QVERIFY(QDir().mkpath(folder));
+    if (kind == "full disk") {
+        // Room for the workbook the user already had, not for a second one.
+        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=8k", "tmpfs", folder}) != 0)
+            QSKIP("a small disk cannot be mounted here (mount needs root)");
+    }
+    const auto unmount = qScopeGuard([&] {
+        if (kind == "full disk")
+            QProcess::execute("umount", {folder});
+    });
     QString path = folder + "/Отчет.xlsx";
     const QByteArray previous = "a workbook the user already had";
     if (kind == "folder") {
@@ -479,6 +492,7 @@ void UiExportTest::failed_export_keeps_existing_file()
     FileAnswer answer(path);
     trigger_export(window);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    reason.replace("{path}", path);
 
     QCOMPARE(messages.count(), 1);
     QCOMPARE(messages.last().kind, ui::MessageKind::Warning);
