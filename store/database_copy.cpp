@@ -139,6 +139,17 @@ struct DatabaseCopy::Impl
             sqlite3_backup_finish(backup);
         backup = nullptr;
     }
+
+    // Also when the constructor fails half-way: the temporary file never outlives an unfinished copy.
+    ~Impl()
+    {
+        close_backup();
+        dest.reset();
+        if (fd >= 0)
+            ::close(fd);
+        if (!installed && !temporary.isEmpty())
+            ::unlink(native(temporary).constData());
+    }
 };
 
 DatabaseCopy::DatabaseCopy(sqlite3* source, const QString& attributes_from, const QString& target, bool keep_time)
@@ -170,15 +181,7 @@ DatabaseCopy::DatabaseCopy(sqlite3* source, const QString& attributes_from, cons
                  .arg(target, sqlite_reason(d->dest->handle(), sqlite3_errcode(d->dest->handle()))));
 }
 
-DatabaseCopy::~DatabaseCopy()
-{
-    d->close_backup();
-    d->dest.reset();
-    if (d->fd >= 0)
-        ::close(d->fd);
-    if (!d->installed && !d->temporary.isEmpty())
-        ::unlink(native(d->temporary).constData());
-}
+DatabaseCopy::~DatabaseCopy() = default;
 
 bool DatabaseCopy::step(int pages)
 {
