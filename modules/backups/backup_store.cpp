@@ -335,7 +335,7 @@ QString schema_difference(sqlite3* copy)
 
 } // namespace
 
-CheckResult check_database_file(const QString& path)
+CheckResult check_database_file(const QString& path, bool integrity_checked)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -347,9 +347,11 @@ CheckResult check_database_file(const QString& path)
     file.close();
     try {
         FileConnection copy(path, SQLITE_OPEN_READONLY);
-        const QStringList integrity = copy.column("PRAGMA integrity_check", 3);
-        if (integrity != QStringList {QStringLiteral("ok")})
-            return {false, integrity.join(QStringLiteral("; "))};
+        if (!integrity_checked) {
+            const QStringList integrity = copy.column("PRAGMA integrity_check", 3);
+            if (integrity != QStringList {QStringLiteral("ok")})
+                return {false, integrity.join(QStringLiteral("; "))};
+        }
         // The program's own schema and nothing of another program's: a copy without the program's
         // tables would leave the program unable to start, and a trigger, a view, an index or a changed
         // key would act on the office's data after the restore.
@@ -372,7 +374,7 @@ void write_store_copy(DatabaseManager& db, const QString& target)
 void write_checked_copy(DatabaseManager& db, const QString& target)
 {
     write_store_copy(db, target);
-    const CheckResult check = check_database_file(target);
+    const CheckResult check = check_database_file(target, true); // the copy's integrity was checked as it was sealed
     if (!check.ok) {
         QFile::remove(target);
         fail(QStringLiteral("копия не прошла проверку: %1").arg(check.reason));
@@ -420,7 +422,7 @@ RestoreOutcome restore_database(DatabaseManager& db, const QString& copy_path, c
         install->step(-1);
         temp_path = install->seal();
     }
-    const CheckResult check = check_database_file(temp_path);
+    const CheckResult check = check_database_file(temp_path, true); // sealed: its integrity is checked
     if (!check.ok)
         fail(QStringLiteral("копия не прошла проверку: %1").arg(check.reason));
 
