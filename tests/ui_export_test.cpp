@@ -458,7 +458,7 @@ void UiExportTest::failed_export_keeps_existing_file()
     }
     const auto unmount = qScopeGuard([&] {
         if (kind == "full disk")
-            QProcess::execute("umount", {folder});
+            QProcess::execute("umount", {"-l", folder});
     });
     QString path = folder + "/Отчет.xlsx";
     const QByteArray previous = "a workbook the user already had";

@@ -647,7 +647,7 @@ void UiOfficeTest::backup_on_a_full_disk_says_so()
     const QString backups = home.user_folder() + "/backups";
     if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", backups}) != 0)
         QSKIP("a small disk cannot be mounted here (mount needs root)");
-    const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {backups}); });
+    const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {"-l", backups}); });
     MainWindow window;
     clock_seam::set_fixed_now(QDateTime(QDate(2025, 3, 1), QTime(14, 5, 9)));
 
