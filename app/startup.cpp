@@ -8,15 +8,37 @@
 #include "app/ui_seams.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
 #include <exception>
 #include <memory>
+
+namespace {
+
+// Started while the program's libraries are initialised, before main().
+const QElapsedTimer since_process_start = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+}();
+
+} // namespace
+
+void report_startup_moment(const char* moment)
+{
+    static const bool wanted = qEnvironmentVariableIsSet("KORVELLA_STARTUP_TIMING");
+    if (!wanted)
+        return;
+    std::fprintf(stderr, "korvella: %s after %.1f ms\n", moment, since_process_start.nsecsElapsed() / 1e6);
+    std::fflush(stderr);
+}
 
 void use_russian_locale()
 {
@@ -67,6 +89,7 @@ int run_steps(int& argc, char** argv, const StartupHooks& hooks, std::unique_ptr
 
     if (hooks.window_ready)
         hooks.window_ready(window);
+    QTimer::singleShot(0, [] { report_startup_moment("window"); });
     return QApplication::exec();
 }
 

@@ -23,6 +23,12 @@ void use_russian_locale();
 // pictograms the colour emoji font has no glyph for; nothing happens when the file is missing.
 void register_symbol_font();
 
+// When the environment variable KORVELLA_STARTUP_TIMING is set (the benchmark sets it), writes the line
+// "korvella: {moment} after {ms} ms" on the error stream, counted from the moment the program's code
+// first ran; otherwise does nothing. The moments are "notice" (the important-events notice is on screen)
+// and "window" (the main window is ready and the event loop runs).
+void report_startup_moment(const char* moment);
+
 // Runs the program and returns the event loop's result. A folder, log or database that cannot be
 // created throws: main() turns that into status 1 with the reason on the error stream.
 int run_application(int& argc, char** argv, const StartupHooks& hooks = {});

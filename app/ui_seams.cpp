@@ -9,11 +9,18 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStaticText>
+#include <QTextDocument>
+#include <QtMath>
+
+#include <vector>
 
 #include <memory>
 
@@ -63,8 +70,101 @@ QMessageBox::Icon icon_of(MessageKind kind)
 // Space kept free above and below a box that fills the screen's height: its title bar and a margin.
 constexpr int kScreenMargin = 80;
 
-// A text taller than the screen allows goes into a scrolling area in the label's place, so the box stays
-// on the screen with its buttons; its text() stays the whole text.
+// The text of a long box, line by line, each line shaped once. A label lays its whole text out anew for
+// every width it is asked about and every paint, and a line with a colour pictogram costs a decoded
+// picture each time (the font engine keeps no metrics of colour glyphs): the start-up notice of a
+// fleet, one "✅" per vehicle, took a quarter of a second that way. A line wider than the widget wraps.
+class MessageLines : public QWidget
+{
+public:
+    MessageLines(const QString& text, const QFont& font, QWidget* parent)
+        : QWidget(parent)
+    {
+        setFont(font);
+        setObjectName(QStringLiteral("message_text"));
+        for (const QString& line : text.split(QLatin1Char('\n'))) {
+            Line l;
+            l.text.setText(line);
+            l.text.setTextFormat(Qt::PlainText);
+            l.text.prepare(QTransform(), font);
+            l.natural = l.text.size();
+            widest_ = qMax(widest_, qCeil(l.natural.width()));
+            lines_.push_back(std::move(l));
+        }
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        QSizePolicy policy = sizePolicy();
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    QSize sizeHint() const override { return QSize(widest_, height_at(widest_)); }
+    QSize minimumSizeHint() const override { return QSize(qMin(widest_, 100), 0); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return height_at(width); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { wrap_to(width()); }
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        qreal y = 0;
+        for (const Line& l : lines_) {
+            const qreal h = line_height(l, l.wrapped ? l.wrapped_height : l.natural.height());
+            if (y + h >= event->rect().top() && y <= event->rect().bottom())
+                p.drawStaticText(QPointF(0, y), l.text);
+            y += h;
+        }
+    }
+
+private:
+    struct Line
+    {
+        QStaticText text;
+        QSizeF natural;
+        bool wrapped = false;
+        qreal wrapped_height = 0;
+    };
+
+    qreal line_height(const Line& l, qreal h) const
+    {
+        return l.text.text().isEmpty() ? QFontMetricsF(font()).lineSpacing() : h;
+    }
+    // The height of a line wider than `width`, wrapped to it (shaped once more, for that width).
+    qreal wrapped_height(const Line& l, int width) const
+    {
+        QStaticText copy(l.text.text());
+        copy.setTextFormat(Qt::PlainText);
+        copy.setTextWidth(width);
+        copy.prepare(QTransform(), font());
+        return copy.size().height();
+    }
+    int height_at(int width) const
+    {
+        qreal h = 0;
+        for (const Line& l : lines_)
+            h += line_height(l, l.natural.width() > width ? wrapped_height(l, width) : l.natural.height());
+        return qCeil(h);
+    }
+    void wrap_to(int width)
+    {
+        for (Line& l : lines_) {
+            const bool wrap = l.natural.width() > width;
+            if (!wrap && !l.wrapped)
+                continue;
+            l.wrapped = wrap;
+            l.text.setTextWidth(wrap ? width : -1);
+            l.text.prepare(QTransform(), font());
+            l.wrapped_height = l.text.size().height();
+        }
+    }
+
+    std::vector<Line> lines_;
+    int widest_ = 0;
+};
+
+// A plain text taller than the screen allows goes, line by line, into a scrolling area in the label's
+// place, so the box stays on the screen with its buttons; its text() stays the whole text.
 void fit_to_screen(QMessageBox& box)
 {
     auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
@@ -74,9 +174,16 @@ void fit_to_screen(QMessageBox& box)
     const QScreen* screen = box.parentWidget() ? box.parentWidget()->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
+    const QString text = label->text();
+    if (Qt::mightBeRichText(text) || text.count(QLatin1Char('\n')) < 8)
+        return; // a short box as the toolkit builds it
     const QRect available = screen->availableGeometry();
-    const int text_height = label->sizeHint().height();
-    const int rest = box.sizeHint().height() - text_height;
+    auto lines = std::make_unique<MessageLines>(text, label->font(), nullptr);
+    const int text_height = lines->sizeHint().height();
+    // What the box needs besides its text, measured without laying the text out.
+    label->setText(QString());
+    const int rest = box.sizeHint().height() - label->sizeHint().height();
+    label->setText(text);
     const int room = available.height() - kScreenMargin - rest;
     if (text_height <= room)
         return;
@@ -84,18 +191,20 @@ void fit_to_screen(QMessageBox& box)
     int row = 0, column = 0, row_span = 0, column_span = 0;
     grid->getItemPosition(grid->indexOf(label), &row, &column, &row_span, &column_span);
     grid->removeWidget(label);
+    label->hide(); // keeps the text for text(); never laid out
     auto* scroll = new QScrollArea(&box);
     scroll->setObjectName(QStringLiteral("message_scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    label->setWordWrap(true);
     // As wide as the longest line, but never wider than the box itself may grow on this screen.
     const int widest = qMin(available.width() - 480, 1000);
     scroll->setMinimumWidth(
-        qMin(label->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width(), qMax(widest, 200)));
+        qMin(lines->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width(), qMax(widest, 200)));
     scroll->setFixedHeight(qMax(room, 100));
-    scroll->setWidget(label);
+    scroll->setWidget(lines.release());
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->widget()->setAutoFillBackground(false);
     grid->addWidget(scroll, row, column, row_span, column_span);
 }
 
@@ -103,7 +212,7 @@ QMessageBox::StandardButton show(MessageKind kind, QWidget* parent, const QStrin
                                  QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button)
 {
     if (message_hook_slot())
-        return message_hook_slot()(ShownMessage {kind, title, text, buttons});
+        return message_hook_slot()(ShownMessage {kind, title, text, buttons, default_button});
     if (kind == MessageKind::About) {
         QMessageBox::about(parent, title, text);
         return QMessageBox::Ok;
@@ -241,11 +350,15 @@ testing::PrintHook& print_hook_slot()
 }
 } // namespace
 
-bool exec_print_dialog(QPrinter& printer, QWidget* parent)
+bool exec_print_dialog(QPrinter& printer, QWidget* parent, int min_page, int max_page)
 {
     if (print_hook_slot())
         return print_hook_slot()(printer);
     QPrintDialog dialog(&printer, parent);
+    if (max_page > 0) {
+        dialog.setMinMax(min_page, max_page);
+        dialog.setOption(QAbstractPrintDialog::PrintCurrentPage);
+    }
     return exec_dialog(dialog) == QDialog::Accepted;
 }
 

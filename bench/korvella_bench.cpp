@@ -1,18 +1,28 @@
 // The office-scale benchmark. It generates years of a haulage fleet into a temporary home, then times
 // what a user waits for (opening the store, every tab's first load, the overview, the events, the
-// salaries, the main window up to the start-up notice, the analytics module's figures) as medians of several runs after
-// a warm-up. Beside each figure it times the work SQLite itself cannot avoid: the same statements, run once through
-// SQLite's C API, stepping every row and reading every column, nothing else.
+// salaries, the main window up to the start-up notice, the analytics module's figures, the service schedule's list)
+// as medians of several runs after a warm-up. Beside each figure it times the work SQLite itself cannot avoid: the
+// same statements, run once through SQLite's C API, stepping every row and reading every column, nothing else.
 //
 //   korvella-bench [--quick] [--json FILE]    measure and print (--quick: a small file, seconds)
+//   korvella-bench --scale N                  an office N times the ten-year one (N decades back)
+//   korvella-bench --home DIR                 measure a copy of DIR's database instead of a generated one
 //   korvella-bench --only TEXT --runs N       only the figures whose names contain TEXT; N timed runs each
-//   korvella-bench --generate-only HOME       write the ten-year database into HOME's user folder
+//   korvella-bench --generate-only HOME       write the ten-year database (or N times it) into HOME's user folder
+//
+// The real program is also started as a process of its own on the measured home, under the platform
+// the benchmark was started under, and timed to its start-up notice, with the day's automatic copy
+// already made and without it; beside it, the floor: bin/korvella-start-floor (the toolkit, the same
+// fonts, twelve empty tabs and a message box) plus the start's statements run bare.
 #include "app/features.h"
 #include "app/main_window.h"
 #include "app/record_tab.h"
 #include "app/ui_seams.h"
 #include "bench/office_data.h"
+#include "bench/real_start.h"
 #include "modules/analytics/fleet_figures.h"
+#include "modules/schedule/schedule_list.h"
+#include "modules/schedule/schedule_store.h"
 #include "reports/pdf_layout.h"
 #include "reports/pdf_preview_dialog.h"
 #include "reports/report_dialog.h"
@@ -21,7 +31,6 @@
 #include "store/database_manager.h"
 
 #include <QApplication>
-#include <QTableWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -30,7 +39,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTableWidget>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -208,6 +219,15 @@ double rss_mb(const char* field)
     return 0;
 }
 
+// Makes the process's peak resident size its current one (Linux: 5 in clear_refs), so that a later
+// VmHWM is the peak of what came after.
+void reset_peak_memory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
 void set_period(QDateEdit* start, QDateEdit* end, const QDate& from, const QDate& to)
 {
     start->blockSignals(true);
@@ -225,10 +245,152 @@ QString use_home(const QString& home)
     return DatabaseManager::instance().db_path();
 }
 
+QString database_of_home(const QString& home)
+{
+    return QDir(home).filePath(QStringLiteral("Documents/Корвелла/data/korvella_data.db"));
+}
+
+// Copies the database of an existing home into `to` (a new file) through SQLite's online backup, so
+// the benchmark never writes into the measured home. Throws with the reason.
+void copy_database(const QString& from, const QString& to)
+{
+    sqlite3* source = nullptr;
+    sqlite3* target = nullptr;
+    QString failure;
+    if (sqlite3_open_v2(from.toUtf8().constData(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        failure = QStringLiteral("%1: %2").arg(from, QString::fromUtf8(sqlite3_errmsg(source)));
+    else if (sqlite3_open_v2(to.toUtf8().constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+             != SQLITE_OK)
+        failure = QStringLiteral("%1: %2").arg(to, QString::fromUtf8(sqlite3_errmsg(target)));
+    else if (sqlite3_backup* b = sqlite3_backup_init(target, "main", source, "main")) {
+        if (sqlite3_backup_step(b, -1) != SQLITE_DONE)
+            failure = QString::fromUtf8(sqlite3_errmsg(target));
+        sqlite3_backup_finish(b);
+    } else {
+        failure = QString::fromUtf8(sqlite3_errmsg(target));
+    }
+    sqlite3_close(source);
+    sqlite3_close(target);
+    if (!failure.isEmpty())
+        throw std::runtime_error(failure.toStdString());
+}
+
+// The first day of the measured ledgers: the earliest income or expense, or `fallback` when there is none.
+QDate first_ledger_day(const QString& db_path, const QDate& fallback)
+{
+    sqlite3* db = nullptr;
+    QDate first;
+    if (sqlite3_open_v2(db_path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT MIN(d) FROM (SELECT MIN(date) AS d FROM incomes UNION ALL "
+                               "SELECT MIN(date) FROM expenses)",
+                               -1, &st, nullptr)
+                == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+            first = QDate::fromString(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                                      QStringLiteral("yyyy-MM-dd"));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return first.isValid() ? first : fallback;
+}
+
+// The automatic copies of the backups module in a home's backups folder (and what is left of an
+// unfinished one).
+QStringList automatic_copies(const QString& home)
+{
+    const QDir folder(QDir(home).filePath(QStringLiteral("Documents/Корвелла/backups")));
+    QStringList found;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+        if (name.startsWith(QStringLiteral("korvella_auto_")) || name.startsWith(QStringLiteral(".korvella_auto_")))
+            found << folder.filePath(name);
+    }
+    return found;
+}
+
+bool has_finished_copy(const QString& home)
+{
+    for (const QString& path : automatic_copies(home)) {
+        if (QFileInfo(path).fileName().startsWith(QStringLiteral("korvella_auto_"))
+            && path.endsWith(QStringLiteral(".db")))
+            return true;
+    }
+    return false;
+}
+
+// The real program started on the home, to its notice, with the day's copy made and without it (the
+// module then makes it while the program runs), against the floor: the minimal window program plus
+// the start's own statements run bare. Runs interleaved, so a change of the machine's load touches all.
+void measure_real_starts(const QString& home, const QString& db_path, const QByteArray& platform,
+                         const std::vector<std::string>& start_statements)
+{
+    const QString bin = QCoreApplication::applicationDirPath();
+    const QString program = bin + QStringLiteral("/korvella");
+    const QString floor_program = bin + QStringLiteral("/korvella-start-floor");
+    if (!QFileInfo(program).isExecutable() || !QFileInfo(floor_program).isExecutable()) {
+        std::printf("start: %s or %s not built, real starts not measured\n", qPrintable(program),
+                    qPrintable(floor_program));
+        return;
+    }
+    const QProcessEnvironment env = start_environment(home, platform);
+    const QString side = QDir(home).filePath(QStringLiteral("kept_copy"));
+    QDir().mkpath(side);
+    // The day's copy, made once by the program itself; put aside for the first starts of the day.
+    if (!has_finished_copy(home) && !run_until(program, env, [&] { return has_finished_copy(home); }))
+        std::printf("start: the program made no automatic copy\n");
+    const auto put_aside = [&] {
+        for (const QString& path : automatic_copies(home)) {
+            const QString aside = QDir(side).filePath(QFileInfo(path).fileName());
+            if (!QFile::rename(path, aside))
+                QFile::remove(path);
+        }
+    };
+    const auto bring_back = [&] {
+        for (const QString& name : QDir(side).entryList(QDir::Files))
+            QFile::rename(QDir(side).filePath(name),
+                          QDir(home).filePath(QStringLiteral("Documents/Корвелла/backups/") + name));
+    };
+    std::vector<double> floor, made, first;
+    time_start_to_notice(floor_program, env); // warm-up: the libraries into the page cache
+    time_start_to_notice(program, env);
+    for (int i = 0; i < runs; ++i) {
+        floor.push_back(time_start_to_notice(floor_program, env));
+        bring_back();
+        made.push_back(time_start_to_notice(program, env));
+        put_aside();
+        first.push_back(time_start_to_notice(program, env));
+        put_aside(); // what the killed start left of its copy
+    }
+    bring_back();
+    Figure bare;
+    bare.name = QStringLiteral("start: its statements run bare");
+    bare.median_ms = bare_ms(db_path, start_statements, &bare.rows);
+    bare.sql_median_ms = bare.median_ms;
+    Figure base;
+    base.name = QStringLiteral("start: floor (toolkit, 12 tabs, box; %1)").arg(platform_name(env));
+    base.median_ms = median(floor);
+    base.sql_median_ms = base.median_ms;
+    report(bare);
+    report(base);
+    for (const auto& run : {std::make_pair("start: real, the day's copy made", &made),
+                            std::make_pair("start: real, first of the day", &first)}) {
+        Figure f;
+        f.name = QString::fromUtf8(run.first);
+        f.median_ms = median(*run.second);
+        f.rows = bare.rows;
+        f.sql_median_ms = base.median_ms + bare.median_ms;
+        report(f);
+    }
+    std::printf("start: first of the day / the day's copy made  × %5.2f\n", median(first) / median(made));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The started programs run under the platform the benchmark was started under; it itself offscreen.
+    const QByteArray start_platform = qgetenv("QT_QPA_PLATFORM");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
@@ -238,7 +400,11 @@ int main(int argc, char** argv)
     const int generate_at = args.indexOf(QStringLiteral("--generate-only"));
     const int only_at = args.indexOf(QStringLiteral("--only"));
     only = only_at > 0 ? args.value(only_at + 1) : QString();
-    const OfficeSize size = quick ? OfficeSize::quick() : OfficeSize::ten_years();
+    const int scale_at = args.indexOf(QStringLiteral("--scale"));
+    const int scale = scale_at > 0 ? std::max(1, args.value(scale_at + 1).toInt()) : 1;
+    const int home_at = args.indexOf(QStringLiteral("--home"));
+    const QString measured_home = home_at > 0 ? QDir(args.value(home_at + 1)).absolutePath() : QString();
+    const OfficeSize size = (quick ? OfficeSize::quick() : OfficeSize::ten_years()).scaled(scale);
     const QDate today = clock_seam::today();
     runs = quick ? 3 : 7;
     if (const int runs_at = args.indexOf(QStringLiteral("--runs")); runs_at > 0)
@@ -288,11 +454,27 @@ int main(int argc, char** argv)
         }
         const QString home = work.filePath(QStringLiteral("office"));
         QDir().mkpath(home);
-        const QString db_path = use_home(home);
-        QElapsedTimer generation;
-        generation.start();
-        generate_office_database(db_path, size, today);
-        std::printf("generated %s in %.1f s\n", quick ? "the quick file" : "ten years", generation.elapsed() / 1000.0);
+        QString db_path;
+        QDate first_day = today.addYears(-size.years);
+        if (!measured_home.isEmpty()) {
+            const QString source = database_of_home(measured_home);
+            if (!QFileInfo(source).isFile())
+                throw std::runtime_error(QStringLiteral("no database in %1").arg(source).toStdString());
+            QDir().mkpath(QFileInfo(database_of_home(home)).absolutePath());
+            copy_database(source, database_of_home(home));
+            db_path = use_home(home);
+            first_day = first_ledger_day(db_path, first_day);
+            std::printf("measuring a copy of %s (from %s)\n", qPrintable(source),
+                        qPrintable(first_day.toString(QStringLiteral("yyyy-MM-dd"))));
+        } else {
+            db_path = use_home(home);
+            QElapsedTimer generation;
+            generation.start();
+            generate_office_database(db_path, size, today);
+            std::printf("generated %s in %.1f s\n",
+                        quick ? "the quick file" : qPrintable(QStringLiteral("%1 years").arg(size.years)),
+                        generation.elapsed() / 1000.0);
+        }
         std::printf("%-44s %13s %14s %13s %8s\n", "operation", "median", "rows", "bare SQL", "ratio");
         measure_store(QStringLiteral("store: open the file"), db_path, [&] { use_home(home); });
         // What every store operation pays before its first row: a connection of its own, opened with the
@@ -309,8 +491,8 @@ int main(int argc, char** argv)
             const QByteArray file = db_path.toUtf8();
             f.sql_median_ms = time_ms([&] {
                 sqlite3* raw = nullptr;
-                sqlite3_open_v2(file.constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                nullptr);
+                sqlite3_open_v2(file.constData(), &raw,
+                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
                 sqlite3_busy_timeout(raw, 5000);
                 sqlite3_exec(raw, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
                 sqlite3_stmt* st = nullptr;
@@ -321,8 +503,6 @@ int main(int argc, char** argv)
             });
             report(f);
         }
-        DatabaseManager& db = DatabaseManager::instance();
-
         // The main window up to the start-up notice, against every statement it runs on the way.
         double to_notice = -1;
         QElapsedTimer since_start;
@@ -333,10 +513,25 @@ int main(int argc, char** argv)
         });
         std::vector<double> construction;
         std::vector<std::string> window_statements;
+        // The first window of the day also makes the backups module's automatic copy once it is on
+        // screen, on a thread of its own: it is waited for here, so that it runs under no figure.
+        {
+            MainWindow warm_up;
+            QElapsedTimer waited;
+            waited.start();
+            while (!has_finished_copy(home) && waited.elapsed() < 120000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                QThread::msleep(5);
+            }
+        }
+        if (wanted(QStringLiteral("start: real"))) {
+            const std::vector<std::string> start_statements = statements_of([&] {
+                use_home(home);
+                MainWindow w;
+            });
+            measure_real_starts(home, db_path, start_platform, start_statements);
+        }
         if (wanted(QStringLiteral("main window: start to the notice"))) {
-            // The first window of the day also makes the backups module's automatic copy, which the
-            // timed ones do not: it is the warm-up, and the statements are taken from a window after it.
-            { MainWindow warm_up; }
             window_statements = statements_of([] { MainWindow w; });
             for (int i = 0; i < runs; ++i) {
                 to_notice = -1;
@@ -353,6 +548,7 @@ int main(int argc, char** argv)
             report(f);
         }
 
+        DatabaseManager& db = DatabaseManager::instance();
         MainWindow window;
         const double rss_after_start = rss_mb("VmRSS:");
 
@@ -367,8 +563,10 @@ int main(int argc, char** argv)
         const QString month_start = today.addMonths(-1).toString(QStringLiteral("yyyy-MM-dd"));
         const QString today_text = today.toString(QStringLiteral("yyyy-MM-dd"));
         const std::vector<Tab> tabs = {
-            {"tab: vehicles", "vehicles_table", [&] { window.refresh_vehicles(); }, [&] { return qint64(db.get_all_vehicles().size()); }},
-            {"tab: drivers", "drivers_table", [&] { window.refresh_drivers(); }, [&] { return qint64(db.get_all_drivers().size()); }},
+            {"tab: vehicles", "vehicles_table", [&] { window.refresh_vehicles(); },
+             [&] { return qint64(db.get_all_vehicles().size()); }},
+            {"tab: drivers", "drivers_table", [&] { window.refresh_drivers(); },
+             [&] { return qint64(db.get_all_drivers().size()); }},
             {"tab: assignments", "assignments_table", [&] { window.refresh_assignments(); },
              [&] { return qint64(db.get_assignments().size()); }},
             {"tab: incomes", "incomes_table", [&] { window.refresh_incomes(); },
@@ -389,7 +587,8 @@ int main(int argc, char** argv)
              [&] { return qint64(db.get_maintenance(QVariant(), QVariant(), 100).size()); }},
             {"tab: oil changes", "oil_changes_table", [&] { window.refresh_oil_changes(); },
              [&] { return qint64(db.get_oil_changes(QVariant(), 100).size() + db.get_all_vehicles().size()); }},
-            {"tab: equipment", "equipment_table", [&] { window.refresh_equipment(); }, [&] { return qint64(db.get_equipment().size()); }},
+            {"tab: equipment", "equipment_table", [&] { window.refresh_equipment(); },
+             [&] { return qint64(db.get_equipment().size()); }},
         };
         for (const Tab& tab : tabs) {
             if (!wanted(QString::fromUtf8(tab.name)))
@@ -423,7 +622,10 @@ int main(int argc, char** argv)
         }
 
         // The overview for one month and for the whole file, against one pass over its source tables.
-        const QDate first_day = today.addYears(-size.years);
+        // The peak of the window's overview of all years is counted on its own: the process's peak from
+        // its start (while the libraries are loaded) would hide it, and the bare and store-part runs
+        // below read another list while the window holds its own.
+        double peak_of_overview = 0;
         for (const auto& period : {std::make_pair("overview: one month", today.addMonths(-1)),
                                    std::make_pair("overview: all years", first_day)}) {
             const QString from = period.second.toString(QStringLiteral("yyyy-MM-dd"));
@@ -431,7 +633,12 @@ int main(int argc, char** argv)
             Figure f;
             f.name = QString::fromUtf8(period.first);
             if (wanted(f.name)) {
+                const bool all_years = period.second == first_day;
+                if (all_years)
+                    reset_peak_memory();
                 f.median_ms = time_ms([&] { window.update_overview_stats(); });
+                if (all_years)
+                    peak_of_overview = rss_mb("VmHWM:");
                 const std::vector<std::string> one_pass
                     = statements_of([&] { db.get_recent_operation_list(from, today_text); });
                 f.sql_median_ms = bare_ms(db_path, one_pass, &f.rows);
@@ -464,7 +671,8 @@ int main(int argc, char** argv)
             report.findChild<QDateEdit*>(QStringLiteral("report_start_date"))->setDate(first_day);
             report.findChild<QDateEdit*>(QStringLiteral("report_end_date"))->setDate(today);
             Record data;
-            measure_store(QStringLiteral("report: collect 10 000 incomes"), db_path, [&] { data = report.collect_data(); });
+            measure_store(QStringLiteral("report: collect 10 000 incomes"), db_path,
+                          [&] { data = report.collect_data(); });
             const QString pdf = work.filePath(QStringLiteral("report.pdf"));
             measure_store(QStringLiteral("report: PDF of 10 000 incomes"), db_path,
                           [&] { pdf_reports::generate_pdf(data, pdf, db); });
@@ -480,9 +688,23 @@ int main(int argc, char** argv)
         measure_store(QStringLiteral("analytics: 12 months, one vehicle"), db_path,
                       [&] { analytics::monthly_figures(db, today, QVariant(qint64(1))); });
 
+        // The service schedule module's list, with its seeded templates applied to every active vehicle:
+        // the jobs judged against the maintenance log, each vehicle's pace and the documents.
+        const QString schedule_figure = QStringLiteral("schedule: the list, templates on every active vehicle");
+        if (wanted(schedule_figure)) {
+            schedule::ensure_schema(db);
+            QList<qint64> active;
+            for (const Record& v : db.get_all_vehicles())
+                active << v.integer(QStringLiteral("id"));
+            for (const Record& t : schedule::list_templates(db))
+                schedule::apply_template(db, t.integer(QStringLiteral("id")), active);
+            measure_store(schedule_figure, db_path, [&] { schedule::collect(db, today); });
+        }
+
         const double peak = rss_mb("VmHWM:");
-        std::printf("memory: %.1f MB after start-up, %.1f MB after the overview of all years, peak %.1f MB\n",
-                    rss_after_start, rss_after_overview, peak);
+        std::printf("memory: %.1f MB after start-up, %.1f MB after the overview of all years, peak %.1f MB "
+                    "(%.1f MB during the window's overview of all years)\n",
+                    rss_after_start, rss_after_overview, peak, peak_of_overview);
 
         if (!json_path.isEmpty()) {
             QJsonArray list;
@@ -497,7 +719,8 @@ int main(int argc, char** argv)
             list.append(QJsonObject {{QStringLiteral("name"), QStringLiteral("process")},
                                      {QStringLiteral("peak_rss_mb"), peak},
                                      {QStringLiteral("rss_after_start_mb"), rss_after_start},
-                                     {QStringLiteral("rss_after_overview_mb"), rss_after_overview}});
+                                     {QStringLiteral("rss_after_overview_mb"), rss_after_overview},
+                                     {QStringLiteral("peak_of_overview_mb"), peak_of_overview}});
             QFile out(json_path);
             if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(QJsonDocument(list).toJson()) < 0) {
                 std::fprintf(stderr, "korvella-bench: cannot write %s\n", qPrintable(json_path));

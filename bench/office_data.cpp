@@ -33,6 +33,15 @@ OfficeSize OfficeSize::quick()
     return s;
 }
 
+OfficeSize OfficeSize::scaled(int times) const
+{
+    OfficeSize s = *this;
+    for (int* count : {&s.years, &s.assignments, &s.incomes, &s.expenses, &s.taxes, &s.infrastructure,
+                       &s.maintenance, &s.oil_changes, &s.notes})
+        *count *= times;
+    return s;
+}
+
 namespace {
 
 // A small generator of our own, so the same seed gives the same file with every standard library.

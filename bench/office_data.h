@@ -26,6 +26,9 @@ struct OfficeSize
     static OfficeSize ten_years() { return {}; }
     // The same shape, a fiftieth of the rows: finishes in a moment.
     static OfficeSize quick();
+    // This office grown `times` over: the same fleet, staff and purchase list, the ledgers, logs,
+    // assignments and notes `times` as long, reaching `times` as many years back at the same density.
+    OfficeSize scaled(int times) const;
 };
 
 // Fills the store's database file (schema and defaults already there) with the records of that size,

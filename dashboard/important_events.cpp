@@ -2,8 +2,11 @@
 #include "dashboard/important_events.h"
 
 #include "app/main_window.h"
+#include "app/startup.h"
 #include "app/ui_seams.h"
 #include "store/database_manager.h"
+
+#include <QTimer>
 
 QString build_important_events_text(const QList<Record>& events)
 {
@@ -26,7 +29,8 @@ QString build_important_events_text(const QList<Record>& events)
             return;
         text += heading + QLatin1Char('\n');
         for (const Record& e : part)
-            text += QStringLiteral("• %1: %2\n").arg(e.text(QStringLiteral("vehicle")), e.text(QStringLiteral("extra_info")));
+            text += QStringLiteral("• %1: %2\n")
+                        .arg(e.text(QStringLiteral("vehicle")), e.text(QStringLiteral("extra_info")));
         text += QLatin1Char('\n');
     };
     oil_section(QStringLiteral("🔴 СРОЧНАЯ ЗАМЕНА МАСЛА:"), urgent);
@@ -52,6 +56,8 @@ void MainWindow::show_important_events()
     const QList<Record> events = db->get_upcoming_events(7);
     if (events.isEmpty())
         return;
+    // Runs once the box's own event loop has started, that is with the box on screen.
+    QTimer::singleShot(0, this, [] { report_startup_moment("notice"); });
     ui::information(this, QStringLiteral("Важные события"), build_important_events_text(events));
     important_events_shown = true;
 }

@@ -279,6 +279,10 @@ void MainWindow::update_overview_stats()
 {
     const QString start = overview_start_date->date().toString(QStringLiteral("yyyy-MM-dd"));
     const QString end = overview_end_date->date().toString(QStringLiteral("yyyy-MM-dd"));
+    // The list shown so far goes before the new one is read: a period of decades holds millions of
+    // rows, and two of them at once would double what the overview needs. (Nothing is painted in between;
+    // when the read fails the list stays empty under the failure's message.)
+    operations_model->set_operations(OperationList());
     // The figures and the operations list come from one read of the period's ledgers.
     DatabaseManager::Overview overview = db->get_overview(start, end);
     const Record& stats = overview.stats;

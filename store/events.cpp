@@ -539,8 +539,7 @@ OperationList read_operations(Connection& c, const QString& start_date, const QS
             if (end - begin > 1)
                 std::stable_sort(begin, end, [&](quint32 a, quint32 b) { return stamps.compare(a, b) > 0; });
         }
-        stamps = Stamps(); // freed before the rows are copied into their order
-        list.reorder(order);
+        list.set_order(std::move(order));
         return list;
     }
 }

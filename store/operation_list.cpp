@@ -20,25 +20,3 @@ quint32 OperationList::intern(const char* utf8, int bytes)
     index_.insert(QByteArray(utf8, bytes), index);
     return index;
 }
-
-void OperationList::reorder(std::vector<quint32>& order)
-{
-    // In place, one cycle of the permutation at a time, so that a long list is never held twice;
-    // a finished position is marked by pointing at itself.
-    for (quint32 start = 0; start < order.size(); ++start) {
-        if (order[start] == start)
-            continue;
-        const Row first = rows_[start];
-        quint32 to = start;
-        for (;;) {
-            const quint32 from = order[to];
-            order[to] = to;
-            if (from == start) {
-                rows_[to] = first;
-                break;
-            }
-            rows_[to] = rows_[from];
-            to = from;
-        }
-    }
-}

@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class OperationList
@@ -24,21 +25,38 @@ public:
         double amount;
     };
 
-    int size() const { return static_cast<int>(rows_.size()); }
-    const Row& row(int i) const { return rows_[static_cast<size_t>(i)]; }
+    int size() const { return static_cast<int>(size_); }
+    const Row& row(int i) const
+    {
+        const size_t n = static_cast<size_t>(i);
+        return at(order_.empty() ? n : order_[n]);
+    }
     // The text behind an index; empty text for kNoText.
     const QString& text(quint32 index) const;
 
     // Builders, used by the store while it reads the rows.
     quint32 intern(const char* utf8, int bytes);
-    void append(const Row& row) { rows_.push_back(row); }
-    void reserve(size_t n) { rows_.reserve(n); }
-    // Puts the rows in this order: order[i] is the current position of the row that comes i-th
-    // (a permutation; it is used up on the way).
-    void reorder(std::vector<quint32>& order);
+    void append(const Row& row)
+    {
+        if (size_ % kChunkRows == 0)
+            chunks_.emplace_back(new Row[kChunkRows]);
+        at(size_++) = row;
+    }
+    // Puts the rows in this order: order[i] is the position, in the order they were appended, of the row
+    // that comes i-th (a permutation). The rows stay where they are; the order is kept beside them.
+    void set_order(std::vector<quint32> order) { order_ = std::move(order); }
 
 private:
-    std::vector<Row> rows_;
+    // The rows in chunks of a fixed size: a list that grows never holds a copy of itself on the way, as
+    // a vector that doubles does (a 40-year list is 1.8 million rows of 24 bytes).
+    static constexpr size_t kChunkBits = 16;
+    static constexpr size_t kChunkRows = size_t(1) << kChunkBits;
+    Row& at(size_t i) { return chunks_[i >> kChunkBits][i & (kChunkRows - 1)]; }
+    const Row& at(size_t i) const { return chunks_[i >> kChunkBits][i & (kChunkRows - 1)]; }
+
+    std::vector<std::unique_ptr<Row[]>> chunks_;
+    size_t size_ = 0;
+    std::vector<quint32> order_; // empty: the order of appending
     QVector<QString> texts_;
     QHash<QByteArray, quint32> index_;
 };

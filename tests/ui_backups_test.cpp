@@ -26,8 +26,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -128,11 +130,19 @@ bool select_copy(QDialog& d, const QString& file_name)
     return false;
 }
 
-// The program over the test's HOME, with the backups module laid out as beside the program.
+template<typename Function> Function module_function(const char* name)
+{
+    return reinterpret_cast<Function>(QLibrary(BACKUPS_MODULE).resolve(name));
+}
+
+// The program over the test's HOME, with the backups module laid out as beside the program. The day's
+// copy runs on a thread of its own once the window is up; unless told otherwise, the program is handed
+// over once it is made.
 class Program
 {
 public:
-    explicit Program(const QDateTime& now)
+    enum Wait { UntilCopyMade, NotForCopy };
+    explicit Program(const QDateTime& now, Wait wait = UntilCopyMade)
     {
         clock_seam::set_fixed_now(now);
         module_manager_testing::set_plugin_folder(QFileInfo(QFileInfo(BACKUPS_MODULE).path()).path());
@@ -141,7 +151,11 @@ public:
             if (a->text() == entry_text)
                 entry = a;
         }
+        if (wait == UntilCopyMade)
+            wait_for_copy();
     }
+
+    static void wait_for_copy() { module_function<void (*)()>("korvella_backups_wait_for_automatic_copy")(); }
 
     // Opens the module's window and hands it to `act` while it is open.
     void with_window(const std::function<void(QDialog&)>& act)
@@ -178,7 +192,8 @@ private slots:
     void automatic_copy_once_a_day();
     void rotation_keeps_ten_automatic_copies_and_nothing_else_changes();
     void copies_dated_in_the_future_push_out_nothing();
-    void copy_taken_while_another_connection_writes_holds_the_committed_data();
+    void copy_taken_while_another_connection_writes_holds_what_was_committed();
+    void day_copy_in_steps_while_the_user_saves();
     void failing_automatic_copy_is_logged_and_shown_in_the_window_only();
     void old_copy_that_cannot_be_removed_leaves_the_days_copy_made();
     void program_start_loads_the_module_and_makes_the_copy();
@@ -196,6 +211,8 @@ private slots:
 
 void UiBackupsTest::cleanup()
 {
+    if (auto steps = module_function<void (*)(int, int, void (*)(int))>("korvella_backups_set_copy_steps"))
+        steps(0, 0, nullptr);
     module_manager_testing::set_plugin_folder(QString());
     clock_seam::use_real_clock();
     if (FailReplacement fail = fail_replacement())
@@ -310,7 +327,7 @@ void UiBackupsTest::copies_dated_in_the_future_push_out_nothing()
     QCOMPARE(s.rows.at(10).at(0), "2025-03-10 09:00:00");
 }
 
-void UiBackupsTest::copy_taken_while_another_connection_writes_holds_the_committed_data()
+void UiBackupsTest::copy_taken_while_another_connection_writes_holds_what_was_committed()
 {
     TestHome home;
     DatabaseManager& db = home.db();
@@ -336,6 +353,56 @@ void UiBackupsTest::copy_taken_while_another_connection_writes_holds_the_committ
     QCOMPARE(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(writer);
     QCOMPARE(db.get_all_vehicles().size(), 2);
+}
+
+namespace {
+// The copying thread stops after its second step until the test has saved a record.
+std::atomic<int> g_steps {0};
+std::atomic<bool> g_saved {false};
+void hold_after_second_step(int step)
+{
+    g_steps = step;
+    if (step == 2) {
+        while (!g_saved)
+            std::this_thread::yield();
+    }
+}
+} // namespace
+
+void UiBackupsTest::day_copy_in_steps_while_the_user_saves()
+{
+    TestHome home;
+    DatabaseManager& db = home.db();
+    db.add_vehicle(vehicle("А001АА77"));
+    // Enough rows for many one-page steps.
+    for (int i = 0; i < 200; ++i)
+        db.add_calendar_note(QString("2025-03-%1").arg(1 + i % 28, 2, 10, QChar('0')),
+                             QString("заметка %1 ").arg(i).repeated(20));
+    g_steps = 0;
+    g_saved = false;
+    module_function<void (*)(int, int, void (*)(int))>("korvella_backups_set_copy_steps")(1, 0,
+                                                                                          &hold_after_second_step);
+
+    // The window is built and the notice's turn has come before a page is copied.
+    Program program(start_time, Program::NotForCopy);
+    const QString copy = home.user_folder() + "/backups/korvella_auto_" + stamp(start_time) + ".db";
+    QVERIFY(!QFileInfo::exists(copy));
+    QTRY_VERIFY(g_steps.load() >= 2);
+    // The user saves while the copy is half made: the save goes through at once, the copy starts again
+    // and holds it, and is whole.
+    db.add_vehicle(vehicle("В002ВВ77"));
+    g_saved = true;
+    Program::wait_for_copy();
+    QVERIFY(g_steps.load() > 3);
+    QCOMPARE(query_file(copy, "PRAGMA integrity_check"), QStringList {"ok"});
+    QCOMPARE(query_file(copy, "SELECT license_plate FROM vehicles ORDER BY id"),
+             (QStringList {"А001АА77", "В002ВВ77"}));
+    QCOMPARE(query_file(copy, "SELECT COUNT(*) FROM calendar_notes"), QStringList {"200"});
+    QCOMPARE(db.get_all_vehicles().size(), 2);
+
+    Shown s;
+    program.with_window([&](QDialog& d) { s = shown(d); });
+    QCOMPARE(s.status, "Автоматическая копия создана при запуске: 2025-03-10 09:00:00");
 }
 
 namespace {
@@ -444,7 +511,10 @@ void UiBackupsTest::window_lists_checks_and_makes_copies()
     QCOMPARE(first.names,
              (QStringList {automatic, "korvella_backup_20250305_080000.db",
                            "korvella_before_restore_20250302_100000.db", "korvella_backup_20250301_140509.db"}));
-    const QString size = QString::number(QFileInfo(home.db_path()).size() / 1024.0, 'f', 1).replace('.', ',');
+    // The copy's own size: a plug-in that makes its tables at start-up has grown the database since.
+    const QString size
+        = QString::number(QFileInfo(backups + "/korvella_before_restore_20250302_100000.db").size() / 1024.0, 'f', 1)
+              .replace('.', ',');
     QCOMPARE(first.rows.at(0).mid(0, 2), (QStringList {"2025-03-10 09:00:00", "Автоматическая"}));
     QCOMPARE(first.rows.at(0).at(3), "✅ в порядке"); // checked when it was made
     QCOMPARE(first.rows.at(1), (QStringList {"2025-03-05 08:00:00", "Ручная", "100 Б", "не проверена"}));

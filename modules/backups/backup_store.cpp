@@ -15,7 +15,9 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -369,6 +371,34 @@ void write_store_copy(DatabaseManager& db, const QString& target)
     // The program's own copy routine: a temporary file made for this copy alone, checked, with the
     // database's mode and time (a copy of the office's data is no more open to others than the file).
     database_copy::copy_store_database(db, target);
+}
+
+void write_copy_in_steps(const QString& db_path, const QString& target, const CopySteps& steps,
+                         const std::atomic<bool>& hurry)
+{
+    // A connection of this copy's own (the store's belong to the window's thread), waiting for a writer's
+    // commit as the store's connections wait.
+    FileConnection source(db_path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    database_copy::DatabaseCopy copy(source.handle(), db_path, target);
+    int step = 0;
+    int restarts = 0;
+    int remaining = -1;
+    for (;;) {
+        const bool one_step = restarts >= steps.restarts_before_one_step || hurry.load();
+        const bool done = copy.step(one_step ? -1 : std::max(1, steps.pages));
+        // More pages left than before: a change was committed and the copy began again.
+        if (remaining >= 0 && copy.remaining() > remaining)
+            ++restarts;
+        remaining = copy.remaining();
+        if (steps.after_step)
+            steps.after_step(++step);
+        if (done)
+            break;
+        if (steps.pause_ms > 0 && !hurry.load())
+            QThread::msleep(static_cast<unsigned long>(steps.pause_ms));
+    }
+    copy.seal();
+    copy.install();
 }
 
 void write_checked_copy(DatabaseManager& db, const QString& target)

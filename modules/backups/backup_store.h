@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 class DatabaseManager;
 
 namespace backups {
@@ -32,6 +34,27 @@ void write_store_copy(DatabaseManager& db, const QString& target);
 
 // The same, then the check; a copy that fails its check is removed and the reason thrown.
 void write_checked_copy(DatabaseManager& db, const QString& target);
+
+// How the copy made while the program runs reads the database: this many pages per step of the online
+// backup, with a pause between steps. A writer of the program waits at most for the step in progress
+// (its commit claims the file first); a change committed between steps makes SQLite start the copy
+// again, so it always holds one committed state of the whole file.
+struct CopySteps
+{
+    int pages = 256; // 1 MB of 4 KB pages: about a millisecond
+    int pause_ms = 1;
+    // After this many new starts (the user keeps saving), the rest is copied in one step.
+    int restarts_before_one_step = 8;
+    // Tests only: called on the copying thread after each step, with the step's number from 1.
+    void (*after_step)(int step) = nullptr;
+};
+
+// The copy of the database file at `db_path` to `target` in steps on a connection of its own (made for
+// another thread than the window's), written beside the target under a temporary name that takes the
+// target's name only once complete. `hurry` is looked at between steps: once it is true the rest is
+// copied in one step (the program is closing). Throws std::runtime_error with the reason.
+void write_copy_in_steps(const QString& db_path, const QString& target, const CopySteps& steps,
+                         const std::atomic<bool>& hurry);
 
 struct RestoreOutcome
 {

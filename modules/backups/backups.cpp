@@ -1,26 +1,33 @@
-// The backups plug-in: an automatic copy of the database at start-up (at most one a day, the ten newest
-// kept), a check of every copy, and the window "Резервные копии" from which a copy is made, checked or
-// restored. The copies lie in the user's "backups" folder beside those made from the "Файл" menu.
+// The backups plug-in: an automatic copy of the database once a day (the ten newest kept), a check of
+// every copy, and the window "Резервные копии" from which a copy is made, checked or restored. The copies
+// lie in the user's "backups" folder beside those made from the "Файл" menu.
 //
-// Start-up cost: the automatic copy and its integrity check run on the window's thread while the
-// program starts, once a day. On a ten-year database of a 40-vehicle fleet (about 450 000 ledger rows,
-// 54 MB) they add about 0.35 s to the start; bench/backup_bench measures it.
+// The day's copy costs the start nothing: it is begun once the main window is on screen and made on a
+// thread of its own in small steps of SQLite's online backup, then checked, then the oldest automatic
+// copies are removed (bench/backup_bench and korvella-bench measure the start with and without it).
 #include "app/main_window.h"
 #include "app/ui_seams.h"
 #include "module_manager/plugin_api.h"
+#include "modules/backups/automatic_copy.h"
 #include "modules/backups/backup_files.h"
 #include "modules/backups/backup_store.h"
 #include "modules/backups/backups_context.h"
 #include "modules/backups/backups_dialog.h"
 #include "store/clock.h"
+#include "store/database_manager.h"
 #include "store/user_folders.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLoggingCategory>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(backups_log, "korvella.backups")
 
 namespace backups {
+
+class Backups;
+Backups* g_running = nullptr; // the module's one instance, for the test entry points below
 
 class Backups : public korvella::Plugin
 {
@@ -31,6 +38,13 @@ public:
     {
         context_.db = db;
         context_.main_window = main_window;
+        context_.automatic = &automatic_;
+        g_running = this;
+    }
+    ~Backups() override
+    {
+        if (g_running == this)
+            g_running = nullptr;
     }
 
     void run() override
@@ -39,8 +53,9 @@ public:
         ui::exec_dialog(dialog);
     }
 
-    // The day's automatic copy. Nothing here may stop the start or show a box: a failure is written to
-    // the log and shown at the top of the module's window.
+    // Decides whether the day's automatic copy is due and, if so, begins it once the main window is on
+    // screen. Nothing here may stop the start or show a box: a failure is written to the log and shown
+    // at the top of the module's window.
     void on_install() override
     {
         try {
@@ -54,29 +69,42 @@ public:
                 return;
             }
             const QString path = QDir(folder).filePath(copy_file_name(CopyKind::Automatic, now));
-            write_checked_copy(*context_.db, path);
-            context_.remember_check(path, {true, QString()});
-            context_.automatic_status = QStringLiteral("Автоматическая копия создана при запуске: %1")
-                                            .arg(now.toString("yyyy-MM-dd HH:mm:ss"));
-            // Only after a good copy: a database gone bad must not push the good copies out. The day's
-            // copy is made even when an old one cannot be removed; the window says both.
-            try {
-                rotate_automatic(folder, now);
-            } catch (const std::exception& e) {
-                context_.automatic_failed = true;
-                context_.automatic_status += QStringLiteral("; ❌ старые копии не удалены: %1").arg(error_text(e));
-                qCWarning(backups_log).noquote() << context_.automatic_status;
-            }
+            const QString db_path = context_.db->db_path();
+            context_.automatic_status = QStringLiteral("⏳ Создаётся автоматическая копия…");
+            // The window shows itself while it is built; the copy begins with its first pass of events
+            // (the start-up notice's, when there is one).
+            QTimer::singleShot(0, &starter_, [this, db_path, folder, path, now] {
+                automatic_.start(db_path, folder, path, now, &backups_log,
+                                 [this](const AutomaticCopy::Outcome& outcome) {
+                                     context_.automatic_status = outcome.status;
+                                     context_.automatic_failed = outcome.failed;
+                                     if (!outcome.made.isEmpty())
+                                         context_.remember_check(outcome.made, {true, QString()});
+                                 });
+            });
         } catch (const std::exception& e) {
-            context_.automatic_failed = true;
-            context_.automatic_status
-                = QStringLiteral("❌ Автоматическая копия при запуске не создана: %1").arg(error_text(e));
-            qCWarning(backups_log).noquote() << context_.automatic_status;
+            fail_automatic(error_text(e));
         }
     }
 
+    // Tests only: runs the events until the day's copy (if one was begun) has been made.
+    void wait_for_automatic()
+    {
+        QCoreApplication::sendPostedEvents(&starter_);
+        automatic_.wait();
+    }
+
 private:
+    void fail_automatic(const QString& reason)
+    {
+        context_.automatic_failed = true;
+        context_.automatic_status = QStringLiteral("❌ Автоматическая копия при запуске не создана: %1").arg(reason);
+        qCWarning(backups_log).noquote() << context_.automatic_status;
+    }
+
     BackupsContext context_;
+    QObject starter_; // the timer that begins the copy dies with the module
+    AutomaticCopy automatic_;
 };
 
 } // namespace backups
@@ -86,6 +114,25 @@ private:
 extern "C" Q_DECL_EXPORT void korvella_backups_fail_replacement(const char* reason)
 {
     backups::testing::set_replace_failure(QString::fromUtf8(reason ? reason : ""));
+}
+
+// Tests only: runs the events until the day's automatic copy has been made.
+extern "C" Q_DECL_EXPORT void korvella_backups_wait_for_automatic_copy()
+{
+    if (backups::g_running)
+        backups::g_running->wait_for_automatic();
+}
+
+// Tests only: the steps of the automatic copies begun afterwards (pages per step, pause in milliseconds,
+// a function called on the copying thread after each step; pages 0: the usual steps).
+extern "C" Q_DECL_EXPORT void korvella_backups_set_copy_steps(int pages, int pause_ms, void (*after_step)(int))
+{
+    backups::AutomaticCopy::steps() = backups::CopySteps {};
+    if (pages > 0) {
+        backups::AutomaticCopy::steps().pages = pages;
+        backups::AutomaticCopy::steps().pause_ms = pause_ms;
+    }
+    backups::AutomaticCopy::steps().after_step = after_step;
 }
 
 using backups::Backups;

@@ -17,6 +17,8 @@ class MainWindow;
 
 namespace backups {
 
+class AutomaticCopy;
+
 struct BackupsContext
 {
     DatabaseManager* db = nullptr;
@@ -24,6 +26,8 @@ struct BackupsContext
     // The line about this start's automatic copy, shown at the top of the window.
     QString automatic_status;
     bool automatic_failed = false;
+    // The day's copy, running or done; a restore or a copy made now waits for it.
+    AutomaticCopy* automatic = nullptr;
 
     struct CachedCheck
     {

@@ -3,6 +3,7 @@
 
 #include "app/main_window.h"
 #include "app/ui_seams.h"
+#include "modules/backups/automatic_copy.h"
 #include "store/clock.h"
 #include "store/database_manager.h"
 #include "store/user_folders.h"
@@ -173,8 +174,28 @@ void BackupsDialog::set_check_cell(int row, const std::optional<CheckResult>& ch
     table_->setItem(row, 3, item);
 }
 
+bool BackupsDialog::wait_for_automatic_copy()
+{
+    if (!context_.automatic || !context_.automatic->running())
+        return false;
+    status_->setText(QStringLiteral("⏳ Создаётся автоматическая копия. Дождитесь её окончания…"));
+    status_->setStyleSheet(QString());
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setEnabled(false);
+    {
+        BusyCursor busy;
+        context_.automatic->wait();
+    }
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setEnabled(true);
+    reload();
+    return true;
+}
+
 void BackupsDialog::create_copy()
 {
+    // One copy at a time: the day's copy, if it is still being made, comes first.
+    wait_for_automatic_copy();
     const QString path = QDir(folder()).filePath(copy_file_name(CopyKind::Manual, clock_seam::now()));
     try {
         BusyCursor busy;
@@ -204,10 +225,25 @@ void BackupsDialog::check_copies()
 
 void BackupsDialog::restore_selected()
 {
-    const int row = table_->currentRow();
+    int row = table_->currentRow();
     if (row < 0 || row >= copies_.size() || table_->selectedItems().isEmpty()) {
         ui::warning(this, error_title, QStringLiteral("Выберите копию для восстановления"));
         return;
+    }
+    const QString chosen = copies_.at(row).path;
+    // The database is not replaced under the day's copy while it is being read.
+    if (wait_for_automatic_copy()) {
+        int again = -1;
+        for (int i = 0; i < copies_.size(); ++i) {
+            if (copies_.at(i).path == chosen)
+                again = i;
+        }
+        if (again < 0) {
+            ui::warning(this, error_title, QStringLiteral("Выбранной копии больше нет в папке"));
+            return;
+        }
+        row = again;
+        table_->selectRow(row);
     }
     const CopyFile copy = copies_.at(row);
     const QString when = stamp_text(copy.stamp);

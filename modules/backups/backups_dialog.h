@@ -26,6 +26,9 @@ public:
 
 private:
     QString folder() const;
+    // When the day's automatic copy is being made: says so, holds the buttons back until it is done and
+    // lists the copies again. Returns whether it waited.
+    bool wait_for_automatic_copy();
     void set_check_cell(int row, const std::optional<CheckResult>& check);
 
     BackupsContext& context_;
