@@ -133,6 +133,15 @@ QMap<QString, QString> read_entries(const QString& path)
     return entries;
 }
 
+QByteArray entries_text(const QMap<QString, QString>& entries)
+{
+    QByteArray text;
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+        text += (it.key() + QLatin1Char('\t') + it.value() + QLatin1Char('\n')).toUtf8();
+    return text;
+}
+
+// The list of turned-off modules, replaced whole.
 bool write_entries(const QString& path, const QMap<QString, QString>& entries)
 {
     if (entries.isEmpty())
@@ -141,9 +150,20 @@ bool write_entries(const QString& path, const QMap<QString, QString>& entries)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    for (auto it = entries.begin(); it != entries.end(); ++it)
-        file.write((it.key() + QLatin1Char('\t') + it.value() + QLatin1Char('\n')).toUtf8());
+    file.write(entries_text(entries));
     return file.commit();
+}
+
+// The loading marker, written on every start for every module: a plain write (a process that ends
+// leaves what it wrote to the system), without the flush to disk that a saved list pays.
+bool write_marker(const QString& path, const QString& module_file, const QString& identity)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray text = entries_text({{module_file, identity}});
+    return file.write(text) == text.size();
 }
 
 // The plug-in class of a module: among the classes with a display name, the first by class name in
@@ -285,7 +305,7 @@ void ModuleManager::load_single_module(const QString& module_file)
     // Kept while the module loads, is constructed and installs: found at the next start, it means this
     // start ended inside the module. A marker that cannot be written does not stop the module.
     const QString marker = state_file("module_loading");
-    if (!write_entries(marker, {{module_file, file_identity(module_file)}}))
+    if (!write_marker(marker, module_file, file_identity(module_file)))
         qCWarning(modules_log).noquote()
             << QStringLiteral("Не удалось записать отметку загрузки модуля %1").arg(marker);
     const auto loaded = qScopeGuard([&marker] { QFile::remove(marker); });
