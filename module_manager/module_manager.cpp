@@ -16,7 +16,6 @@
 #include <QMap>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSaveFile>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -27,6 +26,10 @@
 
 #ifdef Q_OS_LINUX
 #include <elf.h>
+#endif
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 Q_LOGGING_CATEGORY(modules_log, "korvella.modules")
@@ -141,29 +144,50 @@ QByteArray entries_text(const QMap<QString, QString>& entries)
     return text;
 }
 
-// The list of turned-off modules, replaced whole.
+// Writes the text into a file of that name made here (never through a link put in its place).
+bool write_new_file(const QString& path, const QByteArray& text)
+{
+#ifdef Q_OS_UNIX
+    const int fd
+        = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    ::close(fd);
+    return written;
+#else
+    QFile file(path);
+    return file.open(QIODevice::NewOnly) && file.write(text) == text.size();
+#endif
+}
+
+// The list of turned-off modules, replaced whole in one step (a link in its place is replaced, not
+// followed).
 bool write_entries(const QString& path, const QMap<QString, QString>& entries)
 {
     if (entries.isEmpty())
         return !QFileInfo::exists(path) || QFile::remove(path);
     QDir().mkpath(QFileInfo(path).path());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    const QString next = path + QStringLiteral(".new");
+    QFile::remove(next);
+    if (!write_new_file(next, entries_text(entries))) {
+        QFile::remove(next);
         return false;
-    file.write(entries_text(entries));
-    return file.commit();
+    }
+    if (std::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(next);
+        return false;
+    }
+    return true;
 }
 
-// The loading marker, written on every start for every module: a plain write (a process that ends
-// leaves what it wrote to the system), without the flush to disk that a saved list pays.
+// The loading marker, written on every start for every module: without the flush to disk (a process
+// that ends leaves what it wrote to the system), and never through a link put in its place.
 bool write_marker(const QString& path, const QString& module_file, const QString& identity)
 {
     QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const QByteArray text = entries_text({{module_file, identity}});
-    return file.write(text) == text.size();
+    QFile::remove(path);
+    return write_new_file(path, entries_text({{module_file, identity}}));
 }
 
 // The plug-in class of a module: among the classes with a display name, the first by class name in

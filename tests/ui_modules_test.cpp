@@ -89,6 +89,7 @@ private slots:
     void damaged_module_file_is_refused_before_loading_data();
     void damaged_module_file_is_refused_before_loading();
     void plugin_that_ends_the_program_is_turned_off_at_the_next_start();
+    void module_notes_never_write_through_a_link();
     void window_without_plugin_menu_gets_a_menu_of_its_own();
     void failing_run_is_a_warning_and_the_program_goes_on();
     void program_prints_load_failures_on_standard_output();
@@ -271,6 +272,30 @@ void UiModulesTest::plugin_that_ends_the_program_is_turned_off_at_the_next_start
     QCOMPARE(renewed.status, 0);
     QCOMPARE(renewed.out.split('\n').filter("startup probe: message"), QStringList());
     QVERIFY(!renewed.out.contains("Ошибка загрузки модуля"));
+}
+
+void UiModulesTest::module_notes_never_write_through_a_link()
+{
+    // Links put in the place of the loading marker and of the list of turned-off modules: the files they
+    // point to stay as they were.
+    TestHome home;
+    QTemporaryDir program;
+    QTemporaryDir elsewhere;
+    const QString modules = program.path() + "/modules";
+    lay_module(modules, "zeta_alpha", test_plugin("zeta_alpha"));
+    module_manager_testing::set_plugin_folder(modules);
+    const QString logs = home.user_folder() + "/logs";
+    QDir().mkpath(logs);
+    for (const char* name : {"module_loading", "modules_disabled"}) {
+        write_file(elsewhere.filePath(name), "чужой файл");
+        QVERIFY(QFile::link(elsewhere.filePath(name), logs + "/" + name));
+    }
+    {
+        MainWindow window;
+        QCOMPARE(entries(window.modules_menu), QStringList {"Альфа"});
+    }
+    for (const char* name : {"module_loading", "modules_disabled"})
+        QCOMPARE(file_bytes(elsewhere.filePath(name)), QByteArray("чужой файл"));
 }
 
 void UiModulesTest::window_without_plugin_menu_gets_a_menu_of_its_own()
