@@ -1,6 +1,8 @@
 // MainWindow: construction, menus, shortcuts, theme and the cross-tab reloads.
 #include "app/main_window.h"
 
+#include "app/server_changes.h"
+
 #include "app/record_tab.h"
 #include "app/ui_seams.h"
 #include "module_manager/module_manager.h"
@@ -76,6 +78,8 @@ MainWindow::MainWindow()
     module_manager->modules_menu = modules_menu;
     setup_shortcuts();
     apply_theme();
+    if (db->is_server())
+        server_changes = new ServerChanges(this, db->server_session());
     show_important_events();
     // The plug-ins' own start-up work comes after the program's notice, never before it.
     module_manager->start_modules();

@@ -39,6 +39,8 @@ public:
     QStatusBar* status_bar = nullptr;
     QMenu* modules_menu = nullptr;
     ModuleManager* module_manager = nullptr;
+    // On a server: the other seats' changes, reloaded in the tabs that show them (none on the file).
+    class ServerChanges* server_changes = nullptr;
 
     // The five vehicle filter lists that refresh_all_comboboxes refills (created by their tabs).
     QComboBox* income_vehicle_filter = nullptr;

@@ -311,6 +311,17 @@ std::optional<QString> get_text(QWidget* parent, const QString& title, const QSt
     return result;
 }
 
+std::optional<QString> get_password(QWidget* parent, const QString& title, const QString& label)
+{
+    if (text_hook_slot())
+        return text_hook_slot()(title, label, QString());
+    bool ok = false;
+    const QString result = QInputDialog::getText(parent, title, label, QLineEdit::Password, QString(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return result;
+}
+
 namespace testing {
 void set_message_hook(MessageHook hook)
 {

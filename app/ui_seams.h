@@ -60,6 +60,10 @@ QString get_open_file_name(QWidget* parent, const QString& caption, const QStrin
 std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& label,
                                 const QString& text = QString());
 
+// A password input box (the typed characters hidden); no value means the user cancelled. Tests answer it
+// through the text hook.
+std::optional<QString> get_password(QWidget* parent, const QString& title, const QString& label);
+
 // Hooks for tests. With a hook set, nothing is shown and the hook's answer is returned.
 namespace testing {
 using MessageHook = std::function<QMessageBox::StandardButton(const ShownMessage&)>;

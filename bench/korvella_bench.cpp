@@ -663,20 +663,22 @@ int main(int argc, char** argv)
         measure_store(QStringLiteral("export: Excel workbook"), db_path, [&] { window.export_to_excel(); });
         ui::testing::set_file_hook(nullptr);
 
-        // A PDF report of 10 000 incomes (the report dialog's limit) over all years: the rows collected by
-        // the report dialog, the file drawn, and the preview up to its first page on screen.
+        // A PDF report of every income of all years (150 000 rows in the ten-year office; a report draws every
+        // row of its period): the rows collected by the report dialog, the file drawn, and the preview up to
+        // its first page on screen.
         {
             ReportDialog report(db);
             report.findChild<QComboBox*>(QStringLiteral("report_type"))->setCurrentText(QStringLiteral("Доходы"));
             report.findChild<QDateEdit*>(QStringLiteral("report_start_date"))->setDate(first_day);
             report.findChild<QDateEdit*>(QStringLiteral("report_end_date"))->setDate(today);
-            Record data;
-            measure_store(QStringLiteral("report: collect 10 000 incomes"), db_path,
+            Record data = report.collect_data();
+            const int rows = pdf_reports::report_rows(data).size();
+            measure_store(QStringLiteral("report: collect the incomes of all years (%1 rows)").arg(rows), db_path,
                           [&] { data = report.collect_data(); });
             const QString pdf = work.filePath(QStringLiteral("report.pdf"));
-            measure_store(QStringLiteral("report: PDF of 10 000 incomes"), db_path,
+            measure_store(QStringLiteral("report: PDF of the incomes of all years (%1 rows)").arg(rows), db_path,
                           [&] { pdf_reports::generate_pdf(data, pdf, db); });
-            measure_store(QStringLiteral("preview: to the first page"), db_path,
+            measure_store(QStringLiteral("preview: to the first page (%1 rows)").arg(rows), db_path,
                           [&] { PDFPreviewDialog preview(data, &db); });
         }
 

@@ -340,6 +340,8 @@ void PdfCanvas::draw_string(double x, double y, const QString& text)
 
 void PdfCanvas::draw_right_string(double x, double y, const QString& text)
 {
+    if (!drawing())
+        return;
     draw_text_at(to_device(x, y) - QPointF(text_width(text) * scale_, 0), text);
 }
 

@@ -58,6 +58,8 @@ public:
     // The text whole when it is at most width points wide in the current font, else as many of its first
     // characters as fit with "…" after them (nothing when not even "…" fits).
     QString fit(const QString& text, double width) const;
+    // A canvas that only counts pages: what is drawn on it is never seen, so nothing need be measured.
+    bool counting_only() const { return !painter_; }
     // The page being drawn, counted from 1.
     int page_number() const { return page_number_; }
     // Colour of the texts that follow, components from 0 to 1.

@@ -1,6 +1,7 @@
-// The report layout: a header with the company's short name, the report type and today's date; a body
-// whose columns depend on the report type; an optional totals line and an optional signature block.
-// Positions are baselines in points measured from the bottom edge, as the canvas takes them.
+// The report layout: a header with the company's short name, the report type, today's date and the period;
+// a body whose columns depend on the report type, placed by measuring their texts with the font so that no
+// two texts of a line can meet; an optional totals line and an optional signature block; every page
+// numbered. Positions are baselines in points measured from the bottom edge, as the canvas takes them.
 #include "reports/pdf_layout.h"
 
 #include "reports/pdf_canvas.h"
@@ -283,6 +284,12 @@ public:
         , header_step_(header_step)
         , row_size_(row_size)
     {
+        // Counting pages needs the lines, not their widths.
+        if (page.c.counting_only()) {
+            for (const ColumnSpec& spec : specs)
+                columns_ << Column {spec.header, mm(20), right_edge, spec.right, 0};
+            return;
+        }
         columns_ = place_columns(page.c, specs, lines_, header_size, row_size, mm(20), right_edge);
         // Only a column narrower than its widest text cuts its texts.
         page.c.set_font(kRegular, row_size);

@@ -1,5 +1,5 @@
 // PDFPreviewDialog: a report drawn into a temporary PDF file and shown page by page through MuPDF, with
-// zoom, printing of the page on screen and saving a copy of the file.
+// zoom, printing of the report (whole, a range of pages or the page on screen) and saving a copy of the file.
 #pragma once
 
 #include "store/record.h"
@@ -44,6 +44,7 @@ public slots:
     void zoom_out();
     void zoom_fit();
     void export_pdf();
+    // The report drawn anew on the printer: whole, or the range or page chosen in the print dialog.
     void print_pdf();
     void done(int result) override;
 

@@ -12,8 +12,11 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 #include <utility>
+
+class ServerSession;
 
 class DatabaseManager
 {
@@ -27,7 +30,25 @@ public:
     DatabaseManager(const DatabaseManager&) = delete;
     DatabaseManager& operator=(const DatabaseManager&) = delete;
 
+    // The file of the local database. On a server the same path names the server's session in the
+    // connection scope (Connection binds it), and no file exists there.
     const QString& db_path() const { return db_path_; }
+
+    // Where the data lives. The server is chosen before the first instance(): --server (set_server_uri),
+    // else KORVELLA_SERVER, else the user folder's server.conf; none of them: the local file.
+    static void set_server_uri(const QString& uri);
+    // The server URI that the next instance() would use, and where it came from ("--server",
+    // "KORVELLA_SERVER", the configuration file's path); empty for the local file.
+    struct ServerChoice
+    {
+        QString uri;
+        QString source;
+    };
+    static ServerChoice server_choice();
+    bool is_server() const { return server_ != nullptr; }
+    // The server's URI without its password (empty on the file).
+    QString server_display() const;
+    ServerSession* server_session() const { return server_.get(); }
 
     // Creates the missing tables, then writes the missing settings and default categories.
     void init_database();
@@ -247,12 +268,24 @@ public:
 
     // Runs body(Connection&) on a new connection with foreign keys on and a transaction begun.
     // The body commits explicitly as its last step; if it throws, nothing of it stays in the file.
+    // On a server the operation is one SERIALIZABLE transaction; when it collides with another seat's
+    // (SQLSTATE 40001 or 40P01) it runs again from the start, a few times, before the failure is passed on.
     template<typename Body> auto with_connection(Body&& body) const -> decltype(body(std::declval<Connection&>()))
     {
-        Connection connection(db_path_);
-        connection.begin();
-        return body(connection);
+        for (int attempt = 1;; ++attempt) {
+            Connection connection(db_path_);
+            const bool outermost = connection.is_outermost();
+            connection.begin();
+            try {
+                return body(connection);
+            } catch (const std::exception& e) {
+                if (!outermost || attempt >= kConflictAttempts || !is_conflict(e))
+                    throw;
+            }
+        }
     }
+    static constexpr int kConflictAttempts = 5;
+    static bool is_conflict(const std::exception& e);
 
     // Inserts one row with exactly the map's columns, in the map's order; returns the new id.
     // Every key must be a column of the table: an unknown key is refused and nothing is written.
@@ -270,8 +303,12 @@ public:
     // Removes the row with that id for good, commits.
     void delete_record(const QString& table, qint64 id);
 
+    ~DatabaseManager();
+
 private:
     DatabaseManager();
+    void init_server_schema(Connection& c);
 
     QString db_path_;
+    std::unique_ptr<ServerSession> server_;
 };

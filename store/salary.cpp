@@ -2,8 +2,6 @@
 // he was assigned to them.
 #include "store/database_manager.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -25,12 +23,10 @@ const char* const kCountedIncomes = "WHERE i.income_type = 'Наработка �
                                     "AND i.date <= COALESCE(NULLIF(a.unassignment_date, ''), '9999-12-31') ";
 
 // The bytes of a text (or blob) column; empty for no value. The database compares dates this way.
-std::string column_bytes(sqlite3_stmt* st, int column)
+std::string column_bytes(const RowReader& row, int column)
 {
-    const void* data = sqlite3_column_type(st, column) == SQLITE_BLOB ? sqlite3_column_blob(st, column)
-                                                                      : sqlite3_column_text(st, column);
-    return data ? std::string(static_cast<const char*>(data), static_cast<size_t>(sqlite3_column_bytes(st, column)))
-                : std::string();
+    const char* data = row.text(column);
+    return data ? std::string(data, static_cast<size_t>(row.bytes(column))) : std::string();
 }
 
 } // namespace
@@ -88,12 +84,12 @@ Record DatabaseManager::calculate_all_drivers_salary(const QString& start_date, 
             qint64 id;
         };
         std::unordered_map<qint64, std::vector<Income>> incomes_by_vehicle;
-        c.each_row(QStringLiteral("SELECT vehicle_id, date, amount, id FROM incomes WHERE income_type = 'Наработка ТС' "
-                                  "AND date >= ? AND date <= ? AND vehicle_id IS NOT NULL"),
-                   {start_date, end_date}, [&](sqlite3_stmt* st) {
-                       incomes_by_vehicle[sqlite3_column_int64(st, 0)].push_back(
-                           {column_bytes(st, 1), sqlite3_column_double(st, 2), sqlite3_column_int64(st, 3)});
-                   });
+        c.each_row(
+            QStringLiteral("SELECT vehicle_id, date, amount, id FROM incomes WHERE income_type = 'Наработка ТС' "
+                           "AND date >= ? AND date <= ? AND vehicle_id IS NOT NULL"),
+            {start_date, end_date}, [&](const RowReader& row) {
+                incomes_by_vehicle[row.integer(0)].push_back({column_bytes(row, 1), row.real(2), row.integer(3)});
+            });
         for (auto& entry : incomes_by_vehicle) {
             std::sort(entry.second.begin(), entry.second.end(), [](const Income& a, const Income& b) {
                 if (a.date != b.date)
@@ -114,14 +110,13 @@ Record DatabaseManager::calculate_all_drivers_salary(const QString& start_date, 
         std::vector<Period> periods;
         c.each_row(QStringLiteral("SELECT driver_id, vehicle_id, assignment_date, unassignment_date "
                                   "FROM driver_vehicle_assignment"),
-                   {}, [&](sqlite3_stmt* st) {
-                       if (sqlite3_column_type(st, 2) == SQLITE_NULL)
+                   {}, [&](const RowReader& row) {
+                       if (row.is_null(2))
                            return; // no start: covers nothing
-                       std::string end = column_bytes(st, 3);
+                       std::string end = column_bytes(row, 3);
                        if (end.empty())
                            end = "9999-12-31";
-                       periods.push_back({sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1),
-                                          column_bytes(st, 2), std::move(end)});
+                       periods.push_back({row.integer(0), row.integer(1), column_bytes(row, 2), std::move(end)});
                    });
         std::sort(periods.begin(), periods.end(), [](const Period& a, const Period& b) {
             if (a.driver_id != b.driver_id)
@@ -144,9 +139,10 @@ Record DatabaseManager::calculate_all_drivers_salary(const QString& start_date, 
                 sum += it->amount;
         }
         for (Record& d : active)
-            d.set(QStringLiteral("total_income"), income_of_driver.count(d.integer(QStringLiteral("driver_id")))
-                                                      ? income_of_driver[d.integer(QStringLiteral("driver_id"))]
-                                                      : 0.0);
+            d.set(QStringLiteral("total_income"),
+                  income_of_driver.count(d.integer(QStringLiteral("driver_id")))
+                      ? income_of_driver[d.integer(QStringLiteral("driver_id"))]
+                      : 0.0);
         return active;
     });
     QList<Record> records;

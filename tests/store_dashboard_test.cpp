@@ -228,11 +228,13 @@ void StoreDashboardTest::oil_events_and_group_order()
     QCOMPARE(event_lines(db.get_upcoming_events(7)),
              (QStringList {
                  "2025-03-12 | ТС: ОСАГО | У010УУ77 | ",
-                 "СРОЧНО | ⚠️ ТС: Требуется замена масла | К004КК77 | Пробег: 200000 км, план: "
+                 "СРОЧНО | ⚠️ ТС: Требуется замена масла | К004КК77 | Пробег: 200000 км, "
+                 "план: "
                  "138000 "
                  "км, "
                  "перепробег: 62000 км",
-                 "СРОЧНО | ⚠️ ТС: Требуется замена масла | А001АА77 | Пробег: 138000 км, план: "
+                 "СРОЧНО | ⚠️ ТС: Требуется замена масла | А001АА77 | Пробег: 138000 км, "
+                 "план: "
                  "138000 "
                  "км, "
                  "перепробег: 0 км",
@@ -517,7 +519,11 @@ void StoreDashboardTest::one_pass_results_match_queries()
         c.commit();
     });
     deactivate(db, "vehicles", vehicles.at(1));
-    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    // The file's sums come out bit for bit; a server adds the same rows in its own reading order, which
+    // may move the last bits (far below a kopeck).
+    const auto same = [](double a, double b) {
+        return std::memcmp(&a, &b, sizeof a) == 0 || (testing_on_server() && std::abs(a - b) <= 1e-9 * std::abs(a));
+    };
 
     // The oil events take each active vehicle's latest change as the lookup written per vehicle finds it.
     QMap<QString, QString> expected_oil, shown_oil;

@@ -13,6 +13,8 @@
 #include "support/test_home.h"
 #include "support/ui_driver.h"
 
+#include <libpq-fe.h>
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
@@ -143,6 +145,7 @@ private slots:
     void infrastructure_articles_from_the_tab();
     void infrastructure_expense_dialog();
     void failing_refresh_and_delete_are_reported();
+    void other_seat_change_reloads_the_tab();
 };
 
 void UiFinanceTest::entry_dialog_form_and_validation_data()
@@ -843,6 +846,30 @@ void UiFinanceTest::failing_refresh_and_delete_are_reported()
     // The window goes on working.
     window.refresh_incomes();
     QCOMPARE(incomes->rowCount(), 1);
+}
+
+// Another seat adds a tax straight on the server: the server's notice reaches this program through its
+// session's socket and the taxes tab shows the row without "🔄 Обновить"; the program's own change is no
+// notice to itself.
+void UiFinanceTest::other_seat_change_reloads_the_tab()
+{
+    if (!testing_on_server())
+        QSKIP("the other seats' changes come from a server");
+    TestHome home;
+    MessageRecorder messages;
+    MainWindow window;
+    auto* taxes = window.findChild<QTableWidget*>("taxes_table");
+    QCOMPARE(taxes->rowCount(), 0);
+    PGconn* other = PQconnectdb(test_server_uri().toUtf8().constData());
+    QCOMPARE(PQstatus(other), CONNECTION_OK);
+    const QByteArray insert = "INSERT INTO taxes (date, tax_type, amount) VALUES ('"
+        + QDate::currentDate().toString("yyyy-MM-dd").toUtf8() + "', 'НДС', 1234.5)";
+    PQclear(PQexec(other, insert.constData()));
+    PQfinish(other);
+    QTRY_COMPARE_WITH_TIMEOUT(taxes->rowCount(), 1, 5000);
+    QVERIFY(taxes->item(0, 3) && !taxes->item(0, 3)->text().isEmpty());
+    for (const ui::ShownMessage& m : messages.messages())
+        QVERIFY2(m.title != "Ошибка", qPrintable(m.text));
 }
 
 QTEST_MAIN(UiFinanceTest)

@@ -443,6 +443,7 @@ void UiOfficeTest::settings_failure_changes_none()
 
 void UiOfficeTest::backup_copies_the_database()
 {
+    SKIP_ON_SERVER("the menu's backup copies the database file");
     TestHome home;
     auto& db = home.db();
     db.add_record("vehicles", {{"license_plate", "А123ВВ777"}, {"brand", "КАМАЗ"}, {"model", "5490"}});
@@ -498,6 +499,7 @@ void UiOfficeTest::backup_failure_leaves_nothing_data()
 
 void UiOfficeTest::backup_failure_leaves_nothing()
 {
+    SKIP_ON_SERVER("the menu's backup copies the database file");
     QFETCH(QString, fault);
     QFETCH(QString, reason_part);
     TestHome home;
@@ -539,6 +541,7 @@ void UiOfficeTest::backup_never_writes_through_a_planted_link_data()
 
 void UiOfficeTest::backup_never_writes_through_a_planted_link()
 {
+    SKIP_ON_SERVER("the menu's backup copies the database file");
     QFETCH(QString, planted);
     TestHome home;
     auto& db = home.db();
@@ -570,6 +573,7 @@ void UiOfficeTest::backup_never_writes_through_a_planted_link()
 
 void UiOfficeTest::backup_beside_a_writer_is_whole_or_refused()
 {
+    SKIP_ON_SERVER("the menu's backup copies the database file");
     // Another program saves incomes all the time, with a cache so small that its transactions write
     // pages into the file before they commit. Every backup that says "Успех" is a whole database.
     TestHome home;
