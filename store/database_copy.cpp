@@ -298,6 +298,9 @@ void DatabaseCopy::finish()
 
 void copy_store_database(const DatabaseManager& db, const QString& target)
 {
+    if (db.is_server())
+        fail(QStringLiteral("копия делается только с локального файла базы данных, а данные программы сейчас на "
+                            "сервере (его копии делает администратор сервера)"));
     // A connection would make an empty database where the file went missing.
     if (!QFileInfo(db.db_path()).isFile())
         fail(QStringLiteral("нет файла базы данных %1").arg(db.db_path()));

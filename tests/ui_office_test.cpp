@@ -637,6 +637,7 @@ void capture_log(QtMsgType, const QMessageLogContext& context, const QString& me
 
 void UiOfficeTest::backup_on_a_full_disk_says_so()
 {
+    SKIP_ON_SERVER("the menu's backup copies the database file");
     // The backups folder on a disk too small for the copy: the box gives the reason in Russian with the
     // copy's name; SQLite's own text goes to the log.
     TestHome home;
