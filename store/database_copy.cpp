@@ -128,6 +128,7 @@ struct DatabaseCopy::Impl
     std::unique_ptr<CopyConnection> dest;
     sqlite3_backup* backup = nullptr;
     bool keep_time = true;
+    bool failed = false; // a step failed: the file holds part of the database, never to be sealed
     bool sealed = false;
     bool installed = false;
     int remaining = 0;
@@ -185,6 +186,8 @@ DatabaseCopy::~DatabaseCopy() = default;
 
 bool DatabaseCopy::step(int pages)
 {
+    if (d->failed)
+        fail(QStringLiteral("копия %1 не удалась").arg(d->target));
     if (!d->backup)
         return true;
     const int rc = sqlite3_backup_step(d->backup, pages);
@@ -204,6 +207,7 @@ bool DatabaseCopy::step(int pages)
     else
         reason = sqlite_reason(d->dest->handle(), rc);
     d->close_backup();
+    d->failed = true;
     fail(QStringLiteral("не удалось записать %1: %2").arg(d->target, reason));
 }
 
@@ -219,7 +223,7 @@ int DatabaseCopy::page_count() const
 
 QString DatabaseCopy::seal()
 {
-    if (d->backup)
+    if (d->backup || d->failed)
         fail(QStringLiteral("копия %1 ещё не дописана").arg(d->target));
     d->dest->close();
 
