@@ -27,7 +27,7 @@ QDoubleSpinBox* make_money_spin(double minimum, double maximum, const QString& o
 // 32 767 characters, a long plate its first characters) says so in a box. Each field is watched once.
 void watch_cut_pastes(QWidget* root);
 
-// A plain-text box of limited height.
+// A plain-text box of limited height; Tab leaves it for the next field.
 QTextEdit* make_text_box(int max_height, const QString& object_name, QWidget* parent = nullptr);
 
 // The width a dialog needs for its whole title in the window's title bar: the title in a bold face (as

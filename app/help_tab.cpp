@@ -253,7 +253,17 @@ void MainWindow::setup_help_tab()
     text->setObjectName(QStringLiteral("help_text"));
     // Read-only, not a browser: links are shown but lead nowhere; the text can still be selected and copied.
     text->setReadOnly(true);
-    text->setHtml(help::help_page_html());
+    // The page is a light document in either theme: its coloured boxes and headings are drawn for a light
+    // page, and every box with a background also names its text colour, so no theme's text colour can
+    // land white on a pale box.
+    QPalette page_palette = text->palette();
+    page_palette.setColor(QPalette::Base, Qt::white);
+    page_palette.setColor(QPalette::Text, QColor(0x21, 0x21, 0x21));
+    text->setPalette(page_palette);
+    QString html = help::help_page_html();
+    html.replace(QStringLiteral("style=\"background-color:"),
+                 QStringLiteral("style=\"color: #212121; background-color:"));
+    text->setHtml(html);
     layout->addWidget(text);
     tab_widget->addTab(page, QStringLiteral("📚 Справка"));
 }

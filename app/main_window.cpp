@@ -85,7 +85,11 @@ MainWindow::MainWindow()
     module_manager->start_modules();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The dark theme was the window's: the application takes its standard palette back.
+    QApplication::setPalette(style()->standardPalette());
+}
 
 void MainWindow::setup_ui()
 {
@@ -206,7 +210,8 @@ void MainWindow::apply_theme()
         p.setColor(QPalette::Base, QColor(25, 25, 25));
         p.setColor(QPalette::AlternateBase, dark);
         p.setColor(QPalette::ToolTipBase, Qt::white);
-        p.setColor(QPalette::ToolTipText, Qt::white);
+        // Tooltips keep their white background, with dark text on it that can be read.
+        p.setColor(QPalette::ToolTipText, Qt::black);
         p.setColor(QPalette::Text, Qt::white);
         p.setColor(QPalette::Button, dark);
         p.setColor(QPalette::ButtonText, Qt::white);
@@ -215,8 +220,12 @@ void MainWindow::apply_theme()
         p.setColor(QPalette::Highlight, QColor(42, 130, 218));
         p.setColor(QPalette::HighlightedText, Qt::black);
         setPalette(p);
+        // The dialogs and message boxes are windows of their own, which take the application's palette:
+        // they follow the theme through it.
+        QApplication::setPalette(p);
     } else {
         setPalette(style()->standardPalette());
+        QApplication::setPalette(style()->standardPalette());
     }
 }
 

@@ -49,7 +49,11 @@ std::unique_ptr<QMessageBox> make_message_box(MessageKind kind, QWidget* parent,
                                               QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                               QMessageBox::StandardButton default_button = QMessageBox::NoButton);
 
-// Runs a dialog modally and returns its result (QDialog::Accepted or Rejected).
+// Makes a window no larger than the screen it opens on leaves free (its minimum and fixed sizes too), so
+// its title bar and its buttons stay on the screen; a window that fits keeps its size.
+void fit_window_to_screen(QWidget& window);
+
+// Runs a dialog modally (fitted to the screen) and returns its result (QDialog::Accepted or Rejected).
 int exec_dialog(QDialog& dialog);
 
 // File choosers; an empty text means the user cancelled.

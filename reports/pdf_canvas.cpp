@@ -370,7 +370,7 @@ void PdfCanvas::line(double x1, double y1, double x2, double y2)
     if (!drawing())
         return;
     const QPen text_pen = painter_->pen();
-    painter_->setPen(QPen(Qt::black, 1.0 * scale_, Qt::SolidLine, Qt::FlatCap));
+    painter_->setPen(QPen(Qt::black, line_width_ * scale_, Qt::SolidLine, Qt::FlatCap));
     painter_->drawLine(to_device(x1, y1), to_device(x2, y2));
     painter_->setPen(text_pen);
 }

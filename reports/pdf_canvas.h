@@ -67,8 +67,9 @@ public:
     // One line of text whose baseline starts (or ends) at x, y points from the bottom edge.
     void draw_string(double x, double y, const QString& text);
     void draw_right_string(double x, double y, const QString& text);
-    // A black line one point wide.
+    // A black line, one point wide unless set_line_width() chose another width for the lines that follow.
     void line(double x1, double y1, double x2, double y2);
+    void set_line_width(double points) { line_width_ = points; }
     // Ends the page and begins the next one of the same size.
     void show_page();
     // Finishes the document and puts it at its path; throws on failure.
@@ -85,6 +86,7 @@ private:
     QString path_;
     QSizeF page_;
     double scale_; // device units per point
+    double line_width_ = 1.0; // points
     QSaveFile file_;
     QBuffer buffer_;
     std::unique_ptr<QPdfWriter> writer_;

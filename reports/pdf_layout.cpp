@@ -255,11 +255,19 @@ QList<Column> place_columns(PdfCanvas& c, const QList<ColumnSpec>& specs, const 
             }
         }
     }
+    // A list of whole columns only (the oil changes) spreads the room left over its gaps, as a table does.
+    double used = gap * (n - 1);
+    bool any_cut = false;
+    for (int i = 0; i < n; ++i) {
+        used += width[i];
+        any_cut = any_cut || specs[i].widest.isEmpty();
+    }
+    const double spread = !any_cut && n > 1 && right - left > used ? (right - left - used) / (n - 1) : 0.0;
     QList<Column> columns;
     double x = left;
     for (int i = 0; i < n; ++i) {
         columns << Column {specs[i].header, x, x + width[i], specs[i].right, need[i]};
-        x += width[i] + gap;
+        x += width[i] + gap + spread;
     }
     // Columns that leave room to spare keep their texts where they were: the last one ends at right.
     if (!columns.isEmpty() && columns.last().align_right) {

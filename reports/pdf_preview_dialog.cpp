@@ -194,6 +194,7 @@ PDFPreviewDialog::PDFPreviewDialog(const Record& data, const DatabaseManager* db
     , data_(data)
     , db_(db)
 {
+    draw_ = [this](const QString& path) { pdf_reports::generate_pdf(data_, path, *db_); };
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setWindowTitle(QStringLiteral("👁️ Предпросмотр отчёта"));
     setMinimumSize(900, 700);
@@ -203,6 +204,19 @@ PDFPreviewDialog::PDFPreviewDialog(const Record& data, const DatabaseManager* db
         const QRect free = screen->availableGeometry();
         resize(std::max(900, std::min(1200, free.width() - 40)), std::max(700, std::min(1000, free.height() - 40)));
     }
+    generate_preview();
+}
+
+PDFPreviewDialog::PDFPreviewDialog(Drawer draw, const QString& proposed_name, QWidget* parent, PrintDrawer print)
+    : QDialog(parent)
+    , draw_(std::move(draw))
+    , print_(std::move(print))
+    , proposed_name_(proposed_name)
+{
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setWindowTitle(QStringLiteral("👁️ Предпросмотр"));
+    setMinimumSize(900, 700);
+    build_layout();
     generate_preview();
 }
 
@@ -311,7 +325,7 @@ void PDFPreviewDialog::generate_preview()
 
         {
             const pdf_reports::WaitCursor wait;
-            pdf_reports::generate_pdf(data_, temp_pdf_path_, *db_);
+            draw_(temp_pdf_path_);
         }
 
         char error[kErrorSize] = {};
@@ -483,8 +497,10 @@ void PDFPreviewDialog::export_pdf()
         ui::warning(this, QStringLiteral("Ошибка"), failure_text + QStringLiteral("отчёт не сформирован"));
         return;
     }
-    // The same name and folder as the report dialog proposes for the same report.
-    const QString path = save_location::ask(this, QStringLiteral("Сохранить PDF"), pdf_reports::report_file_name(data_),
+    // The same name and folder as the report dialog proposes for the same report; a document of another
+    // kind proposes its own name.
+    const QString proposed = proposed_name_.isEmpty() ? pdf_reports::report_file_name(data_) : proposed_name_;
+    const QString path = save_location::ask(this, QStringLiteral("Сохранить PDF"), proposed,
                                             QStringLiteral("PDF Files (*.pdf)"), QStringLiteral(".pdf"));
     if (path.isEmpty())
         return;
@@ -508,7 +524,7 @@ void PDFPreviewDialog::print_pdf()
         QPageLayout(QPageSize(QPageSize::A4),
                     data_.value(QStringLiteral("landscape")).toBool() ? QPageLayout::Landscape : QPageLayout::Portrait,
                     QMarginsF(0, 0, 0, 0)));
-    printer.setDocName(pdf_reports::report_file_name(data_));
+    printer.setDocName(proposed_name_.isEmpty() ? pdf_reports::report_file_name(data_) : proposed_name_);
     printer.setPrintRange(QPrinter::AllPages);
     if (!ui::exec_print_dialog(printer, this, 1, total_pages_))
         return;
@@ -530,12 +546,42 @@ void PDFPreviewDialog::print_pdf()
     }
     try {
         const pdf_reports::WaitCursor wait;
-        pdf_reports::print_report(data_, printer, *db_, first, last);
+        if (db_)
+            pdf_reports::print_report(data_, printer, *db_, first, last);
+        else if (print_)
+            print_(printer, first, last);
+        else
+            print_rendered(printer, first, last);
     } catch (const std::exception& e) {
         ui::warning(this, QStringLiteral("Ошибка"), failure_text + error_text(e));
         return;
     }
     ui::information(this, QStringLiteral("Успех"), QStringLiteral("Документ отправлен на печать"));
+}
+
+void PDFPreviewDialog::print_rendered(QPrinter& printer, int first, int last)
+{
+    // A document drawn by another part of the program has no report record to draw again: its pages are
+    // rendered at 300 pixels per inch and each laid on a page of the printer, fitted and in proportion.
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw std::runtime_error("принтер не принял задание");
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (int page = first; page <= last; ++page) {
+        QString error;
+        const QImage image = render_page(page - 1, 300.0f / 72.0f, &error);
+        if (image.isNull()) {
+            painter.end();
+            throw std::runtime_error(error.toStdString());
+        }
+        if (page > first)
+            printer.newPage();
+        const QRect area = painter.viewport();
+        const QSize fitted = image.size().scaled(area.size(), Qt::KeepAspectRatio);
+        painter.drawImage(QRect(area.topLeft(), fitted), image);
+    }
+    if (!painter.end() || printer.printerState() == QPrinter::Error)
+        throw std::runtime_error("ошибка принтера");
 }
 
 void PDFPreviewDialog::showEvent(QShowEvent* event)

@@ -702,6 +702,60 @@ void Connection::each_row(const QString& sql, const QVariantList& params,
 
 void Connection::each_row(const QString& sql, const QVariantList& params, const std::function<void(sqlite3_stmt*)>& row)
 {
+    if (server_) {
+        // A reader written for the file's own statement: the server's rows are laid into a table of a
+        // private in-memory SQLite database, with their kinds, and read back through SQLite's statement.
+        const ResultPtr r = run_on_server(sql, params);
+        if (!r)
+            return;
+        PGresult* raw = r.get();
+        const int n = PQnfields(raw);
+        if (n == 0)
+            return;
+        sqlite3* memory = nullptr;
+        if (sqlite3_open_v2(":memory:", &memory, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+            sqlite3_close(memory);
+            throw StoreError(QStringLiteral("no memory for the rows of a query"));
+        }
+        const std::unique_ptr<sqlite3, int (*)(sqlite3*)> owner(memory, &sqlite3_close);
+        QStringList columns;
+        QStringList named;
+        QStringList marks;
+        for (int i = 0; i < n; ++i) {
+            columns << QStringLiteral("c%1").arg(i);
+            named << QStringLiteral("c%1 AS \"%2\"")
+                         .arg(i)
+                         .arg(QString::fromUtf8(PQfname(raw, i)).replace(QLatin1Char('"'), QStringLiteral("\"\"")));
+            marks << QStringLiteral("?");
+        }
+        const auto run = [&](const QString& statement) {
+            if (sqlite3_exec(memory, statement.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                throw SQLite::Exception(memory, sqlite3_errcode(memory));
+        };
+        run(QStringLiteral("CREATE TABLE rows (%1)").arg(columns.join(QStringLiteral(", "))));
+        run(QStringLiteral("BEGIN"));
+        {
+            const StatementPtr insert = prepare(
+                memory, QStringLiteral("INSERT INTO rows VALUES (%1)").arg(marks.join(QStringLiteral(", "))), {});
+            std::vector<unsigned> types(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i)
+                types[static_cast<size_t>(i)] = PQftype(raw, i);
+            const int count = PQntuples(raw);
+            for (int at = 0; at < count; ++at) {
+                sqlite3_reset(insert.get());
+                for (int i = 0; i < n; ++i)
+                    bind_value(insert.get(), i + 1, server_value(raw, at, i, types[static_cast<size_t>(i)]));
+                if (sqlite3_step(insert.get()) != SQLITE_DONE)
+                    throw SQLite::Exception(memory, sqlite3_errcode(memory));
+            }
+        }
+        run(QStringLiteral("COMMIT"));
+        const StatementPtr st = prepare(
+            memory, QStringLiteral("SELECT %1 FROM rows ORDER BY rowid").arg(named.join(QStringLiteral(", "))), {});
+        while (step(memory, st.get()))
+            row(st.get());
+        return;
+    }
     sqlite3* db = handle().getHandle();
     const StatementPtr st = prepare(db, sql, params);
     while (step(db, st.get()))

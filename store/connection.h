@@ -91,7 +91,8 @@ public:
     // Streams the rows of a query to the callback without building Records, for lists that may hold hundreds
     // of thousands of rows: the callback reads the current row by column number.
     void each_row(const QString& sql, const QVariantList& params, const std::function<void(const RowReader&)>& row);
-    // The same with SQLite's own statement: the file only (throws on a server).
+    // The same with SQLite's own statement. On a server the rows are first laid into a private in-memory
+    // SQLite table (a copy of every row): prefer the row reader above for long lists.
     void each_row(const QString& sql, const QVariantList& params, const std::function<void(sqlite3_stmt*)>& row);
 
     qint64 last_insert_id() const;

@@ -204,9 +204,22 @@ std::vector<const schema::Table*> creation_order(bool server)
 
 } // namespace
 
+QStringList DatabaseManager::table_names(Connection& c)
+{
+    QStringList names;
+    for (const Record& r : c.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+        names << r.text(QStringLiteral("name"));
+    return names;
+}
+
 void DatabaseManager::init_database()
 {
     Connection c(db_path_);
+    init_schema(c);
+}
+
+void DatabaseManager::init_schema(Connection& c)
+{
     if (c.is_server()) {
         // Seats that start together on an empty database: one creates, the others then read what it made.
         c.begin();
@@ -214,9 +227,8 @@ void DatabaseManager::init_database()
     }
     // Everything is read before anything is written: a file the program cannot work with is refused as
     // it is, and a complete file is not written at all (its bytes, and so its backups, stay the same).
-    QSet<QString> existing;
-    for (const Record& r : c.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
-        existing.insert(r.text(QStringLiteral("name")));
+    const QStringList names = table_names(c);
+    const QSet<QString> existing(names.begin(), names.end());
     const QStringList missing = missing_columns(c, existing);
     if (!missing.isEmpty()) {
         throw StoreError(QStringLiteral("в таблицах базы данных нет столбцов, нужных программе: %1. "

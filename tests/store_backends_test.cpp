@@ -294,6 +294,17 @@ const QList<QPair<QString, Read>>& reads()
         {"get_oil_changes", [](DatabaseManager& db, const Ids&) { return rows(db.get_oil_changes()); }},
         {"get_oil_changes vehicle",
          [](DatabaseManager& db, const Ids& i) { return rows(db.get_oil_changes(i.vehicles[1], 2)); }},
+        {"get_report_rows, every ledger, a period and all dates",
+         [](DatabaseManager& db, const Ids&) {
+             using L = DatabaseManager::ReportLedger;
+             QVariantList all;
+             for (const L ledger :
+                  {L::Incomes, L::Expenses, L::Taxes, L::Infrastructure, L::Maintenance, L::OilChanges}) {
+                 all << rows(db.get_report_rows(ledger, "2025-02-01", "2025-02-28"));
+                 all << rows(db.get_report_rows(ledger, {}, {}));
+             }
+             return QVariant(all);
+         }},
         {"get_equipment", [](DatabaseManager& db, const Ids&) { return rows(db.get_equipment()); }},
         {"get_equipment category (LIKE folds Latin letters only)",
          [](DatabaseManager& db, const Ids&) { return rows(db.get_equipment("Все", "Все ТС", "Шина")); }},
@@ -309,6 +320,40 @@ const QList<QPair<QString, Read>>& reads()
          [](DatabaseManager& db, const Ids&) { return rows(db.get_calendar_notes("2025-03-10")); }},
         {"get_setting",
          [](DatabaseManager& db, const Ids&) { return QVariant(db.get_setting("salary_percentage", "x")); }},
+        // Streamed rows, through the row reader and through SQLite's own statement (a server's rows reach
+        // that through a private in-memory copy): the same kinds and values on both.
+        {"each_row, row reader",
+         [](DatabaseManager& db, const Ids&) {
+             QStringList out;
+             db.with_connection([&](Connection& c) {
+                 c.each_row("SELECT id, date, amount, description, vehicle_id FROM incomes ORDER BY id", {},
+                            [&](const RowReader& row) {
+                                QStringList cells;
+                                for (int i = 0; i < row.columns(); ++i)
+                                    cells << QString::number(int(row.type(i))) + ":" + dump(row.value(i));
+                                out << cells.join(",");
+                            });
+             });
+             return QVariant(out);
+         }},
+        {"each_row, SQLite's statement",
+         [](DatabaseManager& db, const Ids&) {
+             QStringList out;
+             db.with_connection([&](Connection& c) {
+                 c.each_row("SELECT id, date AS day, amount, description, vehicle_id FROM incomes ORDER BY id", {},
+                            [&](sqlite3_stmt* st) {
+                                QStringList cells;
+                                for (int i = 0; i < sqlite3_column_count(st); ++i)
+                                    cells << QString("%1:%2:%3")
+                                                 .arg(QString::fromUtf8(sqlite3_column_name(st, i)))
+                                                 .arg(sqlite3_column_type(st, i))
+                                                 .arg(QString::fromUtf8(
+                                                     reinterpret_cast<const char*>(sqlite3_column_text(st, i))));
+                                out << cells.join(",");
+                            });
+             });
+             return QVariant(out);
+         }},
         {"analytics: period figures",
          [](DatabaseManager& db, const Ids&) {
              const auto p = analytics::period_figures(db, QDate(2025, 2, 1), QDate(2025, 2, 28), kToday);

@@ -4,6 +4,7 @@
 // it fail. Runs only against a server (scripts/test.sh starts one).
 #include "store/connection.h"
 #include "store/database_manager.h"
+#include "store/database_transfer.h"
 #include "store/schema.h"
 #include "store/server_session.h"
 #include "support/test_home.h"
@@ -53,6 +54,7 @@ private slots:
     void older_or_later_layout_refused_unchanged();
     void broken_session_reopened_at_next_operation();
     void conflicting_seat_runs_the_operation_again();
+    void round_trip_keeps_rows_ids_and_money();
 };
 
 void StoreServerTest::init()
@@ -222,6 +224,78 @@ void StoreServerTest::conflicting_seat_runs_the_operation_again()
     });
     QCOMPARE(attempts, 2);
     QCOMPARE(db.get_taxes_sum(), 22.0);
+}
+
+namespace {
+// Every row of every table of a database, in id order, as text.
+QStringList all_rows(const QString& path)
+{
+    QStringList out;
+    Connection c(path);
+    for (const schema::Table& t : schema::tables()) {
+        const QString key = t.has_column("id") ? "id" : "key";
+        for (const Record& r : c.query(QString("SELECT * FROM %1 ORDER BY %2").arg(t.name, key))) {
+            QStringList cells;
+            for (const auto& e : r.entries())
+                cells << e.first + "=" + (is_no_value(e.second) ? "null" : e.second.toString());
+            out << QString(t.name) + ": " + cells.join(", ");
+        }
+    }
+    return out;
+}
+} // namespace
+
+void StoreServerTest::round_trip_keeps_rows_ids_and_money()
+{
+    TestHome file_home(TestHome::Backend::File);
+    DatabaseManager& file = file_home.db();
+    QVERIFY(!file.is_server());
+    const qint64 v = file.add_vehicle({{"license_plate", "А001АА77"}, {"brand", "КАМАЗ"}, {"model", "5490"}});
+    file.add_driver({{"full_name", "Петров П. П."}});
+    for (int i = 0; i < 900; ++i) // more rows than one statement of the copy carries
+        file.add_income(
+            {{"date", "2025-02-01"}, {"income_type", "Наработка ТС"}, {"vehicle_id", v}, {"amount", 1000.0 / 7.0 * i}});
+    run_sql(file.db_path(), "DELETE FROM incomes WHERE id % 3 = 0"); // ids with gaps
+    file.add_maintenance({{"date", "2025-02-02"}, {"vehicle_id", v}, {"work_type", "ТО"}, {"parts_cost", 12.34}});
+    file.set_setting("theme", "dark");
+    const QStringList original = all_rows(file.db_path());
+    const QString file_path = file.db_path();
+    DatabaseManager::reset_instance();
+
+    reset_test_server();
+    const transfer::Figures copied = transfer::copy_file_to_server(file_path, test_server_uri());
+    QCOMPARE(copied.size(), 14);
+    // A database that holds data is not copied into.
+    try {
+        transfer::copy_file_to_server(file_path, test_server_uri());
+        QFAIL("a copy into a database with data was made");
+    } catch (const std::exception& e) {
+        QVERIFY2(QString(e.what()).contains("уже содержит данные"), e.what());
+    }
+
+    TestHome server_home(TestHome::Backend::ServerAsItIs); // the program on the server now
+    DatabaseManager& server = server_home.db();
+    QVERIFY(server.is_server());
+    QCOMPARE(server.get_setting("theme", ""), QString("dark"));
+    // New rows get ids past the copied ones.
+    const qint64 last
+        = server.with_connection([](Connection& c) { return c.scalar("SELECT MAX(id) FROM incomes").toLongLong(); });
+    server.add_income({{"date", "2025-03-01"}, {"income_type", "Аренда ТС"}, {"amount", 1.0}});
+    QCOMPARE(server.with_connection([](Connection& c) { return c.scalar("SELECT MAX(id) FROM incomes").toLongLong(); }),
+             last + 1);
+    server.delete_income(last + 1);
+
+    const QString back = server_home.path() + "/back.db";
+    const transfer::Figures returned = transfer::copy_server_to_file(test_server_uri(), back);
+    for (int i = 0; i < copied.size(); ++i) {
+        QCOMPARE(returned[i].rows, copied[i].rows);
+        for (int k = 0; k < copied[i].sums.size(); ++k)
+            QVERIFY(std::abs(returned[i].sums[k].second - copied[i].sums[k].second) < 0.005);
+    }
+    QStringList round = all_rows(back);
+    // The server's own stamps (the database's clock) come back as they were written.
+    QCOMPARE(round, original);
+    QVERIFY_EXCEPTION_THROWN(transfer::copy_server_to_file(test_server_uri(), back), StoreError);
 }
 
 QTEST_GUILESS_MAIN(StoreServerTest)

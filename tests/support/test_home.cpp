@@ -116,8 +116,9 @@ TestHome::TestHome(Backend backend)
 {
     DatabaseManager::reset_instance();
     qputenv("HOME", dir_.path().toUtf8());
-    if (backend == Backend::Default && testing_on_server()) {
-        reset_test_server();
+    if (backend != Backend::File && testing_on_server()) {
+        if (backend == Backend::Default)
+            reset_test_server();
         qputenv("KORVELLA_SERVER", test_server_uri().toUtf8());
     } else {
         // A server configured for the user running the tests is not the tests' database.

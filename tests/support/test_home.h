@@ -17,8 +17,9 @@ class DatabaseManager;
 class TestHome
 {
 public:
-    // Default: the file, or the server when the tests run against one; File: the file in any case.
-    enum class Backend { Default, File };
+    // Default: the file, or the server when the tests run against one (emptied first); File: the file in
+    // any case; ServerAsItIs: the test server's database as the test left it.
+    enum class Backend { Default, File, ServerAsItIs };
     explicit TestHome(Backend backend = Backend::Default);
     ~TestHome();
 
