@@ -7,6 +7,13 @@
 #include "support/test_home.h"
 #include "support/ui_driver.h"
 
+#include "app/ui_seams.h"
+#include "modules/shared_db/shared_db_dialog.h"
+#include "store/user_folders.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
 #include <QAction>
 #include <QBrush>
 #include <QDir>
@@ -94,6 +101,8 @@ private slots:
     void failing_run_is_a_warning_and_the_program_goes_on();
     void program_prints_load_failures_on_standard_output();
     void document_check_lists_due_documents_and_oil_changes();
+    void shared_db_choice_file_and_connection_test();
+    void shared_db_copies_both_ways();
 
 private:
     QStringList console_;
@@ -502,4 +511,64 @@ void UiModulesTest::document_check_lists_due_documents_and_oil_changes()
 }
 
 QTEST_MAIN(UiModulesTest)
+// "🌐 Общая база": where the data lives, the server for the next start written with the owner's rights only and
+// never with a password, an unreachable server said in the start-up's words.
+void UiModulesTest::shared_db_choice_file_and_connection_test()
+{
+    TestHome home(TestHome::Backend::File);
+    DatabaseManager& db = home.db();
+    MessageRecorder messages;
+    shared_db::SharedDbDialog dialog(db);
+    QVERIFY(dialog.findChild<QLabel*>("shared_db_where")->text().startsWith("Данные в локальном файле: "));
+    auto* uri = dialog.findChild<QLineEdit*>("shared_db_uri");
+
+    uri->setText("postgresql://office@db.office.lan:5432/korvella?sslmode=verify-full");
+    dialog.findChild<QPushButton*>("shared_db_save")->click();
+    QCOMPARE(messages.last().title, QString("Успех"));
+    QFile config(server_config_path());
+    QCOMPARE(config.permissions() & 0x0077, QFileDevice::Permissions()); // nobody but the owner
+    QCOMPARE(DatabaseManager::server_choice().uri, uri->text());
+
+    uri->setText("postgresql://office:secret@db.office.lan/korvella");
+    dialog.findChild<QPushButton*>("shared_db_save")->click();
+    QCOMPARE(messages.last().title, QString("Ошибка"));
+    QVERIFY(!QString::fromUtf8(file_bytes(server_config_path())).contains("secret"));
+
+    uri->setText("postgresql://office@127.0.0.1:1/korvella");
+    dialog.findChild<QPushButton*>("shared_db_test")->click();
+    QCOMPARE(messages.last().title, QString("Ошибка"));
+    QVERIFY2(messages.last().text.startsWith("Не удалось подключиться к серверу 127.0.0.1: "),
+             qPrintable(messages.last().text));
+
+    uri->clear();
+    dialog.findChild<QPushButton*>("shared_db_save")->click();
+    QVERIFY(!QFile::exists(server_config_path())); // the local file again
+}
+
+// The file's data into an empty server database and back into a new file, both from the window.
+void UiModulesTest::shared_db_copies_both_ways()
+{
+    if (!testing_on_server())
+        QSKIP("the copies need a server");
+    reset_test_server();
+    TestHome home(TestHome::Backend::File);
+    DatabaseManager& db = home.db();
+    db.add_tax({{"date", "2025-03-01"}, {"tax_type", "НДС"}, {"amount", 1234.56}});
+    MessageRecorder messages;
+    shared_db::SharedDbDialog dialog(db);
+    dialog.findChild<QLineEdit*>("shared_db_uri")->setText(test_server_uri());
+    dialog.findChild<QPushButton*>("shared_db_to_server")->click();
+    QCOMPARE(messages.last().title, QString("Успех"));
+    QVERIFY2(messages.last().text.contains("проверены"), qPrintable(messages.last().text));
+    dialog.findChild<QPushButton*>("shared_db_to_server")->click(); // the server holds data now
+    QCOMPARE(messages.last().title, QString("Ошибка"));
+
+    const QString copy = home.path() + "/с_сервера.db";
+    ui::testing::set_file_hook([&](const QString&, const QString&) { return copy; });
+    dialog.findChild<QPushButton*>("shared_db_to_file")->click();
+    ui::testing::set_file_hook(nullptr);
+    QCOMPARE(messages.last().title, QString("Успех"));
+    QCOMPARE(scalar(copy, "SELECT SUM(amount) FROM taxes").toDouble(), 1234.56);
+}
+
 #include "ui_modules_test.moc"
