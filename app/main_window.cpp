@@ -77,6 +77,8 @@ MainWindow::MainWindow()
     setup_shortcuts();
     apply_theme();
     show_important_events();
+    // The plug-ins' own start-up work comes after the program's notice, never before it.
+    module_manager->start_modules();
 }
 
 MainWindow::~MainWindow() = default;

@@ -23,6 +23,7 @@ class QComboBox;
 class QMenu;
 class QStatusBar;
 class QTabWidget;
+class Record;
 
 class MainWindow : public QMainWindow
 {
@@ -119,6 +120,10 @@ public slots:
     void add_maintenance();
     void edit_maintenance();
     void delete_maintenance();
+    // The maintenance dialog "Добавить ТО" with its form filled from the map (vehicle_id, date, mileage,
+    // work_type, executor, notes; absent keys keep the defaults); on OK the same reloads and status line as
+    // add_maintenance. True when a record was stored. Offered to plug-ins (module_manager/plugin_api.h).
+    bool add_maintenance_prefilled(const Record& fields);
     void refresh_oil_changes();
     void clear_oil_changes_filters();
     void add_oil_change();

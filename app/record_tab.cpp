@@ -1,6 +1,7 @@
 // The shape every record tab shares.
 #include "app/record_tab.h"
 
+#include "app/date_field.h"
 #include "app/main_window.h"
 #include "app/ui_seams.h"
 #include "store/clock.h"
@@ -251,8 +252,7 @@ QDate default_period_start()
 
 QDateEdit* make_date_edit(const QDate& date, const QString& object_name, QWidget* parent)
 {
-    auto* edit = new QDateEdit(date, parent);
-    edit->setCalendarPopup(true);
+    auto* edit = new DateField(date, parent);
     if (!object_name.isEmpty())
         edit->setObjectName(object_name);
     return edit;

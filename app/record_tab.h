@@ -132,7 +132,7 @@ QPushButton* add_button(QBoxLayout* row, const QString& text, const QString& too
 
 // The start of a filter period: today minus one calendar month.
 QDate default_period_start();
-// A date field with the calendar pop-up.
+// The program's date field (DateField): calendar pop-up, typed separators and Tab as people use them.
 QDateEdit* make_date_edit(const QDate& date, const QString& object_name = QString(), QWidget* parent = nullptr);
 
 // A vehicle filter: first item all_text with no data, then each vehicle's plate with its id as data.

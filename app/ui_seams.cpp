@@ -212,7 +212,7 @@ QMessageBox::StandardButton show(MessageKind kind, QWidget* parent, const QStrin
                                  QMessageBox::StandardButtons buttons, QMessageBox::StandardButton default_button)
 {
     if (message_hook_slot())
-        return message_hook_slot()(ShownMessage {kind, title, text, buttons});
+        return message_hook_slot()(ShownMessage {kind, title, text, buttons, default_button});
     if (kind == MessageKind::About) {
         QMessageBox::about(parent, title, text);
         return QMessageBox::Ok;
@@ -350,11 +350,15 @@ testing::PrintHook& print_hook_slot()
 }
 } // namespace
 
-bool exec_print_dialog(QPrinter& printer, QWidget* parent)
+bool exec_print_dialog(QPrinter& printer, QWidget* parent, int min_page, int max_page)
 {
     if (print_hook_slot())
         return print_hook_slot()(printer);
     QPrintDialog dialog(&printer, parent);
+    if (max_page > 0) {
+        dialog.setMinMax(min_page, max_page);
+        dialog.setOption(QAbstractPrintDialog::PrintCurrentPage);
+    }
     return exec_dialog(dialog) == QDialog::Accepted;
 }
 

@@ -24,6 +24,8 @@ struct ShownMessage
     QString title;
     QString text;
     QMessageBox::StandardButtons buttons;
+    // The button Enter presses; NoButton leaves the choice to the toolkit.
+    QMessageBox::StandardButton default_button = QMessageBox::NoButton;
 };
 
 QMessageBox::StandardButton warning(QWidget* parent, const QString& title, const QString& text,
@@ -76,7 +78,8 @@ TextHook text_hook();
 
 // The print dialog for a printer; true when the user chose to print. Without a print hook the standard
 // QPrintDialog runs through exec_dialog, so the dialog hook answers it in tests.
-bool exec_print_dialog(QPrinter& printer, QWidget* parent);
+// With max_page > 0 the dialog offers the pages min_page to max_page and the page on screen.
+bool exec_print_dialog(QPrinter& printer, QWidget* parent, int min_page = 0, int max_page = 0);
 
 namespace testing {
 // Stands for the user in the print dialog: may set up the printer (for example PDF output to a file)

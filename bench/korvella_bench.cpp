@@ -1,8 +1,8 @@
 // The office-scale benchmark. It generates years of a haulage fleet into a temporary home, then times
 // what a user waits for (opening the store, every tab's first load, the overview, the events, the
-// salaries, the main window up to the start-up notice, the analytics module's figures) as medians of several runs after
-// a warm-up. Beside each figure it times the work SQLite itself cannot avoid: the same statements, run once through
-// SQLite's C API, stepping every row and reading every column, nothing else.
+// salaries, the main window up to the start-up notice, the analytics module's figures, the service schedule's list)
+// as medians of several runs after a warm-up. Beside each figure it times the work SQLite itself cannot avoid: the
+// same statements, run once through SQLite's C API, stepping every row and reading every column, nothing else.
 //
 //   korvella-bench [--quick] [--json FILE]    measure and print (--quick: a small file, seconds)
 //   korvella-bench --scale N                  an office N times the ten-year one (N decades back)
@@ -21,6 +21,8 @@
 #include "bench/office_data.h"
 #include "bench/real_start.h"
 #include "modules/analytics/fleet_figures.h"
+#include "modules/schedule/schedule_list.h"
+#include "modules/schedule/schedule_store.h"
 #include "reports/pdf_layout.h"
 #include "reports/pdf_preview_dialog.h"
 #include "reports/report_dialog.h"
@@ -685,6 +687,19 @@ int main(int argc, char** argv)
                       [&] { analytics::monthly_figures(db, today, QVariant()); });
         measure_store(QStringLiteral("analytics: 12 months, one vehicle"), db_path,
                       [&] { analytics::monthly_figures(db, today, QVariant(qint64(1))); });
+
+        // The service schedule module's list, with its seeded templates applied to every active vehicle:
+        // the jobs judged against the maintenance log, each vehicle's pace and the documents.
+        const QString schedule_figure = QStringLiteral("schedule: the list, templates on every active vehicle");
+        if (wanted(schedule_figure)) {
+            schedule::ensure_schema(db);
+            QList<qint64> active;
+            for (const Record& v : db.get_all_vehicles())
+                active << v.integer(QStringLiteral("id"));
+            for (const Record& t : schedule::list_templates(db))
+                schedule::apply_template(db, t.integer(QStringLiteral("id")), active);
+            measure_store(schedule_figure, db_path, [&] { schedule::collect(db, today); });
+        }
 
         const double peak = rss_mb("VmHWM:");
         std::printf("memory: %.1f MB after start-up, %.1f MB after the overview of all years, peak %.1f MB "

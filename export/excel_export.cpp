@@ -3,6 +3,7 @@
 #include "app/features.h"
 #include "app/main_window.h"
 #include "app/ui_seams.h"
+#include "export/save_location.h"
 #include "export/xlsx_workbook.h"
 #include "store/clock.h"
 #include "store/database_manager.h"
@@ -54,11 +55,13 @@ void MainWindow::export_to_excel()
         ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Библиотека libxlsxwriter не установлена"));
         return;
     }
-    const QString path = ui::get_save_file_name(this, QStringLiteral("Экспорт в Excel"), QString(),
-                                                QStringLiteral("Excel Files (*.xlsx)"));
+    const QString path
+        = save_location::ask(this, QStringLiteral("Экспорт в Excel"), save_location::workbook_file_name(),
+                             QStringLiteral("Excel Files (*.xlsx)"), QStringLiteral(".xlsx"));
     if (path.isEmpty())
         return;
 
+    int cut_cells = 0;
     try {
         XlsxWorkbook workbook(QStringLiteral("Сводка"));
         const QStringList lists = {QStringLiteral("ТС"),
@@ -83,11 +86,23 @@ void MainWindow::export_to_excel()
         }
 
         workbook.save(path);
+        cut_cells = workbook.cut_cells();
+    } catch (const XlsxError& e) {
+        // The user reads the reason in Russian; the writer's own words go to the log for whoever looks into it.
+        qWarning("Экспорт в Excel (%s) не удался: %s", qUtf8Printable(path), qUtf8Printable(e.library_text()));
+        ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Ошибка при экспорте: %1").arg(error_text(e)));
+        return;
     } catch (const std::exception& e) {
+        qWarning("Экспорт в Excel (%s) не удался: %s", qUtf8Printable(path), e.what());
         ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Ошибка при экспорте: %1").arg(error_text(e)));
         return;
     }
-    ui::information(this, QStringLiteral("Успех"), QStringLiteral("Данные экспортированы в %1").arg(path));
+    QString text = QStringLiteral("Данные экспортированы в %1").arg(path);
+    if (cut_cells > 0)
+        text += QStringLiteral("\n\nТекстов длиннее %1 символов, сокращённых до размера ячейки: %2")
+                    .arg(XlsxWorkbook::kMaxCellChars)
+                    .arg(cut_cells);
+    ui::information(this, QStringLiteral("Успех"), text);
 }
 
 void MainWindow::add_summary_data(XlsxWorkbook& ws)

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTime>
+#include <QVector>
 
 #include <cerrno>
 #include <cmath>
@@ -25,6 +26,12 @@
 #ifdef KORVELLA_HAVE_XLSXWRITER
 #include <xlsxwriter.h>
 #endif
+
+XlsxError::XlsxError(const QString& reason, const QString& library_text)
+    : std::runtime_error(reason.toStdString())
+    , library_text_(library_text)
+{
+}
 
 XlsxWorkbook::XlsxWorkbook(const QString& first_sheet_title)
 {
@@ -51,24 +58,93 @@ void XlsxWorkbook::select_sheet(int index)
 
 void XlsxWorkbook::append_row(const QVariantList& cells)
 {
-    sheets_[current_].rows.append(cells);
+    QVariantList row = cells;
+    for (QVariant& cell : row) {
+        if (cell.userType() != QMetaType::QString)
+            continue;
+        const QString text = cell.toString();
+        // Counted in characters, as the format counts them; a pictogram is never split in two.
+        if (text.size() <= kMaxCellChars)
+            continue;
+        const QVector<uint> points = text.toUcs4();
+        if (points.size() <= kMaxCellChars)
+            continue;
+        cell = QString::fromUcs4(points.constData(), kMaxCellChars - 1) + QStringLiteral("…");
+        ++cut_cells_;
+    }
+    sheets_[current_].rows.append(row);
 }
 
 #ifdef KORVELLA_HAVE_XLSXWRITER
 
 namespace {
 
-[[noreturn]] void fail(lxw_error error, const QString& detail = QString())
+// The reason of a system failure in the user's words.
+QString system_reason(int error_number)
 {
-    QString reason = QString::fromUtf8(lxw_strerror(error));
-    if (!detail.isEmpty())
-        reason += QStringLiteral(" (%1)").arg(detail);
-    throw std::runtime_error(reason.toStdString());
+    switch (error_number) {
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("папка не существует");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("нет прав на запись в эту папку");
+    case EROFS:
+        return QStringLiteral("диск доступен только для чтения");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("на диске не хватает места");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("файл занят другой программой");
+    case ENAMETOOLONG:
+        return QStringLiteral("слишком длинное имя файла");
+    case EISDIR:
+        return QStringLiteral("по этому пути находится папка");
+    default:
+        return QStringLiteral("системная ошибка %1").arg(error_number);
+    }
 }
 
-QString system_error(int error_number)
+// The writer's failure in the user's words, the system's reason after it when there is one.
+QString writer_reason(lxw_error error, int error_number)
 {
-    return QString::fromLocal8Bit(std::strerror(error_number));
+    QString reason;
+    switch (error) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        reason = QStringLiteral("недостаточно памяти");
+        break;
+    case LXW_ERROR_CREATING_XLSX_FILE:
+        reason = QStringLiteral("не удалось создать файл");
+        break;
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+        reason = QStringLiteral("не удалось создать временный файл");
+        break;
+    case LXW_ERROR_SHEETNAME_LENGTH_EXCEEDED:
+    case LXW_ERROR_INVALID_SHEETNAME_CHARACTER:
+    case LXW_ERROR_SHEETNAME_START_END_APOSTROPHE:
+    case LXW_ERROR_SHEETNAME_ALREADY_USED:
+        reason = QStringLiteral("недопустимое имя листа");
+        break;
+    case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED:
+        reason = QStringLiteral("текст длиннее, чем вмещает ячейка");
+        break;
+    default:
+        reason = QStringLiteral("ошибка записи книги");
+        break;
+    }
+    if (error_number != 0)
+        reason += QStringLiteral(": ") + system_reason(error_number);
+    return reason;
+}
+
+[[noreturn]] void fail(lxw_error error, int error_number = 0)
+{
+    QString library = QString::fromUtf8(lxw_strerror(error));
+    if (error_number != 0)
+        library += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(error_number)));
+    throw XlsxError(writer_reason(error, error_number), library);
 }
 
 // Writes one value into its cell: numbers as numbers, truth values as booleans, no value as no cell,
@@ -182,8 +258,7 @@ void XlsxWorkbook::save(const QString& path) const
         std::remove(temporary_native.constData());
         if (error != LXW_NO_ERROR)
             fail(error);
-        fail(closed,
-             closed == LXW_ERROR_CREATING_XLSX_FILE && close_errno != 0 ? system_error(close_errno) : QString());
+        fail(closed, closed == LXW_ERROR_CREATING_XLSX_FILE ? close_errno : 0);
     }
 
     // A file that was there keeps its permission bits; a new one has the usual ones the writer gave it.
@@ -194,7 +269,7 @@ void XlsxWorkbook::save(const QString& path) const
     if (std::rename(temporary_native.constData(), target_native.constData()) != 0) {
         const int rename_errno = errno;
         std::remove(temporary_native.constData());
-        fail(LXW_ERROR_CREATING_XLSX_FILE, system_error(rename_errno));
+        fail(LXW_ERROR_CREATING_XLSX_FILE, rename_errno);
     }
 }
 
@@ -202,7 +277,8 @@ void XlsxWorkbook::save(const QString& path) const
 
 void XlsxWorkbook::save(const QString&) const
 {
-    throw std::runtime_error("this build carries no XLSX writer (libxlsxwriter)");
+    throw XlsxError(QStringLiteral("программа собрана без библиотеки libxlsxwriter"),
+                    QStringLiteral("this build carries no XLSX writer (libxlsxwriter)"));
 }
 
 #endif

@@ -191,5 +191,21 @@ void ModuleManager::register_module(const QString& display_name, std::unique_ptr
     // A failing run is the user's action failing: a warning "Ошибка" with the reason, the program goes on.
     connect(action, &QAction::triggered, this, [window, plugin] { window->guarded([plugin] { run_plugin(plugin); }); });
     modules.push_back(std::move(module));
+    display_names_.push_back(display_name);
     plugin->on_install();
+}
+
+void ModuleManager::start_modules()
+{
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        try {
+            modules[i]->on_started();
+        } catch (const std::exception& e) {
+            print_console_line(
+                QStringLiteral("Ошибка модуля %1 при запуске: %2").arg(display_names_[i], QString::fromUtf8(e.what())));
+        } catch (...) {
+            print_console_line(
+                QStringLiteral("Ошибка модуля %1 при запуске: неизвестная ошибка").arg(display_names_[i]));
+        }
+    }
 }

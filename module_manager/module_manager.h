@@ -43,6 +43,12 @@ public:
     void load_single_module(const QString& module_file);
     // Adds the menu entry (running the object's run()), keeps the object, then calls its on_install().
     void register_module(const QString& display_name, std::unique_ptr<korvella::Plugin> module);
+    // Calls every registered plug-in's on_started(), in the order of registration; a failure is printed as
+    // "Ошибка модуля {display name} при запуске: {error}" and the next plug-in goes on.
+    void start_modules();
+
+private:
+    std::vector<QString> display_names_;
 };
 
 // Hooks for tests.

@@ -12,22 +12,37 @@
 // factory is called once with the data store and the main window, in this order; the object it makes
 // lives until the program ends. The display name becomes the text of the object's entry in the menu
 // "Подключаемые модули"; choosing the entry calls run(). Right after the entry has been added the
-// program calls on_install() once.
+// program calls on_install() once. Once the main window is complete and its start-up notice of
+// important events has been closed, the program calls on_started() once (version 2): the place for a
+// module's own start-up box, which must come after the program's notice, not before it.
 //
 // A failure is a thrown exception (std::exception, with the reason in what() as UTF-8):
 // - in the factory or on_install(): the program prints "Ошибка загрузки модуля {path}: {reason}"
 //   on standard output and goes on (after a failed on_install() the entry stays and works);
-// - in run(): the program shows a warning "Ошибка" with the reason and goes on.
+// - in run(): the program shows a warning "Ошибка" with the reason and goes on;
+// - in on_started(): the program prints "Ошибка модуля {menu text} при запуске: {reason}" on standard
+//   output and goes on.
 //
 // The store and the main window: the plug-in may call any public operation of DatabaseManager
 // (store/database_manager.h) and MainWindow (app/main_window.h), and the program's shared helpers
 // (app/ui_seams.h, app/record_tab.h, app/base_dialog.h, app/formatters.h, app/features.h, store/clock.h,
-// store/oil_change_state.h, store/user_folders.h, export/xlsx_workbook.h), and run queries of their own
-// through DatabaseManager::with_connection (store/connection.h) under the store's rules: one connection
-// per operation, an explicit commit, and the specified tables never altered. Those symbols come from the
-// program itself at load time: build the module as a MODULE library that links Qt but not the
-// program's libraries (the helper add_korvella_plugin() of the build does this). Keep the module's
-// own classes in a namespace of its own, so its names cannot meet the program's.
+// store/oil_change_state.h, store/user_folders.h, store/date_text.h, export/xlsx_workbook.h, and, when the build
+// carries the report component (KORVELLA_HAVE_PDF_REPORTS), reports/report_preview_hook.h), and run queries of their
+// own through DatabaseManager::with_connection (store/connection.h) under the store's rules: one connection per
+// operation, an explicit commit, and the specified tables never altered. Those symbols come from the program itself at
+// load time: build the module as a MODULE library that links Qt but not the program's libraries (the helper
+// add_korvella_plugin() of the build does this). Keep the module's own classes in a namespace of its own, so its names
+// cannot meet the program's.
+//
+// What the main window offers plug-ins beyond its tabs' own actions (version 2):
+// - MainWindow::add_maintenance_prefilled(fields): the program's maintenance dialog "Добавить ТО" with the
+//   form filled from the map (vehicle_id, date as "yyyy-MM-dd", mileage, work_type, executor, notes; keys
+//   left out keep the dialog's defaults). The user checks it and presses OK or Cancel; on OK the record is
+//   stored as any other maintenance record, the maintenance tab and the overview are reloaded and the
+//   status bar says "ТО добавлено". Returns true when a record was stored.
+// - The report layout draws a list of any other report type when its data record carries "columns" (see
+//   reports/pdf_layout.h), so a module prints its list through the program's PDF writer and preview
+//   (pdf_reports::run_preview).
 //
 // Compatibility: korvella_module_classes() returns a KorvellaModule whose first member is the contract
 // version the module was built with. The program refuses a module of another version (with the console
@@ -43,7 +58,8 @@ class MainWindow;
 namespace korvella {
 
 // The version of this contract. Raised on every change of the layout below or of the Plugin class.
-constexpr int plugin_api_version = 1;
+// 2: Plugin::on_started(), MainWindow::add_maintenance_prefilled(), the "columns" list of the report layout.
+constexpr int plugin_api_version = 2;
 
 // The plug-in object: made by its class's factory, owned by the program until it ends.
 class Plugin
@@ -54,6 +70,8 @@ public:
     virtual void run() = 0;
     // Once per program start, right after the menu entry was added. Does nothing unless overridden.
     virtual void on_install() { }
+    // Once per program start, after the main window's start-up notice. Does nothing unless overridden.
+    virtual void on_started() { }
 };
 
 using PluginFactory = Plugin* (*)(DatabaseManager* db, MainWindow* main_window);

@@ -8,6 +8,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QRawFont>
+#include <QVector>
 
 #include <algorithm>
 #include <stdexcept>
@@ -199,22 +200,54 @@ PdfCanvas::PdfCanvas(const QString& path, const QSizeF& page_points)
         fail(QStringLiteral("Не удалось создать файл %1: %2")
                  .arg(QFileInfo(path).absoluteFilePath(), file_.errorString()));
     buffer_.open(QIODevice::WriteOnly);
-    writer_ = std::make_unique<QPdfWriter>(&buffer_);
+    begin_writer(&buffer_);
+    painter_ = std::make_unique<QPainter>();
+    if (!painter_->begin(writer_.get()))
+        fail(QStringLiteral("Не удалось начать документ PDF %1").arg(path));
+    painter_->setRenderHint(QPainter::Antialiasing);
+    set_fill_color(0, 0, 0);
+}
+
+PdfCanvas::PdfCanvas(const QSizeF& page_points)
+    : page_(page_points)
+    , scale_(kResolution / 72.0)
+{
+    // The writer is there for its metrics only: no painter ever begins on it, so it writes nothing.
+    buffer_.open(QIODevice::WriteOnly);
+    begin_writer(&buffer_);
+}
+
+PdfCanvas::PdfCanvas(QPrinter& printer, const QSizeF& page_points, int first_page, int last_page)
+    : page_(page_points)
+    , scale_(printer.resolution() / 72.0)
+    , printer_(&printer)
+    , first_page_(first_page)
+    , last_page_(last_page)
+{
+    device_ = &printer;
+    metrics_ = std::make_unique<QFontMetricsF>(QFont(), device_);
+    painter_ = std::make_unique<QPainter>();
+    if (!painter_->begin(&printer))
+        fail(QStringLiteral("принтер не принял задание"));
+    painter_->setRenderHint(QPainter::Antialiasing);
+    set_fill_color(0, 0, 0);
+}
+
+void PdfCanvas::begin_writer(QIODevice* device)
+{
+    writer_ = std::make_unique<QPdfWriter>(device);
     writer_->setCreator(QStringLiteral("Корвелла"));
     writer_->setResolution(kResolution);
-    const bool landscape = page_points.width() > page_points.height();
-    const QSizeF portrait = landscape ? page_points.transposed() : page_points;
+    const bool landscape = page_.width() > page_.height();
+    const QSizeF portrait = landscape ? page_.transposed() : page_;
     writer_->setPageLayout(QPageLayout(QPageSize(portrait, QPageSize::Point, QString(), QPageSize::ExactMatch),
                                        landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                                        QMarginsF(0, 0, 0, 0), QPageLayout::Point));
     writer_->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
     // The page as the writer makes it (it writes A4 as 595 x 842 points): positions are measured from its edges.
     page_ = writer_->pageLayout().fullRectPoints().size();
-    painter_ = std::make_unique<QPainter>();
-    if (!painter_->begin(writer_.get()))
-        fail(QStringLiteral("Не удалось начать документ PDF %1").arg(path));
-    painter_->setRenderHint(QPainter::Antialiasing);
-    set_fill_color(0, 0, 0);
+    device_ = writer_.get();
+    metrics_ = std::make_unique<QFontMetricsF>(QFont(), device_);
 }
 
 PdfCanvas::~PdfCanvas()
@@ -234,19 +267,60 @@ QPointF PdfCanvas::to_device(double x, double y) const
 
 void PdfCanvas::set_font(const QString& name, double size)
 {
-    painter_->setFont(resolve_font(name, size));
+    const QFont font = resolve_font(name, size);
+    metrics_ = std::make_unique<QFontMetricsF>(font, device_);
+    if (painter_)
+        painter_->setFont(font);
+}
+
+double PdfCanvas::text_width(const QString& text) const
+{
+    if (!metrics_)
+        return 0;
+    return metrics_->horizontalAdvance(text) / scale_;
+}
+
+QString PdfCanvas::fit(const QString& text, double width) const
+{
+    // A hundredth of a point of slack: a column as wide as its text, placed at an offset, must not cut it.
+    width += 0.01;
+    if (text_width(text) <= width)
+        return text;
+    const QString ellipsis = QStringLiteral("…");
+    const QVector<uint> points = text.toUcs4();
+    // The longest head that fits with the ellipsis, found by halving (widths grow with the head's length).
+    int low = 0;
+    int high = points.size() - 1;
+    QString best;
+    bool any = false;
+    while (low <= high) {
+        const int middle = (low + high) / 2;
+        const QString head = QString::fromUcs4(points.constData(), middle).trimmed() + ellipsis;
+        if (text_width(head) <= width) {
+            best = head;
+            any = true;
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return any ? best : QString();
 }
 
 void PdfCanvas::set_fill_color(double red, double green, double blue)
 {
+    if (!painter_)
+        return;
     painter_->setPen(QPen(QColor::fromRgbF(red, green, blue)));
 }
 
 void PdfCanvas::draw_text_at(const QPointF& start, const QString& text)
 {
+    if (!drawing())
+        return;
     // Word by word, each at its place on the line: the writer maps a blank glyph back to a tab character
     // for readers, whereas a gap between words reads back as a blank.
-    const QFontMetricsF metrics(painter_->font(), writer_.get());
+    const QFontMetricsF& metrics = *metrics_;
     int from = 0;
     while (from < text.size()) {
         int to = text.indexOf(QLatin1Char(' '), from);
@@ -266,12 +340,13 @@ void PdfCanvas::draw_string(double x, double y, const QString& text)
 
 void PdfCanvas::draw_right_string(double x, double y, const QString& text)
 {
-    const double width = QFontMetricsF(painter_->font(), writer_.get()).horizontalAdvance(text);
-    draw_text_at(to_device(x, y) - QPointF(width, 0), text);
+    draw_text_at(to_device(x, y) - QPointF(text_width(text) * scale_, 0), text);
 }
 
 void PdfCanvas::line(double x1, double y1, double x2, double y2)
 {
+    if (!drawing())
+        return;
     const QPen text_pen = painter_->pen();
     painter_->setPen(QPen(Qt::black, 1.0 * scale_, Qt::SolidLine, Qt::FlatCap));
     painter_->drawLine(to_device(x1, y1), to_device(x2, y2));
@@ -280,12 +355,23 @@ void PdfCanvas::line(double x1, double y1, double x2, double y2)
 
 void PdfCanvas::show_page()
 {
-    if (!writer_->newPage())
+    const bool was_drawing = drawing();
+    ++page_number_;
+    if (!was_drawing || !drawing())
+        return;
+    if (printer_ ? !printer_->newPage() : !writer_->newPage())
         fail(QStringLiteral("Не удалось начать новую страницу PDF"));
 }
 
 void PdfCanvas::save()
 {
+    if (printer_) {
+        if (!painter_->end() || printer_->printerState() == QPrinter::Error)
+            fail(QStringLiteral("ошибка принтера"));
+        return;
+    }
+    if (!painter_)
+        fail(QStringLiteral("Документ PDF без файла не сохраняется"));
     if (!painter_->end())
         fail(QStringLiteral("Не удалось завершить документ PDF %1").arg(path_));
     painter_.reset();

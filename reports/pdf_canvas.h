@@ -4,8 +4,10 @@
 
 #include <QBuffer>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QSaveFile>
 #include <QSizeF>
 #include <QString>
@@ -36,6 +38,12 @@ public:
 
     // Begins a document at path with the page size in points; throws when the file cannot be created.
     PdfCanvas(const QString& path, const QSizeF& page_points);
+    // A canvas that only measures and counts pages: it draws nothing and writes no file (a dry run of a
+    // report, to know its number of pages before the pages are drawn).
+    explicit PdfCanvas(const QSizeF& page_points);
+    // Draws on a printer, at its own resolution, from the edges of its paper; only the pages from
+    // first_page to last_page (counted from 1) reach it, the others are laid out and left out.
+    PdfCanvas(QPrinter& printer, const QSizeF& page_points, int first_page, int last_page);
     ~PdfCanvas();
 
     PdfCanvas(const PdfCanvas&) = delete;
@@ -45,6 +53,13 @@ public:
     double height() const { return page_.height(); }
 
     void set_font(const QString& name, double size);
+    // Width in points of a one-line text in the current font.
+    double text_width(const QString& text) const;
+    // The text whole when it is at most width points wide in the current font, else as many of its first
+    // characters as fit with "…" after them (nothing when not even "…" fits).
+    QString fit(const QString& text, double width) const;
+    // The page being drawn, counted from 1.
+    int page_number() const { return page_number_; }
     // Colour of the texts that follow, components from 0 to 1.
     void set_fill_color(double red, double green, double blue);
     // One line of text whose baseline starts (or ends) at x, y points from the bottom edge.
@@ -59,8 +74,11 @@ public:
 
 private:
     QPointF to_device(double x, double y) const;
+    // Whether the page being drawn goes to the output.
+    bool drawing() const { return painter_ && page_number_ >= first_page_ && page_number_ <= last_page_; }
     void draw_text_at(const QPointF& start, const QString& text);
     static QFont resolve_font(const QString& name, double size);
+    void begin_writer(QIODevice* device);
 
     QString path_;
     QSizeF page_;
@@ -68,7 +86,13 @@ private:
     QSaveFile file_;
     QBuffer buffer_;
     std::unique_ptr<QPdfWriter> writer_;
-    std::unique_ptr<QPainter> painter_;
+    std::unique_ptr<QPainter> painter_; // none on a measuring canvas
+    std::unique_ptr<QFontMetricsF> metrics_;
+    QPaintDevice* device_ = nullptr; // the writer, or the printer
+    QPrinter* printer_ = nullptr;
+    int page_number_ = 1;
+    int first_page_ = 1;
+    int last_page_ = 1 << 30;
 };
 
 } // namespace pdf_reports

@@ -6,6 +6,7 @@
 #include <QString>
 
 class DatabaseManager;
+class QPrinter;
 
 namespace pdf_reports {
 
@@ -22,9 +23,22 @@ void setup_fonts_in(const QString& fonts_folder);
 Record get_company_info(const DatabaseManager& db);
 
 // Draws the report data record (type, start, end, group_by_cat, show_totals, signature, landscape,
-// rows as QList<Record>, total) into filename, created or replaced. Throws with a description on failure;
-// a file already at filename stays as it was unless the whole report has been written.
+// rows as QList<Record>, total) into filename. A type of none of the program's reports is drawn as a list
+// when the record carries "columns": a QVariantList of maps {key, header, right (aligned right), widest (a
+// whole column, at least as wide as this text; empty: a column that shares the room left by weight and cuts
+// its texts to it), weight}; each row's texts are its values of those keys, its optional "color" ("#RRGGBB")
+// colours them; with show_totals, "total_text" closes the list. Otherwise such a type gets the header and
+// the signature only. The file is created or replaced. Throws with a description on failure; a file
+// already at filename stays as it was unless the whole report has been written.
 void generate_pdf(const Record& data, const QString& filename, const DatabaseManager& db);
+
+// Draws the same report on a printer, at its resolution, the pages first_page to last_page (from 1);
+// returns the report's number of pages. Throws with a description on failure.
+int print_report(const Record& data, QPrinter& printer, const DatabaseManager& db, int first_page, int last_page);
+
+// The name a saved copy of the report is proposed under: "отчёт_{type}_{start}_{end}.pdf" for a report of
+// a period, "отчёт_{type}_{today}.pdf" for the lists of the fleet (dates as yyyy-MM-dd).
+QString report_file_name(const Record& data);
 
 // The report rows of a data record (rows holds a QList<Record>; a QVariantList of records or maps is read too).
 QList<Record> report_rows(const Record& data);

@@ -3,15 +3,18 @@
 #include "reports/pdf_preview_dialog.h"
 
 #include "app/ui_seams.h"
+#include "export/save_location.h"
 #include "reports/pdf_layout.h"
-#include "store/clock.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
@@ -20,11 +23,13 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <mupdf/fitz.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -444,11 +449,9 @@ void PDFPreviewDialog::export_pdf()
         ui::warning(this, QStringLiteral("Ошибка"), failure_text + QStringLiteral("отчёт не сформирован"));
         return;
     }
-    const QString proposed
-        = QStringLiteral("отчёт_%1_%2.pdf")
-              .arg(data_.text(QStringLiteral("type")), clock_seam::today().toString(QStringLiteral("yyyyMMdd")));
-    const QString path
-        = ui::get_save_file_name(this, QStringLiteral("Сохранить PDF"), proposed, QStringLiteral("PDF Files (*.pdf)"));
+    // The same name and folder as the report dialog proposes for the same report.
+    const QString path = save_location::ask(this, QStringLiteral("Сохранить PDF"), pdf_reports::report_file_name(data_),
+                                            QStringLiteral("PDF Files (*.pdf)"), QStringLiteral(".pdf"));
     if (path.isEmpty())
         return;
     QString error;
@@ -463,35 +466,51 @@ void PDFPreviewDialog::print_pdf()
     // Without a document there is nothing to print, and the failed generation has already been reported.
     if (temp_pdf_path_.isEmpty() || !pdf_document_)
         return;
+    // The report is drawn again on the printer, at the printer's own resolution, from the same record as
+    // the pages on screen; the whole report unless the user chose a range or the page on screen.
     QPrinter printer(QPrinter::HighResolution);
-    if (!ui::exec_print_dialog(printer, this))
+    printer.setFullPage(true);
+    printer.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4),
+                    data_.value(QStringLiteral("landscape")).toBool() ? QPageLayout::Landscape : QPageLayout::Portrait,
+                    QMarginsF(0, 0, 0, 0)));
+    printer.setDocName(pdf_reports::report_file_name(data_));
+    printer.setPrintRange(QPrinter::AllPages);
+    if (!ui::exec_print_dialog(printer, this, 1, total_pages_))
         return;
 
     const QString failure_text = QStringLiteral("Не удалось напечатать:\n");
-    QString error;
-    // Always at 144 pixels per inch, whatever the zoom on screen.
-    const QImage image = render_page(current_page_, 2.0f, &error);
-    if (image.isNull()) {
-        ui::warning(this, QStringLiteral("Ошибка"), failure_text + error);
+    int first = 1;
+    int last = total_pages_;
+    if (printer.printRange() == QPrinter::PageRange) {
+        first = std::max(1, printer.fromPage());
+        last = printer.toPage() > 0 ? std::min(total_pages_, printer.toPage()) : total_pages_;
+    } else if (printer.printRange() == QPrinter::CurrentPage) {
+        first = last = current_page_ + 1;
+    }
+    if (first > last) {
+        ui::warning(this, QStringLiteral("Ошибка"),
+                    failure_text
+                        + QStringLiteral("в отчёте нет страниц %1–%2").arg(printer.fromPage()).arg(printer.toPage()));
         return;
     }
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        ui::warning(this, QStringLiteral("Ошибка"), failure_text + QStringLiteral("принтер не принял задание"));
-        return;
-    }
-    // The image is drawn into the fitted rectangle rather than scaled up first: at the printer's resolution a
-    // pre-scaled A4 image would take hundreds of megabytes, while the device scales it smoothly itself.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRect area = painter.viewport();
-    const QSize fitted = image.size().scaled(area.size(), Qt::KeepAspectRatio);
-    painter.drawImage(QRect(area.topLeft(), fitted), image);
-    const bool finished = painter.end();
-    if (!finished || printer.printerState() == QPrinter::Error) {
-        ui::warning(this, QStringLiteral("Ошибка"), failure_text + QStringLiteral("ошибка принтера"));
+    try {
+        pdf_reports::print_report(data_, printer, *db_, first, last);
+    } catch (const std::exception& e) {
+        ui::warning(this, QStringLiteral("Ошибка"), failure_text + error_text(e));
         return;
     }
     ui::information(this, QStringLiteral("Успех"), QStringLiteral("Документ отправлен на печать"));
+}
+
+void PDFPreviewDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The page opens fitted to the width of the window, once the window has its size.
+    if (!fitted_at_open_) {
+        fitted_at_open_ = true;
+        QTimer::singleShot(0, this, &PDFPreviewDialog::zoom_fit);
+    }
 }
 
 void PDFPreviewDialog::done(int result)

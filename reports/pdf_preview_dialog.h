@@ -50,6 +50,7 @@ public slots:
 protected:
     void wheelEvent(QWheelEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void build_layout();
@@ -70,6 +71,7 @@ private:
     int total_pages_ = 0;
     double zoom_factor_ = 1.0;
     QString temp_pdf_path_;
+    bool fitted_at_open_ = false;
 
     QScrollArea* scroll_area_;
     QLabel* page_view_;

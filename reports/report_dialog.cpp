@@ -1,7 +1,9 @@
 // ReportDialog: report type, period, options, company line; preview and export of the report.
 #include "reports/report_dialog.h"
 
+#include "app/date_field.h"
 #include "app/ui_seams.h"
+#include "export/save_location.h"
 #include "reports/pdf_layout.h"
 #include "reports/report_preview_hook.h"
 #include "store/clock.h"
@@ -30,27 +32,12 @@ std::function<void(const Record&)>& preview_hook()
 
 const QString kDate = QStringLiteral("yyyy-MM-dd");
 
-// A money row of the report from a ledger record: its category and vehicle fields as named.
-Record money_row(const Record& r, const QString& category_field, bool with_vehicle)
-{
-    return Record {{QStringLiteral("date"), r.value(QStringLiteral("date"))},
-                   {QStringLiteral("category"), r.value(category_field)},
-                   {QStringLiteral("vehicle"), with_vehicle ? r.value(QStringLiteral("license_plate")) : QString()},
-                   {QStringLiteral("amount"), r.value(QStringLiteral("amount"))}};
-}
-
 Record copy_fields(const Record& r, const QStringList& fields)
 {
     Record row;
     for (const QString& f : fields)
         row.set(f, r.value(f));
     return row;
-}
-
-bool in_period(const Record& r, const QString& start, const QString& end)
-{
-    const QString date = r.text(QStringLiteral("date"));
-    return date >= start && date <= end;
 }
 
 } // namespace
@@ -97,12 +84,10 @@ void ReportDialog::setup_ui()
     auto* period_group = new QGroupBox(QStringLiteral("2. Период"), this);
     auto* period_layout = new QHBoxLayout(period_group);
     const QDate today = clock_seam::today();
-    start_date = new QDateEdit(today.addMonths(-1), period_group);
+    start_date = new DateField(today.addMonths(-1), period_group);
     start_date->setObjectName(QStringLiteral("report_start_date"));
-    start_date->setCalendarPopup(true);
-    end_date = new QDateEdit(today, period_group);
+    end_date = new DateField(today, period_group);
     end_date->setObjectName(QStringLiteral("report_end_date"));
-    end_date->setCalendarPopup(true);
     period_layout->addWidget(new QLabel(QStringLiteral("С:"), period_group));
     period_layout->addWidget(start_date);
     period_layout->addWidget(new QLabel(QStringLiteral("по:"), period_group));
@@ -201,21 +186,18 @@ Record ReportDialog::collect_data() const
                  {QStringLiteral("rows"), QVariant::fromValue(QList<Record>())},
                  {QStringLiteral("total"), 0}};
 
-    constexpr int kLimit = 10000;
+    // Every record of the period, selected by the store: a report is never cut to the newest rows.
+    using Ledger = DatabaseManager::ReportLedger;
     QList<Record> rows;
     bool money = true;
     if (type == QStringLiteral("Доходы")) {
-        for (const Record& r : db_.get_incomes(start, end, QVariant(), QString(), kLimit))
-            rows << money_row(r, QStringLiteral("income_type"), true);
+        rows = db_.get_report_rows(Ledger::Incomes, start, end);
     } else if (type == QStringLiteral("Расходы")) {
-        for (const Record& r : db_.get_expenses(start, end, QVariant(), QString(), kLimit))
-            rows << money_row(r, QStringLiteral("category"), true);
+        rows = db_.get_report_rows(Ledger::Expenses, start, end);
     } else if (type == QStringLiteral("Налоги")) {
-        for (const Record& r : db_.get_taxes(start, end, kLimit))
-            rows << money_row(r, QStringLiteral("tax_type"), false);
+        rows = db_.get_report_rows(Ledger::Taxes, start, end);
     } else if (type == QStringLiteral("Инфраструктура")) {
-        for (const Record& r : db_.get_infrastructure_expenses(start, end, QString(), QVariant(), kLimit))
-            rows << money_row(r, QStringLiteral("category_name"), false);
+        rows = db_.get_report_rows(Ledger::Infrastructure, start, end);
     } else {
         money = false;
         if (type == QStringLiteral("Транспортные средства")) {
@@ -232,21 +214,9 @@ Record ReportDialog::collect_data() const
                     {QStringLiteral("license_expiry"), r.value(QStringLiteral("license_expiry_date"))},
                     {QStringLiteral("medical_expiry"), r.value(QStringLiteral("medical_certificate_expiry"))}};
         } else if (type == QStringLiteral("Техобслуживание")) {
-            // The log's newest records of all dates; the period is applied here, on the Date texts.
-            for (const Record& r : db_.get_maintenance(QVariant(), QVariant(), kLimit)) {
-                if (in_period(r, start, end))
-                    rows << copy_fields(r,
-                                        {QStringLiteral("date"), QStringLiteral("license_plate"),
-                                         QStringLiteral("work_type"), QStringLiteral("mileage"),
-                                         QStringLiteral("work_cost"), QStringLiteral("parts_cost")});
-            }
+            rows = db_.get_report_rows(Ledger::Maintenance, start, end);
         } else if (type == QStringLiteral("Замена масла")) {
-            for (const Record& r : db_.get_oil_changes(QVariant(), kLimit)) {
-                if (in_period(r, start, end))
-                    rows << copy_fields(r,
-                                        {QStringLiteral("date"), QStringLiteral("license_plate"),
-                                         QStringLiteral("mileage"), QStringLiteral("next_change_km")});
-            }
+            rows = db_.get_report_rows(Ledger::OilChanges, start, end);
         }
     }
 
@@ -298,10 +268,8 @@ void ReportDialog::export_report()
         ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Нет данных за выбранный период"));
         return;
     }
-    const QString proposed
-        = QStringLiteral("отчёт_%1_%2.pdf").arg(data.text(QStringLiteral("type")), data.text(QStringLiteral("start")));
-    const QString path
-        = ui::get_save_file_name(this, QStringLiteral("Сохранить PDF"), proposed, QStringLiteral("PDF Files (*.pdf)"));
+    const QString path = save_location::ask(this, QStringLiteral("Сохранить PDF"), pdf_reports::report_file_name(data),
+                                            QStringLiteral("PDF Files (*.pdf)"), QStringLiteral(".pdf"));
     if (path.isEmpty())
         return;
     try {

@@ -88,6 +88,23 @@ void MaintenanceDialog::load_record()
     notes_edit_->setPlainText(record->text(QStringLiteral("notes")));
 }
 
+void MaintenanceDialog::prefill(const Record& fields)
+{
+    if (fields.contains(QStringLiteral("vehicle_id")))
+        record_tab::select_by_data(vehicle_combo_, fields.value(QStringLiteral("vehicle_id")));
+    if (fields.contains(QStringLiteral("date")))
+        dialog_form::set_date_from_text(date_edit_, fields.text(QStringLiteral("date")));
+    if (fields.contains(QStringLiteral("mileage")))
+        mileage_spin_->setValue(
+            static_cast<int>(qBound<qint64>(0, fields.integer(QStringLiteral("mileage")), mileage_spin_->maximum())));
+    if (fields.contains(QStringLiteral("work_type")))
+        work_type_edit_->setText(fields.text(QStringLiteral("work_type")));
+    if (fields.contains(QStringLiteral("executor")))
+        executor_edit_->setText(fields.text(QStringLiteral("executor")));
+    if (fields.contains(QStringLiteral("notes")))
+        notes_edit_->setPlainText(fields.text(QStringLiteral("notes")));
+}
+
 void MaintenanceDialog::accept()
 {
     const QVariant vehicle_id = record_tab::current_data(vehicle_combo_);

@@ -3,6 +3,8 @@
 
 #include "app/base_dialog.h"
 
+#include "store/record.h"
+
 #include <optional>
 
 class DatabaseManager;
@@ -20,6 +22,10 @@ public:
     // Reads the active vehicles and, with an id, the record; a store failure there is thrown to the caller.
     MaintenanceDialog(DatabaseManager* db, QWidget* parent = nullptr,
                       std::optional<qint64> maintenance_id = std::nullopt);
+
+    // Fills the form of a new record from the map: vehicle_id, date ("yyyy-MM-dd"), mileage, work_type,
+    // executor, notes; a key left out keeps its default, a vehicle not in the list keeps "Выберите ТС *".
+    void prefill(const Record& fields);
 
 public slots:
     // Checks the input rule by rule, then saves; the dialog stays open on any failure.

@@ -2,6 +2,7 @@
 #include "app/formatters.h"
 #include "app/main_window.h"
 #include "app/record_tab.h"
+#include "app/ui_seams.h"
 #include "service/maintenance_dialog.h"
 #include "store/database_manager.h"
 
@@ -114,6 +115,18 @@ record_tab::Actions maintenance_actions(MainWindow* window, QTableWidget* table)
 void MainWindow::add_maintenance()
 {
     maintenance_actions(this, maintenance_table).add();
+}
+
+bool MainWindow::add_maintenance_prefilled(const Record& fields)
+{
+    MaintenanceDialog dialog(db, this);
+    dialog.prefill(fields);
+    if (ui::exec_dialog(dialog) != QDialog::Accepted)
+        return false;
+    refresh_maintenance();
+    update_overview_stats();
+    show_status(QStringLiteral("ТО добавлено"));
+    return true;
 }
 
 void MainWindow::edit_maintenance()

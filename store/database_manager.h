@@ -217,6 +217,15 @@ public:
     // "Все категории", then the distinct first words of the item names in code-point order.
     QStringList get_equipment_categories() const;
 
+    // ---- report rows ----
+    // The rows of a PDF report: every record dated within the period (both bounds included; an empty
+    // bound leaves it out), newest first, with no row limit, in the fields the report draws.
+    enum class ReportLedger { Incomes, Expenses, Taxes, Infrastructure, Maintenance, OilChanges };
+    // Money ledgers: date, category (income_type, category, tax_type or the article's name), vehicle
+    // (the plate; empty for taxes and infrastructure) and amount. Maintenance: date, license_plate,
+    // work_type, mileage, work_cost, parts_cost. Oil changes: date, license_plate, mileage, next_change_km.
+    QList<Record> get_report_rows(ReportLedger ledger, const QString& start_date, const QString& end_date) const;
+
     // ---- office tools ----
     // The company's requisites: the first row of company_info, or an empty map before the first save.
     Record get_company_info() const;

@@ -2,6 +2,7 @@
 // the four input validators, the clickable label, the base dialog and the record tabs' actions.
 #include "app/base_dialog.h"
 #include "app/clickable_label.h"
+#include "app/date_field.h"
 #include "app/formatters.h"
 #include "app/main_window.h"
 #include "app/record_tab.h"
@@ -14,6 +15,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QVBoxLayout>
 #include <QWhatsThis>
 #include <QtTest>
 
@@ -54,6 +56,9 @@ private slots:
     void validators_data();
     void validators();
     void typing_into_fields();
+    void typing_a_date_data();
+    void typing_a_date();
+    void tab_leaves_the_date_field();
     void clickable_label();
     void base_dialog_help();
     void record_actions_order_and_refusals();
@@ -328,6 +333,89 @@ void AppSharedTest::typing_into_fields()
     phone.setValidator(new PhoneValidator(&phone));
     type_text(&phone, "+7 (999) 123-45-678");
     QCOMPARE(phone.text(), QString("+7 (999) 123-45-67"));
+}
+
+namespace {
+// A form of three fields as a dialog has them: a line, the date, a line. The window is active, so the
+// keys go where focus goes, as they do for a user.
+struct DateForm
+{
+    QWidget window;
+    QLineEdit* before;
+    DateField* date;
+    QLineEdit* after;
+
+    explicit DateForm(const QDate& start)
+    {
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        before = new QLineEdit(&window);
+        date = new DateField(start, &window);
+        after = new QLineEdit(&window);
+        auto* layout = new QVBoxLayout(&window);
+        for (QWidget* w : {static_cast<QWidget*>(before), static_cast<QWidget*>(date), static_cast<QWidget*>(after)})
+            layout->addWidget(w);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        before->setFocus();
+    }
+};
+} // namespace
+
+void AppSharedTest::typing_a_date_data()
+{
+    QTest::addColumn<QDate>("shown");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("stored");
+
+    const QDate today(2026, 12, 21);
+    QTest::newRow("with dots") << today << "01.11.2026" << QDate(2026, 11, 1);
+    QTest::newRow("digits only") << today << "01112026" << QDate(2026, 11, 1);
+    QTest::newRow("one-digit day and month") << today << "1.2.2025" << QDate(2025, 2, 1);
+    QTest::newRow("one-digit day, two-digit month") << today << "5.11.2026" << QDate(2026, 11, 5);
+    QTest::newRow("end of the month before") << today << "30.11.2026" << QDate(2026, 11, 30);
+    QTest::newRow("slashes") << today << "21/12/2026" << QDate(2026, 12, 21);
+    QTest::newRow("a later year") << QDate(2026, 3, 15) << "15.03.2027" << QDate(2027, 3, 15);
+    QTest::newRow("31st typed while a 30-day month shows")
+        << QDate(2026, 11, 21) << "31.12.2025" << QDate(2025, 12, 31);
+    QTest::newRow("29 February of a leap year, typed in a common one")
+        << QDate(2026, 2, 10) << "29.02.2028" << QDate(2028, 2, 29);
+    QTest::newRow("31st in a month without it stays cut") << QDate(2026, 12, 21) << "31.04.2026" << QDate(2026, 4, 30);
+}
+
+// The keys a clerk types, from Tab into the field to Tab out of it, and the date the field then holds.
+void AppSharedTest::typing_a_date()
+{
+    QFETCH(QDate, shown);
+    QFETCH(QString, typed);
+    QFETCH(QDate, stored);
+
+    DateForm form(shown);
+    QTest::keyClick(form.before, Qt::Key_Tab);
+    QVERIFY(form.date->hasFocus());
+    for (const QChar ch : typed)
+        QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form.after);
+    QCOMPARE(form.date->date(), stored);
+}
+
+void AppSharedTest::tab_leaves_the_date_field()
+{
+    DateForm form(QDate(2026, 12, 21));
+    form.after->setFocus();
+    QTest::keyClick(form.after, Qt::Key_Backtab);
+    QVERIFY(form.date->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), form.before);
+    QCOMPARE(form.date->date(), QDate(2026, 12, 21));
+    QVERIFY(form.date->calendarPopup());
+
+    // Coming back with Shift+Tab, typing starts at the day all the same.
+    form.after->setFocus();
+    QTest::keyClick(form.after, Qt::Key_Backtab);
+    QTest::keyClicks(QApplication::focusWidget(), "0302");
+    QCOMPARE(form.date->date(), QDate(2026, 2, 3));
 }
 
 void AppSharedTest::clickable_label()

@@ -55,10 +55,22 @@ QList<Record> money_rows(int n)
     return rows;
 }
 
+// The texts of a page in reading order without its page number and its period line.
+QStringList content(const PdfPage& page)
+{
+    static const QRegularExpression page_number("^Стр\\. \\d+ из \\d+$");
+    QStringList out;
+    for (const QString& text : page.texts()) {
+        if (!page_number.match(text).hasMatch() && !text.startsWith("Период: "))
+            out << text;
+    }
+    return out;
+}
+
 // The texts of a first page below its three header lines, in reading order.
 QStringList body_texts(const PdfPage& page)
 {
-    return QStringList(page.texts().mid(3));
+    return QStringList(content(page).mid(3));
 }
 
 bool near(double a, double b)
@@ -75,6 +87,71 @@ int money_rows_on(const PdfPage& page)
             ++n;
     }
     return n;
+}
+
+// Rows of every report body at the longest lengths the program allows: a 1 999 999 km truck beside a
+// 9 999 999 km one, 40-character names, 25-character categories and more, the largest amounts, wide letters.
+QList<Record> worst_case_rows(const QString& type, int n)
+{
+    const QString name40 = "Шереметьевский-Жуковский Щукин Шамильевич"; // 41, cut at 40
+    const QString wide = "ЖЩШЮЖЩШЮЖЩШЮЖЩШЮЖЩШЮЖЩШЮЖЩШЮЖЩШЮЖЩШЮЖЩШЮ";
+    QList<Record> rows;
+    for (int i = 0; i < n; ++i) {
+        const QString date = i % 2 ? "2024-12-31" : "2025-03-14";
+        if (type == "Транспортные средства")
+            rows << Record {{"license_plate", "Ж999ЖЖ799"},
+                            {"brand", wide},
+                            {"model", wide},
+                            {"current_mileage", i % 2 ? 9999999 : 1999999},
+                            {"driver_name", name40}};
+        else if (type == "Водители")
+            rows << Record {{"full_name", name40},
+                            {"phone", "+7 (999) 999-99-99"},
+                            {"license", "99 ЖЖ 999999 ЖЩШЮЖЩШЮ"},
+                            {"license_expiry", "2026-05-01"},
+                            {"medical_expiry", "2025-12-31"}};
+        else if (type == "Техобслуживание")
+            rows << Record {{"date", date},       {"license_plate", "Ж999ЖЖ799"}, {"work_type", wide},
+                            {"mileage", 9999999}, {"work_cost", 1000000.0},       {"parts_cost", 1000000.0}};
+        else if (type == "Замена масла")
+            rows << Record {
+                {"date", date}, {"license_plate", "Ж999ЖЖ799"}, {"mileage", 9999999}, {"next_change_km", 200000}};
+        else if (type == "Плотность заказов")
+            rows << Record {{"Показатель", wide}, {"Значение", wide}, {"Норма", wide}};
+        else if (type == "Калькулятор рейса" || type == "Тактический планировщик")
+            rows << Record {{"Параметр", i == 1 ? "ВЫГОДНЕЕ" : i == 2 ? "Время в пути" : wide}, {"Значение", wide}};
+        else
+            rows << money_row(date, i % 3 ? wide.left(25) : wide.left(30) + QString::number(i % 5), "Ж999ЖЖ799",
+                              10000000.0);
+    }
+    return rows;
+}
+
+// Texts of a page that overprint each other: two character boxes that share more than a sliver of area.
+QStringList overprints(const PdfPage& page)
+{
+    QStringList found;
+    const QList<PdfCharBox>& boxes = page.boxes;
+    constexpr double kSliver = 0.5;
+    for (int i = 0; i < boxes.size(); ++i) {
+        const PdfCharBox& a = boxes[i];
+        // A pictogram without a glyph in the report fonts is drawn however the writer draws it.
+        if (a.c == ' ' || a.c == 0xFFFD)
+            continue;
+        for (int j = i + 1; j < boxes.size(); ++j) {
+            const PdfCharBox& b = boxes[j];
+            if (b.c == ' ' || b.c == 0xFFFD)
+                continue;
+            const double across = std::min(a.right, b.right) - std::max(a.left, b.left);
+            const double down = std::min(a.top, b.top) - std::max(a.bottom, b.bottom);
+            if (across > kSliver && down > kSliver)
+                found << QString("'%1' and '%2' at %3, %4")
+                             .arg(QString::fromUcs4(&a.c, 1), QString::fromUcs4(&b.c, 1))
+                             .arg(a.left)
+                             .arg(a.bottom);
+        }
+    }
+    return found;
 }
 
 QString pdffonts(const QString& path)
@@ -126,7 +203,9 @@ private:
     QTemporaryDir out;
     QString draw_to_file(const Record& data, const QString& name = "report.pdf")
     {
-        const QString path = out.filePath(QString(QTest::currentTestFunction()) + "-" + name);
+        const QString tag = QString(QTest::currentDataTag()).replace(' ', '_');
+        const QString path
+            = out.filePath(QString(QTest::currentTestFunction()) + (tag.isEmpty() ? "" : "-" + tag) + "-" + name);
         pdf_reports::generate_pdf(data, path, home->db());
         return path;
     }
@@ -175,6 +254,10 @@ private slots:
     void fonts_embedded_and_subset();
     void fonts_missing_fall_back();
     void failed_report_keeps_the_old_file();
+    void no_text_overprints_data();
+    void no_text_overprints();
+    void period_line_years_and_page_numbers();
+    void long_company_name_stops_before_the_date();
 };
 
 void PdfLayoutTest::header_without_company_information()
@@ -201,7 +284,7 @@ void PdfLayoutTest::header_without_company_information()
     VERIFY_AT(page.find("Дата"), mm(20), kA4H - mm(45));
     const PdfTextRun* stamp = page.find("М.П.");
     VERIFY_RIGHT_AT(stamp, kA4W - mm(20), kA4H - mm(45) - mm(5) - mm(5) - mm(15));
-    QCOMPARE(page.texts().last(), QString("М.П."));
+    QCOMPARE(content(page).last(), QString("М.П."));
 }
 
 void PdfLayoutTest::header_with_company_short_name()
@@ -215,7 +298,7 @@ void PdfLayoutTest::header_with_company_short_name()
     VERIFY_AT(page.find("Иванов И. И."), mm(20), kA4H - mm(60) - mm(5));
     VERIFY_RIGHT_AT(page.find("М.П."), kA4W - mm(20), kA4H - mm(60));
     QCOMPARE(
-        page.texts(),
+        content(page),
         (QStringList {"ООО «Север-Транс»", "Дата: 14.03.2025", "Отчёт: Неизвестный отчёт", "М.П.", "Иванов И. И."}));
 
     // An empty short name draws nothing in the first line.
@@ -242,15 +325,17 @@ void PdfLayoutTest::money_rows_and_totals()
                            "03-01", "Аренда", "В456ОР99", "-50.50 ₽", //
                            "ИТОГО:", "1,234,517.39 ₽"}));
     const double header = kA4H - mm(45);
-    VERIFY_AT(page.find("Категория"), mm(50), header);
-    VERIFY_AT(page.find("ТС"), mm(100), header);
+    // The columns stand where their header stands; the amounts end at W - 30 mm.
+    VERIFY_AT(page.find("Дата"), mm(20), header);
+    VERIFY_AT(page.find("Аренда"), page.find("Категория")->left, header - mm(15));
+    VERIFY_AT(page.find("В456ОР99"), page.find("ТС")->left, header - mm(15));
     VERIFY_RIGHT_AT(page.find("Сумма"), kA4W - mm(30), header);
     QCOMPARE(page.find("Сумма")->font, QString("DejaVuSans-Bold"));
     VERIFY_AT(page.find("03-14"), mm(20), header - mm(5));
     VERIFY_RIGHT_AT(page.find("1,234,567.89 ₽"), kA4W - mm(30), header - mm(5));
     QCOMPARE(page.find("1,234,567.89 ₽")->font, QString("DejaVuSans"));
     VERIFY_RIGHT_AT(page.find("-50.50 ₽"), kA4W - mm(30), header - mm(15));
-    VERIFY_AT(page.find("ИТОГО:"), mm(100), header - mm(25));
+    VERIFY_AT(page.find("ИТОГО:"), page.find("ТС")->left, header - mm(25));
     VERIFY_RIGHT_AT(page.find("1,234,517.39 ₽"), kA4W - mm(30), header - mm(25));
     QVERIFY(near(page.find("ИТОГО:")->size, 12));
     QCOMPARE(page.find("ИТОГО:")->font, QString("DejaVuSans-Bold"));
@@ -316,8 +401,10 @@ void PdfLayoutTest::hundred_rows_on_three_pages()
     }
     // The last row of a full page stands at or above the 20 mm margin.
     double lowest = kA4H;
-    for (const PdfTextRun& run : pdf.pages[1].runs)
-        lowest = std::min(lowest, run.baseline);
+    for (const PdfTextRun& run : pdf.pages[1].runs) {
+        if (!run.text.startsWith("Стр. "))
+            lowest = std::min(lowest, run.baseline);
+    }
     QVERIFY(lowest >= mm(20) - kTolerance);
 }
 
@@ -326,35 +413,40 @@ void PdfLayoutTest::totals_and_signature_only_when_asked()
     home->db().save_company_info({{"short_name", "Север"}, {"director", "Петров П. П."}});
     const QList<Record> rows {money_row("2025-03-14", "Фрахт", "", 10)};
     const PdfPage plain = draw(report("Налоги", rows)).pages.value(0);
-    QCOMPARE(plain.texts().last(), QString("10.00 ₽"));
+    QCOMPARE(content(plain).last(), QString("10.00 ₽"));
     QVERIFY(!plain.find("ИТОГО:") && !plain.find("М.П.") && !plain.find("Петров П. П."));
 
     const PdfPage both = draw(report("Налоги", rows, {{"show_totals", true}, {"signature", true}})).pages.value(0);
     const double totals = kA4H - mm(60);
-    VERIFY_AT(both.find("ИТОГО:"), mm(100), totals);
+    VERIFY_AT(both.find("ИТОГО:"), both.find("ТС")->left, totals);
     VERIFY_RIGHT_AT(both.find("М.П."), kA4W - mm(20), totals - mm(15));
     VERIFY_AT(both.find("Петров П. П."), mm(20), totals - mm(20));
 }
 
 void PdfLayoutTest::closing_lines_never_below_the_margin()
 {
-    // 46 rows fill the first page: the totals line opens the second page, the signature follows it there.
-    PdfText pdf = draw(report("Доходы", money_rows(46), {{"show_totals", true}, {"signature", true}}));
-    QCOMPARE(pdf.pages.size(), 2);
-    QCOMPARE(money_rows_on(pdf.pages[0]), 46);
-    QCOMPARE(pdf.pages[1].texts(), (QStringList {"ИТОГО:", "4,600.00 ₽", "М.П."}));
-    VERIFY_AT(pdf.pages[1].find("ИТОГО:"), mm(100), kA4H - mm(20));
-    VERIFY_RIGHT_AT(pdf.pages[1].find("М.П."), kA4W - mm(20), kA4H - mm(35));
+    // 40 rows leave room for the totals line and the signature block below them on the first page.
+    PdfText pdf = draw(report("Доходы", money_rows(40), {{"show_totals", true}, {"signature", true}}));
+    QCOMPARE(pdf.pages.size(), 1);
+    QVERIFY(pdf.pages[0].find("ИТОГО:") && pdf.pages[0].find("М.П."));
 
-    // 43 rows leave room for the totals line but not for the signature block below it.
-    pdf = draw(report("Доходы", money_rows(43), {{"show_totals", true}, {"signature", true}}));
-    QCOMPARE(pdf.pages.size(), 2);
-    QVERIFY(pdf.pages[0].find("ИТОГО:"));
-    QCOMPARE(pdf.pages[1].texts(), QStringList {"М.П."});
-    VERIFY_RIGHT_AT(pdf.pages[1].find("М.П."), kA4W - mm(20), kA4H - mm(20));
+    // 43 and 46 rows do not: the totals line and the signature go together to a second page, which
+    // carries the page header; the block begins where the body began on the first page.
+    for (const int rows : {43, 46}) {
+        pdf = draw(report("Доходы", money_rows(rows), {{"show_totals", true}, {"signature", true}}));
+        QCOMPARE(pdf.pages.size(), 2);
+        QCOMPARE(money_rows_on(pdf.pages[0]), rows);
+        QCOMPARE(content(pdf.pages[1]),
+                 (QStringList {"Корвелла", "Дата: 14.03.2025", "Отчёт: Доходы", "ИТОГО:",
+                               QString("%1.00 ₽").arg(QString::number(rows * 100).insert(1, ',')), "М.П."}));
+        QVERIFY(pdf.pages[1].find("Период: 01.03.2025 — 31.03.2025"));
+        QVERIFY(near(pdf.pages[1].find("ИТОГО:")->baseline, kA4H - mm(45)));
+        VERIFY_RIGHT_AT(pdf.pages[1].find("М.П."), kA4W - mm(20), kA4H - mm(60));
+        QVERIFY(pdf.pages[1].find("Стр. 2 из 2"));
+    }
     for (const PdfPage& page : pdf.pages) {
         for (const PdfTextRun& run : page.runs)
-            QVERIFY2(run.baseline >= mm(15) - kTolerance, qPrintable(run.text));
+            QVERIFY2(run.text.startsWith("Стр. ") || run.baseline >= mm(15) - kTolerance, qPrintable(run.text));
     }
 }
 
@@ -376,8 +468,27 @@ void PdfLayoutTest::group_by_category_keeps_order_and_totals()
     const PdfPage grouped
         = draw(report("Доходы", rows, {{"show_totals", true}, {"group_by_cat", true}})).pages.value(0);
     QCOMPARE(dates(grouped), (QStringList {"03-20", "03-18", "03-19", "03-17", "03-16"}));
-    QVERIFY(grouped.find("31.00 ₽"));
-    QCOMPARE(grouped.find("ИТОГО:")->baseline, plain.find("ИТОГО:")->baseline);
+    // Each category under its heading, closed by its subtotal; the report's total stays.
+    QCOMPARE(body_texts(grouped), (QStringList {"Дата",      "Категория", "ТС",
+                                                "Сумма",     "Фрахт",     "03-20",
+                                                "Фрахт",     "1.00 ₽",  "03-18",
+                                                "Фрахт",     "4.00 ₽",  "Итого по категории:",
+                                                "5.00 ₽",  "Аренда",    "03-19",
+                                                "Аренда",    "2.00 ₽",  "03-17",
+                                                "Аренда",    "8.00 ₽",  "Итого по категории:",
+                                                "10.00 ₽", "Прочее",    "03-16",
+                                                "Прочее",    "16.00 ₽", "Итого по категории:",
+                                                "16.00 ₽", "ИТОГО:",    "31.00 ₽"}));
+    QCOMPARE(grouped.find("Фрахт")->font, QString("DejaVuSans-Bold"));
+    QVERIFY(near(grouped.find("ИТОГО:")->baseline, kA4H - mm(45) - mm(5 * 13)));
+
+    // A group that goes on over a page break names itself again on the next page.
+    QList<Record> long_group;
+    for (int i = 0; i < 60; ++i)
+        long_group << money_row("2025-03-14", "Фрахт", "", 1);
+    const PdfText pages = draw(report("Доходы", long_group, {{"group_by_cat", true}}));
+    QCOMPARE(pages.pages.size(), 2);
+    QCOMPARE(content(pages.pages[1]).mid(4, 1), QStringList {"Фрахт (продолжение)"});
 }
 
 void PdfLayoutTest::vehicle_and_driver_lists()
@@ -399,9 +510,9 @@ void PdfLayoutTest::vehicle_and_driver_lists()
                            "А123ВС77", "Mercedes-Benz A...", "1845", "123 456 км", //
                            "В456ОР99", "КАМАЗ", "54901", "Сидоров Алексей Викт...", "Всего ТС: 2"}));
     const double row = kA4H - mm(50);
-    VERIFY_AT(page.find("Mercedes-Benz A..."), mm(60), row);
-    VERIFY_AT(page.find("1845"), mm(100), row);
-    VERIFY_AT(page.find("123 456 км"), mm(140), row);
+    VERIFY_AT(page.find("Mercedes-Benz A..."), page.find("Марка")->left, row);
+    VERIFY_AT(page.find("1845"), page.find("Модель")->left, row);
+    VERIFY_AT(page.find("123 456 км"), page.find("Пробег")->left, row);
     VERIFY_RIGHT_AT(page.find("Сидоров Алексей Викт..."), kA4W - mm(30), row - mm(5));
     QVERIFY(near(page.find("А123ВС77")->size, 9));
     VERIFY_AT(page.find("Всего ТС: 2"), mm(20), row - mm(15));
@@ -417,9 +528,9 @@ void PdfLayoutTest::vehicle_and_driver_lists()
              (QStringList {"ФИО", "Телефон", "ВУ", "Срок ВУ", "Медсправка", "Сидоров Алексей Викторович",
                            "+7 (999) 123-45-67", "77 АВ 123456", "2026-05-01", "2025-12-31", "Всего водителей: 7"}));
     const double landscape_row = kA4W - mm(50);
-    VERIFY_AT(page.find("+7 (999) 123-45-67"), mm(90), landscape_row);
-    VERIFY_AT(page.find("77 АВ 123456"), mm(130), landscape_row);
-    VERIFY_AT(page.find("2026-05-01"), mm(160), landscape_row);
+    VERIFY_AT(page.find("+7 (999) 123-45-67"), page.find("Телефон")->left, landscape_row);
+    VERIFY_AT(page.find("77 АВ 123456"), page.find("ВУ")->left, landscape_row);
+    VERIFY_AT(page.find("2026-05-01"), page.find("Срок ВУ")->left, landscape_row);
     VERIFY_RIGHT_AT(page.find("2025-12-31"), kA4H - mm(20), landscape_row);
 }
 
@@ -440,13 +551,13 @@ void PdfLayoutTest::maintenance_and_oil_change_lists()
     PdfPage page = draw(report("Техобслуживание", maintenance, {{"show_totals", true}})).pages.value(0);
     QCOMPARE(body_texts(page),
              (QStringList {"Дата", "ТС", "Вид работ", "Пробег", "Работы", "Запчасти", //
-                           "2025-03-14", "А123ВС77", "Замена тормозных к...", "150 000 км", "2,500.00 ₽",
+                           "2025-03-14", "А123ВС77", "Замена тормозных коло…", "150 000 км", "2,500.00 ₽",
                            "7,300.50 ₽", //
                            "2024-12-30", "В456ОР99", "ТО-2", "1,000.00 ₽", "0.00 ₽", "ИТОГО:", "10,800.50 ₽"}));
     const double row = kA4H - mm(50);
-    VERIFY_AT(page.find("Замена тормозных к..."), mm(63), row);
-    VERIFY_AT(page.find("150 000 км"), mm(106), row);
-    VERIFY_RIGHT_AT(page.find("2,500.00 ₽"), kA4W - mm(48), row);
+    VERIFY_AT(page.find("Замена тормозных коло…"), page.find("Вид работ")->left, row);
+    VERIFY_AT(page.find("150 000 км"), page.find("Пробег")->left, row);
+    VERIFY_RIGHT_AT(page.find("2,500.00 ₽"), page.find("Работы")->right, row);
     VERIFY_RIGHT_AT(page.find("7,300.50 ₽"), kA4W - mm(20), row);
     VERIFY_RIGHT_AT(page.find("10,800.50 ₽"), kA4W - mm(20), row - mm(15));
 
@@ -459,7 +570,7 @@ void PdfLayoutTest::maintenance_and_oil_change_lists()
     VERIFY_RIGHT_AT(page.find("188 000 км"), kA4W - mm(20), row);
     // Without totals asked, neither list draws its closing line.
     page = draw(report("Замена масла", oil)).pages.value(0);
-    QCOMPARE(page.texts().last(), QString("188 000 км"));
+    QCOMPARE(content(page).last(), QString("188 000 км"));
 }
 
 void PdfLayoutTest::bodies_no_screen_produces()
@@ -470,7 +581,7 @@ void PdfLayoutTest::bodies_no_screen_produces()
     QCOMPARE(
         body_texts(page),
         (QStringList {"Показатель", "Значение", "Норма", "Средняя загрузка автопарка за", "Загрузка", "87.5", "≥ 80"}));
-    VERIFY_AT(page.find("87.5"), mm(80), kA4H - mm(55));
+    VERIFY_AT(page.find("87.5"), page.find("Значение")->left, kA4H - mm(55));
     VERIFY_RIGHT_AT(page.find("≥ 80"), kA4W - mm(30), kA4H - mm(55));
 
     const QList<Record> trip {Record {{"Параметр", "Расстояние"}, {"Значение", "1200 км"}},
@@ -628,6 +739,101 @@ void PdfLayoutTest::failed_report_keeps_the_old_file()
     } catch (const std::exception& e) {
         QVERIFY2(QString::fromUtf8(e.what()).contains(blocked), e.what());
     }
+}
+
+void PdfLayoutTest::no_text_overprints_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("landscape");
+    QTest::addColumn<bool>("grouped");
+    const QStringList types {"Доходы",
+                             "Инфраструктура",
+                             "Транспортные средства",
+                             "Водители",
+                             "Техобслуживание",
+                             "Замена масла",
+                             "Плотность заказов",
+                             "Калькулятор рейса",
+                             "Тактический планировщик"};
+    for (const QString& type : types) {
+        for (const bool landscape : {false, true}) {
+            const QString orientation = landscape ? "landscape" : "portrait";
+            QTest::newRow(qPrintable(type + " " + orientation)) << type << landscape << false;
+        }
+    }
+    QTest::newRow("Доходы grouped portrait") << "Доходы" << false << true;
+    QTest::newRow("Расходы grouped landscape") << "Расходы" << true << true;
+}
+
+void PdfLayoutTest::no_text_overprints()
+{
+    QFETCH(QString, type);
+    QFETCH(bool, landscape);
+    QFETCH(bool, grouped);
+    home->db().save_company_info({{"short_name", "ООО «Северо-Западная транспортно-экспедиционная компания»"},
+                                  {"director", "Шереметьевский-Жуковский Щукин Шамильевич"}});
+    // Enough rows to fill the first page and move the closing lines to the next one.
+    Record data = report(type, worst_case_rows(type, landscape ? 27 : 45),
+                         {{"show_totals", true},
+                          {"signature", true},
+                          {"landscape", landscape},
+                          {"group_by_cat", grouped},
+                          {"start", "2024-12-01"},
+                          {"end", "2025-03-31"}});
+    const PdfText pdf = draw(data);
+    QVERIFY(pdf.error.isEmpty());
+    QVERIFY(pdf.pages.size() >= 2);
+    for (int p = 0; p < pdf.pages.size(); ++p) {
+        const PdfPage& page = pdf.pages[p];
+        const QStringList found = overprints(page);
+        QVERIFY2(found.isEmpty(), qPrintable(QString("page %1: %2").arg(p + 1).arg(found.mid(0, 5).join("; "))));
+        // Nothing runs off the page either.
+        for (const PdfCharBox& box : page.boxes)
+            QVERIFY2(box.c == 0xFFFD
+                         || (box.left >= mm(20) - kTolerance && box.right <= page.size.width() - mm(20) + kTolerance),
+                     qPrintable(QString::fromUcs4(&box.c, 1) + QString(" at %1").arg(box.left)));
+    }
+}
+
+void PdfLayoutTest::period_line_years_and_page_numbers()
+{
+    // One calendar year: the period under the title, dates without their year, every page numbered.
+    PdfText pdf = draw(report("Доходы", money_rows(100)));
+    QCOMPARE(pdf.pages.size(), 3);
+    const PdfTextRun* period = pdf.pages[0].find("Период: 01.03.2025 — 31.03.2025");
+    VERIFY_AT(period, mm(20), kA4H - mm(37));
+    QVERIFY(pdf.pages[0].find("03-14"));
+    for (int p = 0; p < 3; ++p)
+        VERIFY_RIGHT_AT(pdf.pages[p].find(QString("Стр. %1 из 3").arg(p + 1)), kA4W - mm(20), mm(10));
+
+    // A period over two years shows the year in every date.
+    QList<Record> rows {money_row("2025-01-05", "Фрахт", "", 1), money_row("2024-12-28", "Фрахт", "", 2)};
+    pdf = draw(report("Расходы", rows, {{"start", "2024-12-01"}, {"end", "2025-01-31"}}));
+    QVERIFY(pdf.pages[0].find("Период: 01.12.2024 — 31.01.2025"));
+    QVERIFY(pdf.pages[0].find("2025-01-05") && pdf.pages[0].find("2024-12-28"));
+    QVERIFY(pdf.pages[0].find("Стр. 1 из 1"));
+
+    // The lists of the fleet have no period.
+    pdf = draw(report("Водители", {Record {{"full_name", "Иванов"}}}));
+    for (const QString& text : pdf.pages[0].texts())
+        QVERIFY2(!text.startsWith("Период"), qPrintable(text));
+}
+
+void PdfLayoutTest::long_company_name_stops_before_the_date()
+{
+    const QString name = "ООО «Северо-Западная транспортно-экспедиционная компания»";
+    home->db().save_company_info({{"short_name", name}});
+    const PdfPage page = draw(report("Доходы", money_rows(1))).pages.value(0);
+    const PdfTextRun* date = page.find("Дата: 14.03.2025");
+    QVERIFY(date);
+    const PdfTextRun* company = nullptr;
+    for (const PdfTextRun& run : page.runs) {
+        if (run.text.startsWith("ООО «Северо-Западная"))
+            company = &run;
+    }
+    QVERIFY(company);
+    QVERIFY2(company->text.endsWith("…") && company->text.size() < name.size(), qPrintable(company->text));
+    QVERIFY(company->right < date->left - mm(5));
 }
 
 QObject* make_pdf_layout_test()

@@ -474,7 +474,10 @@ void UiBackupsTest::window_lists_checks_and_makes_copies()
     QCOMPARE(first.names,
              (QStringList {automatic, "korvella_backup_20250305_080000.db",
                            "korvella_before_restore_20250302_100000.db", "korvella_backup_20250301_140509.db"}));
-    const QString size = QString::number(QFileInfo(home.db_path()).size() / 1024.0, 'f', 1).replace('.', ',');
+    // The copy's own size: a plug-in that makes its tables at start-up has grown the database since.
+    const QString size
+        = QString::number(QFileInfo(backups + "/korvella_before_restore_20250302_100000.db").size() / 1024.0, 'f', 1)
+              .replace('.', ',');
     QCOMPARE(first.rows.at(0).mid(0, 2), (QStringList {"2025-03-10 09:00:00", "Автоматическая"}));
     QCOMPARE(first.rows.at(0).at(3), "✅ в порядке"); // checked when it was made
     QCOMPARE(first.rows.at(1), (QStringList {"2025-03-05 08:00:00", "Ручная", "100 Б", "не проверена"}));

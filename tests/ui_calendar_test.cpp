@@ -108,6 +108,7 @@ private slots:
     void day_list_holiday_first_then_notes();
     void keyboard_date_change_reloads_the_list();
     void add_edit_delete_notes();
+    void delete_after_a_reload_takes_only_the_picked_note();
     void blank_or_cancelled_input_changes_nothing();
     void refusals_data();
     void refusals();
@@ -248,8 +249,10 @@ void UiCalendarTest::add_edit_delete_notes()
     messages.answer_next(QMessageBox::No);
     click(dialog, "calendar_delete_note");
     QCOMPARE(messages.last().kind, ui::MessageKind::Warning);
-    QCOMPARE(messages.lines(), QStringList {"Подтверждение удаления: Вы уверены, что хотите удалить эту заметку?"});
+    QCOMPARE(messages.lines(),
+             QStringList {"Подтверждение удаления: Вы уверены, что хотите удалить эту заметку?\n\n«Позвонить в банк»"});
     QCOMPARE(messages.last().buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(messages.last().default_button, QMessageBox::No);
     QCOMPARE(db.get_calendar_notes("2026-03-10").size(), 1);
     list_of(dialog)->setCurrentRow(0);
     messages.answer_next(QMessageBox::Yes);
@@ -263,6 +266,49 @@ void UiCalendarTest::add_edit_delete_notes()
     click(dialog, "calendar_add_note");
     QCOMPARE(list_texts(dialog), (QStringList {"🎉 Международный женский день", "Цветы"}));
     QCOMPARE(input.unexpected(), 0);
+    QCOMPARE(input.pending(), 0);
+}
+
+// After an edit the list is filled anew; the toolkit then makes its first row current by itself (on focus),
+// framed but not selected. Delete must act on the note the user edited, or ask for a choice.
+void UiCalendarTest::delete_after_a_reload_takes_only_the_picked_note()
+{
+    TestHome home;
+    DatabaseManager& db = home.db();
+    db.add_calendar_note("2026-03-10", "Старая");
+    clock_seam::set_fixed_now(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
+    CalendarDialog dialog(&db);
+    db.add_calendar_note("2026-03-10", "Новая");
+    {
+        // The newer note first, whatever second the two were stamped in.
+        Connection c(db.db_path());
+        c.exec("UPDATE calendar_notes SET created_at = '2000-01-01 00:00:00' WHERE note = 'Старая'");
+    }
+    dialog.load_notes();
+    QCOMPARE(list_texts(dialog), (QStringList {"Новая", "Старая"}));
+    MessageRecorder messages;
+    TextInputDriver input;
+
+    // Edit the second note: after the reload it is the current, selected one.
+    input.then(QString("Старая, исправленная"));
+    QListWidgetItem* older = list_of(dialog)->item(1);
+    list_of(dialog)->setCurrentItem(older);
+    emit list_of(dialog)->itemDoubleClicked(older);
+    QCOMPARE(list_of(dialog)->currentItem()->text(), QString("Старая, исправленная"));
+    QVERIFY(list_of(dialog)->currentItem()->isSelected());
+    messages.answer_next(QMessageBox::Yes);
+    click(dialog, "calendar_delete_note");
+    QVERIFY(messages.last().text.endsWith("«Старая, исправленная»"));
+    QCOMPARE(db.get_calendar_notes("2026-03-10").size(), 1);
+    QCOMPARE(db.get_calendar_notes("2026-03-10").first().text("note"), QString("Новая"));
+
+    // After the deletion nothing is picked; a row the toolkit made current by itself is not a choice.
+    QCOMPARE(list_of(dialog)->currentItem(), nullptr);
+    list_of(dialog)->selectionModel()->setCurrentIndex(list_of(dialog)->model()->index(0, 0),
+                                                       QItemSelectionModel::NoUpdate);
+    click(dialog, "calendar_delete_note");
+    QCOMPARE(messages.lines().last(), QString("Ошибка: Выберите заметку для удаления"));
+    QCOMPARE(db.get_calendar_notes("2026-03-10").size(), 1);
     QCOMPARE(input.pending(), 0);
 }
 

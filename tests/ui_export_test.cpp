@@ -2,10 +2,12 @@
 // message boxes, and read back by an independent reader (openpyxl, through xlsx_dump.py).
 #include "app/features.h"
 #include "app/main_window.h"
+#include "export/save_location.h"
 #include "export/xlsx_workbook.h"
 #include "store/clock.h"
 #include "store/connection.h"
 #include "store/database_manager.h"
+#include "store/user_folders.h"
 #include "support/test_home.h"
 #include "support/ui_driver.h"
 
@@ -178,7 +180,11 @@ class UiExportTest : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { EXCEL_AVAILABLE = true; }
+    void init()
+    {
+        EXCEL_AVAILABLE = true;
+        save_location::testing::forget_last_folder();
+    }
     void fixture_workbook();
     void empty_database();
     void summary_period_data();
@@ -188,6 +194,8 @@ private slots:
     void failed_export_keeps_existing_file_data();
     void failed_export_keeps_existing_file();
     void unavailable_writer_and_cancelled_dialog();
+    void texts_longer_than_a_cell_are_cut();
+    void save_dialog_folder_and_extension();
     void writer_cell_types_and_replacing();
 };
 
@@ -281,7 +289,9 @@ void UiExportTest::fixture_workbook()
     FileAnswer answer(path);
     trigger_export(window);
 
-    QCOMPARE(answer.asked(), QStringList {"Экспорт в Excel | "});
+    // The dialog opens in the user folder's exports with the day's name.
+    QCOMPARE(answer.asked(),
+             QStringList {"Экспорт в Excel | " + user_subfolder("exports") + "/korvella_2025-03-31.xlsx"});
     QCOMPARE(messages.lines(), QStringList {"Успех: Данные экспортированы в " + path});
     QCOMPARE(messages.last().kind, ui::MessageKind::Information);
     QCOMPARE(bytes_or_unreadable(db.db_path()), db_before);
@@ -426,14 +436,13 @@ void UiExportTest::failed_export_keeps_existing_file_data()
     // kind: how the export is made to fail; reason: a part of the text shown after "Ошибка при экспорте: ".
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
+    // The reason in Russian; the writer's own text goes to the log.
     QTest::newRow("the path is a folder") << "folder"
-                                          << "Error creating output xlsx file";
+                                          << "не удалось создать файл: по этому пути находится папка";
     QTest::newRow("the path lies under a plain file") << "under file"
-                                                      << "Error creating output xlsx file";
+                                                      << "не удалось создать файл: папка не существует";
     QTest::newRow("read-only folder") << "read-only"
-                                      << "Error creating output xlsx file";
-    QTest::newRow("a text over a cell's limit") << "long text"
-                                                << "32,767 characters";
+                                      << "не удалось создать файл: нет прав на запись в эту папку";
     QTest::newRow("a store query fails") << "store"
                                          << "no such table: maintenance";
 }
@@ -464,11 +473,6 @@ void UiExportTest::failed_export_keeps_existing_file()
         if (::geteuid() == 0)
             QSKIP("a read-only folder is writable for root");
         QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    } else if (kind == "long text") {
-        db.add_income({{"date", "2025-03-01"},
-                       {"income_type", "Перевозка груза"},
-                       {"amount", 100},
-                       {"description", QString(40000, QChar(u'ж'))}});
     } else if (kind == "store") {
         run_sql(db, "DROP TABLE maintenance");
     }
@@ -477,6 +481,11 @@ void UiExportTest::failed_export_keeps_existing_file()
 
     MessageRecorder messages;
     FileAnswer answer(path);
+    if (kind == "store")
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Экспорт в Excel .* не удался: no such table"));
+    else
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Экспорт в Excel .* не удался: Error creating output xlsx file"));
     trigger_export(window);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
@@ -493,7 +502,7 @@ void UiExportTest::failed_export_keeps_existing_file()
     QCOMPARE(bytes_or_unreadable(db.db_path()), db_before);
 
     // The program goes on: the next export to a good path succeeds.
-    if (kind != "store" && kind != "long text") {
+    if (kind != "store") {
         messages.clear();
         FileAnswer good(home.path() + "/good.xlsx");
         trigger_export(window);
@@ -519,6 +528,66 @@ void UiExportTest::unavailable_writer_and_cancelled_dialog()
     QCOMPARE(messages.lines(), QStringList {"Ошибка: Библиотека libxlsxwriter не установлена"});
     QCOMPARE(answer.asked(), QStringList());
     QVERIFY(!QFile::exists(home.path() + "/never.xlsx"));
+}
+
+void UiExportTest::texts_longer_than_a_cell_are_cut()
+{
+    TestHome home;
+    DatabaseManager& db = home.db();
+    clock_seam::set_fixed_now(QDateTime(QDate(2025, 3, 31), QTime(14, 5, 9)));
+    const qint64 truck = db.add_vehicle({{"license_plate", "А123ВС77"}, {"brand", "КАМАЗ"}, {"model", "5490"}});
+    // A maintenance note over the cell's limit, one exactly at it, and a description of pictograms over it.
+    db.add_maintenance(
+        {{"date", "2025-03-01"}, {"vehicle_id", truck}, {"work_type", "ТО-1"}, {"notes", QString(40000, QChar(u'ж'))}});
+    db.add_maintenance({{"date", "2025-02-01"},
+                        {"vehicle_id", truck},
+                        {"work_type", "ТО-2"},
+                        {"notes", QString(XlsxWorkbook::kMaxCellChars, QChar(u'ш'))}});
+    QString pictograms;
+    for (int i = 0; i < 40000; ++i)
+        pictograms += QString::fromUtf8("🚚");
+    db.add_income({{"date", "2025-03-01"}, {"income_type", "Фрахт"}, {"amount", 100}, {"description", pictograms}});
+    MainWindow window;
+    MessageRecorder messages;
+    const QString path = home.path() + "/long.xlsx";
+    FileAnswer answer(path);
+    trigger_export(window);
+    QCOMPARE(messages.lines(),
+             QStringList {"Успех: Данные экспортированы в " + path
+                          + "\n\nТекстов длиннее 32767 символов, сокращённых до размера ячейки: 2"});
+    const Workbook wb = read_workbook(path);
+    const QString note = wb.sheet("Техобслуживание").rows.at(3).at(7);
+    QCOMPARE(note.size(), XlsxWorkbook::kMaxCellChars);
+    QCOMPARE(note, QString(XlsxWorkbook::kMaxCellChars - 1, QChar(u'ж')) + "…");
+    QCOMPARE(wb.sheet("Техобслуживание").rows.at(4).at(7), QString(XlsxWorkbook::kMaxCellChars, QChar(u'ш')));
+    const QString description = wb.sheet("Доходы").rows.at(3).at(4);
+    QCOMPARE(description.toUcs4().size(), XlsxWorkbook::kMaxCellChars);
+    QVERIFY(description.endsWith(QString::fromUtf8("🚚…")));
+}
+
+void UiExportTest::save_dialog_folder_and_extension()
+{
+    TestHome home;
+    clock_seam::set_fixed_now(QDateTime(QDate(2025, 3, 31), QTime(14, 5, 9)));
+    MainWindow window;
+    MessageRecorder messages;
+    QTemporaryDir elsewhere;
+    // A name typed without an extension gets ".xlsx"; the next dialog opens in the folder chosen last.
+    {
+        FileAnswer answer(elsewhere.filePath("март"));
+        trigger_export(window);
+        QCOMPARE(answer.asked(),
+                 QStringList {"Экспорт в Excel | " + user_subfolder("exports") + "/korvella_2025-03-31.xlsx"});
+    }
+    QCOMPARE(messages.lines(), QStringList {"Успех: Данные экспортированы в " + elsewhere.filePath("март.xlsx")});
+    QVERIFY(QFile::exists(elsewhere.filePath("март.xlsx")));
+    {
+        FileAnswer answer(elsewhere.filePath("апрель.xls"));
+        trigger_export(window);
+        QCOMPARE(answer.asked(), QStringList {"Экспорт в Excel | " + elsewhere.filePath("korvella_2025-03-31.xlsx")});
+    }
+    QVERIFY(QFile::exists(elsewhere.filePath("апрель.xls"))); // an extension of the user's own stays
+    save_location::testing::forget_last_folder();
 }
 
 void UiExportTest::writer_cell_types_and_replacing()
@@ -572,8 +641,9 @@ void UiExportTest::writer_cell_types_and_replacing()
     try {
         bad.save(path);
         QFAIL("saved a workbook with a sheet name that has a slash");
-    } catch (const std::runtime_error& e) {
-        QVERIFY2(QString(e.what()).contains("invalid characters"), e.what());
+    } catch (const XlsxError& e) {
+        QCOMPARE(QString::fromUtf8(e.what()), QString("недопустимое имя листа"));
+        QVERIFY2(e.library_text().contains("invalid characters"), qPrintable(e.library_text()));
     }
     QCOMPARE(bytes_or_unreadable(path), written);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

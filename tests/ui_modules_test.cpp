@@ -155,7 +155,8 @@ void UiModulesTest::scanning_a_program_folder()
     // class-less modules make nothing; the failing on_install ran after its object was made.
     QCOMPARE(sorted(plugin_log(window)),
              (QStringList {"construct Alpha", "construct Installer", "construct twin_a", "construct twin_b",
-                           "install Installer"}));
+                           "install Installer", "started Installer"}));
+    QCOMPARE(plugin_log(window).last(), QString("started Installer")); // after every module was loaded
     QCOMPARE(sorted(entries(window.modules_menu)), (QStringList {"Альфа", "Двойник", "Двойник", "Установщик"}));
     QCOMPARE(window.module_manager->modules.size(), std::size_t(4));
 
@@ -164,7 +165,11 @@ void UiModulesTest::scanning_a_program_folder()
     QStringList expected = {
         prefix + broken + ": нет связи с сервером путевых листов",
         prefix + installer + ": не удалось подготовить шаблоны",
-        prefix + future + ": модуль собран для версии 2 интерфейса модулей, программа поддерживает версию 1",
+        "Ошибка модуля Установщик при запуске: журнал не прочитан",
+        prefix + future
+            + QStringLiteral(": модуль собран для версии %1 интерфейса модулей, программа поддерживает версию %2")
+                  .arg(korvella::plugin_api_version + 1)
+                  .arg(korvella::plugin_api_version),
         prefix + library + ": в модуле нет функции korvella_module_classes",
     };
     QStringList seen = console_;

@@ -28,7 +28,10 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -129,6 +132,7 @@ private slots:
     void backup_failure_leaves_nothing();
     void backup_never_writes_through_a_planted_link_data();
     void backup_never_writes_through_a_planted_link();
+    void backup_beside_a_writer_is_whole_or_refused();
     void calculator_missing();
     void calculator_started();
     void dates_read_in_russian();
@@ -559,6 +563,61 @@ void UiOfficeTest::backup_never_writes_through_a_planted_link()
     QVERIFY(!QFileInfo(copy).isSymLink());
     QCOMPARE(database_pages(copy), database_pages(db.db_path()));
     QCOMPARE(QFileInfo(copy).permissions(), QFileInfo(db.db_path()).permissions());
+}
+
+void UiOfficeTest::backup_beside_a_writer_is_whole_or_refused()
+{
+    // Another program saves incomes all the time, with a cache so small that its transactions write
+    // pages into the file before they commit. Every backup that says "Успех" is a whole database.
+    TestHome home;
+    auto& db = home.db();
+    MainWindow window;
+    std::atomic<bool> stop {false};
+    std::atomic<int> committed {0};
+    std::thread writer([&] {
+        sqlite3* other = nullptr;
+        sqlite3_open(db.db_path().toUtf8().constData(), &other);
+        sqlite3_busy_timeout(other, 5000);
+        sqlite3_exec(other, "PRAGMA cache_size = 1; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+        const std::string text(400, 'x');
+        while (!stop) {
+            sqlite3_exec(other, "BEGIN", nullptr, nullptr, nullptr);
+            bool ok = true;
+            for (int i = 0; i < 40 && ok; ++i) {
+                const std::string sql = "INSERT INTO incomes (date, income_type, amount, description) VALUES "
+                                        "('2025-03-01', 'Наработка ТС', 1000, '"
+                    + text + "')";
+                ok = sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+            }
+            if (ok && sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+                ++committed;
+            else
+                sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        sqlite3_close(other);
+    });
+    MessageRecorder messages;
+    int whole = 0;
+    QStringList torn;
+    const QDateTime start(QDate(2025, 3, 1), QTime(14, 5, 9));
+    for (int i = 0; i < 12; ++i) {
+        clock_seam::set_fixed_now(start.addSecs(i));
+        window.create_backup();
+        const QString copy = home.user_folder() + "/backups/" + backup::file_name(start.addSecs(i));
+        if (messages.last().title != "Успех")
+            continue;
+        Connection c(copy);
+        const QString check = c.scalar("PRAGMA integrity_check").toString();
+        if (check == "ok")
+            ++whole;
+        else
+            torn << copy + ": " + check;
+    }
+    stop = true;
+    writer.join();
+    QVERIFY2(torn.isEmpty(), qPrintable(torn.join('\n')));
+    QVERIFY(committed > 0);
+    QVERIFY2(whole > 0, qPrintable(messages.lines().join('\n')));
 }
 
 void UiOfficeTest::calculator_missing()

@@ -1,9 +1,11 @@
 // The report preview: navigation, zoom, closing, saving a copy and printing the page on screen, over reports
 // drawn into real PDF files and read back with MuPDF.
-#include "reports/pdf_preview_dialog.h"
 #include "pdf_reports_tests.h"
+#include "reports/pdf_preview_dialog.h"
 #include "store/clock.h"
 #include "store/database_manager.h"
+#include "store/user_folders.h"
+#include "support/pdf_text_reader.h"
 #include "support/test_home.h"
 #include "support/ui_driver.h"
 
@@ -279,6 +281,17 @@ private slots:
         expect_width(dialog, 0.5);
     }
 
+    void opens_fitted_to_the_width()
+    {
+        PDFPreviewDialog dialog(income_report(3), &home_->db());
+        dialog.resize(1000, 700);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const int visible = dialog.findChild<QScrollArea*>("scroll_area")->viewport()->width();
+        QTRY_VERIFY2(qAbs(shown_page(dialog).width() - 0.95 * visible) <= 1.5,
+                     qPrintable(QString("%1 for %2").arg(shown_page(dialog).width()).arg(visible)));
+    }
+
     void zoom_fit_fills_the_visible_width()
     {
         PDFPreviewDialog dialog(income_report(3), &home_->db());
@@ -359,7 +372,10 @@ private slots:
         MessageRecorder messages;
 
         dialog.export_pdf(); // cancelled
-        QCOMPARE(asked, QStringList {"Сохранить PDF | отчёт_Доходы_20250305.pdf"});
+        // The report's own name, in the user folder's exports (the report dialog proposes the same).
+        QCOMPARE(
+            asked,
+            QStringList {"Сохранить PDF | " + user_subfolder("exports") + "/отчёт_Доходы_2025-03-01_2025-03-31.pdf"});
         QCOMPARE(messages.count(), 0);
 
         answer = out.filePath("нет такой папки/отчёт.pdf");
@@ -380,32 +396,52 @@ private slots:
         QCOMPARE(read_pdf(target).pages, 3);
     }
 
-    void print_renders_only_the_page_on_screen()
+    void print_the_whole_report_or_the_range_data()
     {
+        QTest::addColumn<int>("range"); // QPrinter::PrintRange
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QStringList>("printed"); // the page numbers printed, in order
+        QTest::newRow("whole report") << int(QPrinter::AllPages) << 0 << 0
+                                      << QStringList {"Стр. 1 из 3", "Стр. 2 из 3", "Стр. 3 из 3"};
+        QTest::newRow("pages 2 to 3") << int(QPrinter::PageRange) << 2 << 3
+                                      << QStringList {"Стр. 2 из 3", "Стр. 3 из 3"};
+        QTest::newRow("range past the end") << int(QPrinter::PageRange) << 3 << 9 << QStringList {"Стр. 3 из 3"};
+        QTest::newRow("page on screen") << int(QPrinter::CurrentPage) << 0 << 0 << QStringList {"Стр. 2 из 3"};
+    }
+    void print_the_whole_report_or_the_range()
+    {
+        QFETCH(int, range);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QStringList, printed);
         QTemporaryDir out;
         PDFPreviewDialog dialog(income_report(100), &home_->db());
+        dialog.go_next();
+        dialog.zoom_out();
         MessageRecorder messages;
-        const QString full_page = out.filePath("page1.pdf");
-        {
-            PrintToFile printer(full_page);
-            dialog.zoom_out();
-            button(dialog, "print_button")->click();
-            QCOMPARE(printer.calls, 1);
-            QVERIFY2(printer.resolution >= 600, qPrintable(QString::number(printer.resolution)));
-        }
+        const QString path = out.filePath("printed.pdf");
+        int resolution = 0;
+        ui::testing::set_print_hook([&](QPrinter& printer) {
+            resolution = printer.resolution();
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            printer.setPrintRange(QPrinter::PrintRange(range));
+            if (from > 0)
+                printer.setFromTo(from, to);
+            return true;
+        });
+        button(dialog, "print_button")->click();
+        ui::testing::set_print_hook(nullptr);
         QCOMPARE(messages.lines(), QStringList {"Успех: Документ отправлен на печать"});
-
-        dialog.go_last(); // three rows only
-        const QString short_page = out.filePath("page3.pdf");
-        {
-            PrintToFile printer(short_page);
-            dialog.print_pdf();
+        QVERIFY2(resolution >= 600, qPrintable(QString::number(resolution)));
+        // The pages reach the printer as the report itself, text at the printer's resolution, not as pictures.
+        const PdfText text = read_pdf_text(path);
+        QCOMPARE(text.pages.size(), printed.size());
+        for (int i = 0; i < printed.size(); ++i) {
+            QVERIFY2(text.pages[i].find(printed[i]), qPrintable(text.pages[i].texts().join(" | ")));
+            QVERIFY(text.pages[i].find("Дата") && text.pages[i].find("Сумма"));
         }
-        const PdfFacts first = read_pdf(full_page);
-        const PdfFacts last = read_pdf(short_page);
-        QCOMPARE(first.pages, 1);
-        QCOMPARE(last.pages, 1);
-        QVERIFY2(last.ink > 0 && first.ink > 3 * last.ink, qPrintable(QString("%1 %2").arg(first.ink).arg(last.ink)));
     }
 
     void print_cancelled_or_failing()

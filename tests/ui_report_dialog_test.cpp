@@ -4,11 +4,13 @@
 
 #include "app/features.h"
 #include "app/main_window.h"
+#include "export/save_location.h"
 #include "reports/pdf_layout.h"
 #include "reports/report_dialog.h"
 #include "store/clock.h"
 #include "store/connection.h"
 #include "store/database_manager.h"
+#include "store/user_folders.h"
 #include "support/pdf_text_reader.h"
 #include "support/test_home.h"
 #include "support/ui_driver.h"
@@ -92,6 +94,7 @@ private:
 private slots:
     void init()
     {
+        save_location::testing::forget_last_folder();
         home = std::make_unique<TestHome>();
         clock_seam::set_fixed_now(QDateTime(QDate(2025, 3, 15), QTime(10, 0)));
         pdf_reports::setup_fonts_in(KORVELLA_BIN_DIR "/modules/pdf_reports/fonts");
@@ -111,6 +114,7 @@ private slots:
     void money_reports_collect_in_period();
     void lists_ignore_the_period();
     void maintenance_and_oil_changes_filtered_by_date();
+    void every_row_of_the_period();
     void preview_needs_rows();
     void export_asks_for_a_file_and_writes_it();
     void failing_export_keeps_the_existing_file();
@@ -346,6 +350,44 @@ void ReportDialogTest::maintenance_and_oil_changes_filtered_by_date()
                            "date=2025-03-01 | license_plate=А123ВС77 | mileage=150000 | next_change_km=38000"}));
 }
 
+void ReportDialogTest::every_row_of_the_period()
+{
+    DatabaseManager& db = home->db();
+    const qint64 truck = add_vehicle(db, "А123ВС77");
+    // 12 000 incomes of 2025 and one of 2024, 10 001 maintenance records of 2025 and two of 2018: a cap on
+    // the newest rows would cut the first report and empty the second.
+    run_sql(db,
+            QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000) "
+                    "INSERT INTO incomes (date, income_type, vehicle_id, amount) "
+                    "SELECT date('2025-01-01', '+' || (i % 300) || ' days'), 'Фрахт', %1, i * 0.01 FROM n")
+                .arg(truck));
+    run_sql(db, "INSERT INTO incomes (date, income_type, amount) VALUES ('2024-12-31', 'Фрахт', 1000000)");
+    run_sql(db,
+            QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10001) "
+                    "INSERT INTO maintenance (date, vehicle_id, mileage, work_type, work_cost, parts_cost) "
+                    "SELECT '2025-02-01', %1, 1000, 'ТО-1', 1, 1 FROM n")
+                .arg(truck));
+    for (const char* date : {"2018-06-01", "2018-01-01"})
+        db.add_maintenance({{"date", date}, {"vehicle_id", truck}, {"mileage", 9000}, {"work_type", "ТО-2"}});
+
+    ReportDialog dialog(db);
+    set_period(dialog, QDate(2025, 1, 1), QDate(2025, 12, 31));
+    Record data = dialog.collect_data();
+    QCOMPARE(rows_of(data).size(), 12000);
+    // 0.01 × (1 + … + 12 000), summed as the store sums it.
+    QCOMPARE(qRound64(data.value("total").toDouble() * 100), qint64(72006000));
+    QCOMPARE(rows_of(data).first().text("date") >= rows_of(data).last().text("date"), true);
+
+    choose(dialog, "Техобслуживание");
+    set_period(dialog, QDate(2018, 1, 1), QDate(2018, 12, 31));
+    data = dialog.collect_data();
+    QCOMPARE(lines(rows_of(data)),
+             (QStringList {"date=2018-06-01 | license_plate=А123ВС77 | work_type=ТО-2 | mileage=9000 | work_cost=0 | "
+                           "parts_cost=0",
+                           "date=2018-01-01 | license_plate=А123ВС77 | work_type=ТО-2 | mileage=9000 | work_cost=0 | "
+                           "parts_cost=0"}));
+}
+
 void ReportDialogTest::preview_needs_rows()
 {
     QList<Record> previewed;
@@ -401,12 +443,22 @@ void ReportDialogTest::export_asks_for_a_file_and_writes_it()
     choose(dialog, "Транспортные средства");
     messages.clear();
     press(dialog, "export_button"); // cancelled chooser: nothing
-    QCOMPARE(asked, QStringList {"Сохранить PDF | отчёт_Транспортные средства_2000-01-01.pdf"});
+    // A list of the fleet is named by the day; the dialog opens in the user folder's exports.
+    QCOMPARE(
+        asked,
+        QStringList {"Сохранить PDF | " + user_subfolder("exports") + "/отчёт_Транспортные средства_2025-03-15.pdf"});
     QCOMPARE(messages.count(), 0);
 
-    answer = path;
+    answer = out.filePath("report"); // typed without its extension
     press(dialog, "export_button");
     QCOMPARE(messages.lines(), QStringList {"Успех: Отчёт сохранён:\n" + path});
+    // A report of a period is named by its period, in the folder saved into last.
+    asked.clear();
+    answer.clear();
+    choose(dialog, "Доходы");
+    home->db().add_income({{"date", "2025-03-10"}, {"income_type", "Фрахт"}, {"amount", 10.0}});
+    press(dialog, "export_button");
+    QCOMPARE(asked, QStringList {"Сохранить PDF | " + out.filePath("отчёт_Доходы_2000-01-01_2025-03-15.pdf")});
     const PdfText pdf = read_pdf_text(path);
     QVERIFY2(pdf.error.isEmpty(), qPrintable(pdf.error));
     QVERIFY(pdf.pages.value(0).find("Отчёт: Транспортные средства"));

@@ -127,9 +127,10 @@ QString CalendarDialog::selected_date_text() const
     return calendar_->selectedDate().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-void CalendarDialog::load_notes()
+void CalendarDialog::load_notes(qint64 current_note_id)
 {
     notes_list_->clear();
+    notes_list_->setCurrentItem(nullptr);
     const QString holiday = holiday_name(calendar_->selectedDate());
     if (!holiday.isEmpty()) {
         auto* item = new QListWidgetItem(QStringLiteral("🎉 ") + holiday, notes_list_);
@@ -139,7 +140,15 @@ void CalendarDialog::load_notes()
     for (const Record& note : db_->get_calendar_notes(selected_date_text())) {
         auto* item = new QListWidgetItem(note.text(QStringLiteral("note")), notes_list_);
         item->setData(NoteIdRole, note.value(QStringLiteral("id")));
+        if (current_note_id != 0 && note.value(QStringLiteral("id")).toLongLong() == current_note_id)
+            notes_list_->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
     }
+}
+
+QListWidgetItem* CalendarDialog::picked_item() const
+{
+    QListWidgetItem* item = notes_list_->currentItem();
+    return item && item->isSelected() ? item : nullptr;
 }
 
 void CalendarDialog::add_note()
@@ -154,7 +163,7 @@ void CalendarDialog::add_note()
 
 void CalendarDialog::edit_note()
 {
-    QListWidgetItem* item = notes_list_->currentItem();
+    QListWidgetItem* item = picked_item();
     if (!item) {
         ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Выберите заметку для редактирования"));
         return;
@@ -176,12 +185,12 @@ void CalendarDialog::edit_note()
     if (!text || text->trimmed().isEmpty())
         return;
     db_->update_calendar_note(note_id, text->trimmed());
-    load_notes();
+    load_notes(note_id);
 }
 
 void CalendarDialog::delete_note()
 {
-    QListWidgetItem* item = notes_list_->currentItem();
+    QListWidgetItem* item = picked_item();
     if (!item) {
         ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Выберите заметку для удаления"));
         return;
@@ -191,8 +200,10 @@ void CalendarDialog::delete_note()
         return;
     }
     const qint64 note_id = item->data(NoteIdRole).toLongLong();
+    // The question names the note, and Enter answers No: a slip of the keyboard deletes nothing.
     if (ui::warning(this, QStringLiteral("Подтверждение удаления"),
-                    QStringLiteral("Вы уверены, что хотите удалить эту заметку?"), QMessageBox::Yes | QMessageBox::No)
+                    QStringLiteral("Вы уверены, что хотите удалить эту заметку?\n\n«%1»").arg(item->text()),
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;
     db_->delete_calendar_note(note_id);

@@ -36,8 +36,9 @@ public:
 public slots:
     // Marks in red the holidays of the year the calendar shows, and nothing of any other year.
     void highlight_holidays();
-    // Lists the selected day: its holiday first, then its notes, newest first.
-    void load_notes();
+    // Lists the selected day: its holiday first, then its notes, newest first. The note with the given id
+    // is current and selected afterwards; without one (or when it is gone) no item is.
+    void load_notes(qint64 current_note_id = 0);
     void add_note();
     void edit_note();
     void delete_note();
@@ -46,6 +47,9 @@ private:
     // Runs one user action; a store failure is shown as "Ошибка" with its reason, the window stays.
     void guarded(const std::function<void()>& action);
     QString selected_date_text() const;
+    // The item the user picked: the current item when it is also selected. A list whose current row the
+    // toolkit set by itself (on focus, after a reload) shows it only as a faint frame; that is no choice.
+    QListWidgetItem* picked_item() const;
 
     DatabaseManager* db_;
     QList<QPair<QString, QString>> holidays_;

@@ -172,14 +172,9 @@ CheckResult check_database_file(const QString& path)
 
 void write_store_copy(DatabaseManager& db, const QString& target)
 {
-    write_then_rename(target, [&db](const QString& part) {
-        db.with_connection([&part](Connection& c) {
-            backup_into(c.handle().getHandle(), part);
-            c.commit();
-        });
-        // A copy of the office's data is no more open to others than the database itself.
-        QFile::setPermissions(part, QFile::permissions(db.db_path()));
-    });
+    // The program's own copy routine: a temporary file made for this copy alone, checked, with the
+    // database's mode and time (a copy of the office's data is no more open to others than the file).
+    database_copy::copy_store_database(db, target);
 }
 
 void write_copy_in_steps(const QString& db_path, const QString& target, const CopySteps& steps,

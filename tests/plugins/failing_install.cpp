@@ -1,4 +1,5 @@
-// A plug-in whose on_install fails after its menu entry was added: the entry stays and works.
+// A plug-in whose on_install fails after its menu entry was added: the entry stays and works. Its
+// on_started, once the window is complete, fails too: a console line, and the program goes on.
 #include "noting_plugin.h"
 
 #include <stdexcept>
@@ -16,6 +17,11 @@ public:
     {
         note(window_, QStringLiteral("install Installer"));
         throw std::runtime_error("не удалось подготовить шаблоны");
+    }
+    void on_started() override
+    {
+        note(window_, QStringLiteral("started Installer"));
+        throw std::runtime_error("журнал не прочитан");
     }
 };
 } // namespace

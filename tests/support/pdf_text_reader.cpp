@@ -15,7 +15,7 @@ namespace {
 struct RawChar
 {
     int c;
-    float x0, x1, origin_x, origin_y, size;
+    float x0, x1, y0, y1, origin_x, origin_y, size;
     unsigned color;
     const char* font;
 };
@@ -87,7 +87,7 @@ PdfText read_pdf_text(const QString& path)
     fz_stext_page* volatile text = nullptr;
     std::vector<RawChar> chars;
     bool failed = false;
-    int page_count = 0;
+    volatile int page_count = 0;
     fz_try(ctx)
     {
         fz_register_document_handlers(ctx);
@@ -104,7 +104,7 @@ PdfText read_pdf_text(const QString& path)
         fz_drop_context(ctx);
         return result;
     }
-    for (int number = 0; number < page_count && !failed; ++number) {
+    for (volatile int number = 0; number < page_count && !failed; number = number + 1) {
         fz_rect bounds {};
         fz_stext_options options {};
         options.flags = FZ_STEXT_INHIBIT_SPACES | FZ_STEXT_PRESERVE_WHITESPACE | FZ_STEXT_PRESERVE_SPANS;
@@ -131,14 +131,17 @@ PdfText read_pdf_text(const QString& path)
             for (fz_stext_line* line = block->u.t.first_line; line; line = line->next) {
                 for (fz_stext_char* ch = line->first_char; ch; ch = ch->next) {
                     const fz_rect box = fz_rect_from_quad(ch->quad);
-                    chars.push_back(RawChar {ch->c, box.x0, box.x1, ch->origin.x, ch->origin.y, ch->size,
-                                             static_cast<unsigned>(ch->color), ch->font ? ch->font->name : nullptr});
+                    chars.push_back(RawChar {ch->c, box.x0, box.x1, box.y0, box.y1, ch->origin.x, ch->origin.y,
+                                             ch->size, static_cast<unsigned>(ch->color),
+                                             ch->font ? ch->font->name : nullptr});
                 }
             }
         }
         PdfPage page;
         const double height = bounds.y1 - bounds.y0;
         page.size = QSizeF(bounds.x1 - bounds.x0, height);
+        for (const RawChar& ch : chars)
+            page.boxes << PdfCharBox {static_cast<uint>(ch.c), ch.x0, ch.x1, height - ch.y1, height - ch.y0};
         // Each drawn text may come as a line of its own: gather the characters by baseline, left to right.
         std::stable_sort(chars.begin(), chars.end(), [](const RawChar& a, const RawChar& b) {
             if (std::fabs(a.origin_y - b.origin_y) > 0.3)

@@ -17,10 +17,18 @@ struct PdfTextRun
     unsigned color = 0; // sRGB, 0xRRGGBB
 };
 
+// The box of one drawn character, points from the left and bottom edges.
+struct PdfCharBox
+{
+    uint c = 0;
+    double left = 0, right = 0, bottom = 0, top = 0;
+};
+
 struct PdfPage
 {
     QSizeF size; // points
     QList<PdfTextRun> runs;
+    QList<PdfCharBox> boxes; // every character, in drawing order
     // The texts of the page in reading order: top to bottom, then left to right.
     QStringList texts() const;
     // The first run whose text equals text, or nullptr.

@@ -1,0 +1,64 @@
+// The schedule's box at start-up.
+#include "modules/schedule/schedule_notice.h"
+
+#include "app/ui_seams.h"
+#include "modules/schedule/schedule_store.h"
+
+namespace schedule {
+
+namespace {
+
+const QString shown_key = QStringLiteral("last_notice_date");
+
+QString line_of(const Row& row)
+{
+    QStringList due;
+    if (row.judgement.due_date)
+        due << date_text(row.judgement.due_date);
+    if (row.judgement.due_km)
+        due << km_text(row.judgement.due_km);
+    QString line = QStringLiteral("• %1 — %2").arg(row.holder, row.what);
+    if (!due.isEmpty())
+        line += QStringLiteral(": срок %1, осталось %2").arg(due.join(QStringLiteral(" / ")), left_text(row));
+    return line + QLatin1Char('\n');
+}
+
+} // namespace
+
+QString notice_text(const ScheduleList& list)
+{
+    QString overdue;
+    QString urgent;
+    for (const Row& row : list.rows) {
+        if (row.switched_off)
+            continue;
+        if (row.judgement.state == State::Overdue)
+            overdue += line_of(row);
+        else if (row.judgement.state == State::Urgent)
+            urgent += line_of(row);
+    }
+    if (overdue.isEmpty() && urgent.isEmpty())
+        return QString();
+    QString text = QStringLiteral("🗓️ РЕГЛАМЕНТ ТО\n\n");
+    if (!overdue.isEmpty())
+        text += QStringLiteral("🔴 ПРОСРОЧЕНО:\n") + overdue + QLatin1Char('\n');
+    if (!urgent.isEmpty())
+        text += QStringLiteral("🟠 СРОЧНО:\n") + urgent;
+    return text;
+}
+
+bool show_daily_notice(const DatabaseManager& db, QWidget* parent, const QDate& today)
+{
+    const QString day = today.toString(QStringLiteral("yyyy-MM-dd"));
+    if (get_setting(db, shown_key) == day)
+        return false;
+    const QString text = notice_text(collect(db, today));
+    if (text.isEmpty())
+        return false;
+    // Long lists scroll inside the box, which stays within the screen.
+    ui::information(parent, QStringLiteral("Регламент ТО"), text);
+    set_setting(db, shown_key, day);
+    return true;
+}
+
+} // namespace schedule
