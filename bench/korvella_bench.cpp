@@ -361,13 +361,25 @@ void measure_real_starts(const QString& home, const QString& db_path, const QByt
     std::vector<double> floor, made, first;
     time_start_to_notice(floor_program, env); // warm-up: the libraries into the page cache
     time_start_to_notice(program, env);
-    for (int i = 0; i < runs; ++i) {
-        floor.push_back(time_start_to_notice(floor_program, env));
+    const auto start_made = [&] {
         bring_back();
         made.push_back(time_start_to_notice(program, env));
+    };
+    const auto start_first = [&] {
         put_aside();
         first.push_back(time_start_to_notice(program, env));
         put_aside(); // what the killed start left of its copy
+    };
+    // Each kind follows each other kind as often: a start right after another pays a little for it.
+    for (int i = 0; i < runs; ++i) {
+        floor.push_back(time_start_to_notice(floor_program, env));
+        if (i % 2 == 0) {
+            start_made();
+            start_first();
+        } else {
+            start_first();
+            start_made();
+        }
     }
     bring_back();
     Figure bare;
