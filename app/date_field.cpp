@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 namespace {
 // A printable key that is neither a digit nor a letter: what people type between day, month and year
@@ -26,6 +27,7 @@ DateField::DateField(const QDate& date, QWidget* parent)
     : QDateEdit(date, parent)
 {
     setCalendarPopup(true);
+    lineEdit()->installEventFilter(this);
 }
 
 void DateField::keyPressEvent(QKeyEvent* event)
@@ -87,6 +89,21 @@ void DateField::focusInEvent(QFocusEvent* event)
         setCurrentSectionIndex(0);
         setSelectedSection(sectionAt(0));
     }
+}
+
+bool DateField::eventFilter(QObject* watched, QEvent* event)
+{
+    // A click into the text only puts the cursor into a section: digits typed there would be refused as
+    // long as the section is full. Selected, they replace it, and the date types on from there. (A drag
+    // that selected text of its own is left as it is.)
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !lineEdit()->hasSelectedText()
+        && currentSection() != NoSection) {
+        advanced_by_itself_ = false;
+        day_digits_.clear();
+        setSelectedSection(currentSection());
+    }
+    return QDateEdit::eventFilter(watched, event);
 }
 
 void DateField::focusOutEvent(QFocusEvent* event)

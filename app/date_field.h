@@ -4,6 +4,7 @@
 // not as a second one. Tab and Shift+Tab leave the field for the next and previous one instead of
 // walking its day, month and year; the arrow keys still move between them. A day typed before its month
 // ("31" while November shows, then "12") is the day the date gets, not the last day of the month shown.
+// A click into the field selects the day, month or year under the pointer, so typing replaces it.
 #pragma once
 
 #include <QDateEdit>
@@ -18,6 +19,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:

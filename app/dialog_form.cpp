@@ -70,6 +70,8 @@ QTextEdit* make_text_box(int max_height, const QString& object_name, QWidget* pa
     auto* edit = new QTextEdit(parent);
     edit->setObjectName(object_name);
     edit->setMaximumHeight(max_height);
+    // Tab moves on to the next field, as in every other field of a form; a tab character is not typed.
+    edit->setTabChangesFocus(true);
     return edit;
 }
 

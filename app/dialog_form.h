@@ -23,7 +23,7 @@ QLabel* add_required_hint(QBoxLayout* layout);
 
 // Roubles with two decimals and the prefix "₽ ", opening at its minimum.
 QDoubleSpinBox* make_money_spin(double minimum, double maximum, const QString& object_name, QWidget* parent = nullptr);
-// A plain-text box of limited height.
+// A plain-text box of limited height; Tab leaves it for the next field.
 QTextEdit* make_text_box(int max_height, const QString& object_name, QWidget* parent = nullptr);
 
 // The width a dialog needs for its whole title in the window's title bar: the title in a bold face (as

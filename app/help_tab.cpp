@@ -61,7 +61,7 @@ const Section kSections[] = {
      "Содержание зданий и территории|"
      "Новые статьи затрат добавляются кнопками вкладки"},
     {"maintenance", "🔧 9. Техобслуживание", "9. Техобслуживание", nullptr,
-     "Вид работ из списка или свой|"
+     "Вид работ вводится свободным текстом; фильтр вкладки предлагает уже введенные виды|"
      "Стоимость работ и стоимость запчастей учитываются отдельно|"
      "Пробег ТС на момент обслуживания|"
      "Исполнитель работ"},
@@ -99,8 +99,11 @@ const Section kSections[] = {
      "Списки видов доходов, категорий расходов и видов налогов|"
      "Уведомления о важных событиях"},
     {"export", "📁 17. Экспорт и резервное копирование", "17. Экспорт", nullptr,
-     "Экспорт в Excel — книга из восьми листов со всеми данными|"
-     "Отчеты PDF с предварительным просмотром, печатью и сохранением, когда установлен модуль отчетов|"
+     "Экспорт в Excel — книга из восьми листов: сводка за последний месяц, все действующие ТС и водители, "
+     "по 100 последних записей доходов, расходов, налогов, инфраструктуры и техобслуживания|"
+     "В книгу не входят назначения, замены масла, оборудование, заметки календаря и сведения о предприятии|"
+     "Отчеты PDF за выбранный период — все записи периода, с предварительным просмотром, печатью и "
+     "сохранением, когда установлен модуль отчетов|"
      "Резервная копия базы данных сохраняется в папку «backups»"},
     {"colors", "🎨 18. Цветовая индикация масла", "18. Цветовая индикация", nullptr, nullptr},
 };
@@ -250,7 +253,17 @@ void MainWindow::setup_help_tab()
     text->setObjectName(QStringLiteral("help_text"));
     // Read-only, not a browser: links are shown but lead nowhere; the text can still be selected and copied.
     text->setReadOnly(true);
-    text->setHtml(help::help_page_html());
+    // The page is a light document in either theme: its coloured boxes and headings are drawn for a light
+    // page, and every box with a background also names its text colour, so no theme's text colour can
+    // land white on a pale box.
+    QPalette page_palette = text->palette();
+    page_palette.setColor(QPalette::Base, Qt::white);
+    page_palette.setColor(QPalette::Text, QColor(0x21, 0x21, 0x21));
+    text->setPalette(page_palette);
+    QString html = help::help_page_html();
+    html.replace(QStringLiteral("style=\"background-color:"),
+                 QStringLiteral("style=\"color: #212121; background-color:"));
+    text->setHtml(html);
     layout->addWidget(text);
     tab_widget->addTab(page, QStringLiteral("📚 Справка"));
 }

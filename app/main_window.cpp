@@ -1,6 +1,8 @@
 // MainWindow: construction, menus, shortcuts, theme and the cross-tab reloads.
 #include "app/main_window.h"
 
+#include "app/server_changes.h"
+
 #include "app/record_tab.h"
 #include "app/ui_seams.h"
 #include "module_manager/module_manager.h"
@@ -76,12 +78,18 @@ MainWindow::MainWindow()
     module_manager->modules_menu = modules_menu;
     setup_shortcuts();
     apply_theme();
+    if (db->is_server())
+        server_changes = new ServerChanges(this, db->server_session());
     show_important_events();
     // The plug-ins' own start-up work comes after the program's notice, never before it.
     module_manager->start_modules();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The dark theme was the window's: the application takes its standard palette back.
+    QApplication::setPalette(style()->standardPalette());
+}
 
 void MainWindow::setup_ui()
 {
@@ -202,7 +210,8 @@ void MainWindow::apply_theme()
         p.setColor(QPalette::Base, QColor(25, 25, 25));
         p.setColor(QPalette::AlternateBase, dark);
         p.setColor(QPalette::ToolTipBase, Qt::white);
-        p.setColor(QPalette::ToolTipText, Qt::white);
+        // Tooltips keep their white background, with dark text on it that can be read.
+        p.setColor(QPalette::ToolTipText, Qt::black);
         p.setColor(QPalette::Text, Qt::white);
         p.setColor(QPalette::Button, dark);
         p.setColor(QPalette::ButtonText, Qt::white);
@@ -211,8 +220,12 @@ void MainWindow::apply_theme()
         p.setColor(QPalette::Highlight, QColor(42, 130, 218));
         p.setColor(QPalette::HighlightedText, Qt::black);
         setPalette(p);
+        // The dialogs and message boxes are windows of their own, which take the application's palette:
+        // they follow the theme through it.
+        QApplication::setPalette(p);
     } else {
         setPalette(style()->standardPalette());
+        QApplication::setPalette(style()->standardPalette());
     }
 }
 

@@ -24,6 +24,9 @@ class QMenu;
 class QStatusBar;
 class QTabWidget;
 class Record;
+namespace ledger_tab {
+class RowLimit;
+}
 
 class MainWindow : public QMainWindow
 {
@@ -39,6 +42,8 @@ public:
     QStatusBar* status_bar = nullptr;
     QMenu* modules_menu = nullptr;
     ModuleManager* module_manager = nullptr;
+    // On a server: the other seats' changes, reloaded in the tabs that show them (none on the file).
+    class ServerChanges* server_changes = nullptr;
 
     // The five vehicle filter lists that refresh_all_comboboxes refills (created by their tabs).
     QComboBox* income_vehicle_filter = nullptr;
@@ -232,4 +237,20 @@ private:
     class QLabel* infrastructure_total_label = nullptr;
     class QLabel* infrastructure_summary_label = nullptr;
     class QTableWidget* infrastructure_table = nullptr;
+    // The "🔍" search field of each record tab.
+    class QLineEdit* vehicle_search = nullptr;
+    class QLineEdit* driver_search = nullptr;
+    class QLineEdit* assignment_search = nullptr;
+    class QLineEdit* income_search = nullptr;
+    class QLineEdit* expense_search = nullptr;
+    class QLineEdit* tax_search = nullptr;
+    class QLineEdit* maintenance_search = nullptr;
+    class QLineEdit* oil_changes_search = nullptr;
+    class QLineEdit* equipment_search = nullptr;
+    class QLineEdit* infrastructure_search = nullptr;
+    // How many rows each ledger lists ("Показать все").
+    ledger_tab::RowLimit* income_rows = nullptr;
+    ledger_tab::RowLimit* expense_rows = nullptr;
+    ledger_tab::RowLimit* tax_rows = nullptr;
+    ledger_tab::RowLimit* infrastructure_rows = nullptr;
 };

@@ -12,12 +12,37 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 
 namespace record_tab {
 
 namespace {
+// The number a cell shows ("1 234,56 ₽", "138 000", "15 %", "-2 500,00 ₽"), or nothing for other text.
+std::optional<double> sort_number(QString text)
+{
+    text = text.trimmed();
+    for (const QString& unit : {QStringLiteral("₽"), QStringLiteral("км"), QStringLiteral("%")}) {
+        if (text.endsWith(unit))
+            text.chop(unit.size());
+        if (text.startsWith(unit))
+            text.remove(0, unit.size());
+    }
+    text.remove(QLatin1Char(' '));
+    text.remove(QChar(0x00A0));
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (text.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
 // A cell made by set_cell(). As long as nothing but its text has been set on it (no colour, font,
 // alignment, check box...) and its flags are still read-only, a refill writes the new text into it
 // instead of deleting it and creating another one: an unchanged text then costs the view nothing.
@@ -57,6 +82,19 @@ public:
         // The item compares the new text with the old one, and a null text equals an empty one; but a
         // null text shows nothing while an empty one is an empty line, which a fit measures apart.
         return plain() && text.isNull() == this->text().isNull();
+    }
+
+    // A click on a header sorts by value: money, mileage and counts as numbers (1 500,00 ₽ after
+    // 999,00 ₽), before any text of the same column; dates ("yyyy-MM-dd") and other texts as text.
+    bool operator<(const QTableWidgetItem& other) const override
+    {
+        const std::optional<double> mine = sort_number(text());
+        const std::optional<double> theirs = sort_number(other.text());
+        if (mine && theirs)
+            return *mine < *theirs;
+        if (mine || theirs)
+            return mine.has_value();
+        return text() < other.text();
     }
 
 private:
@@ -152,6 +190,13 @@ QTableWidget* make_table(const QStringList& headers, const QString& object_name,
     // A cell typed over in place would be stored nowhere: the tables only show, the dialogs edit.
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setItemDelegate(new FittingDelegate(table));
+    // A click on a header sorts by that column's values; until then the rows keep the store's order. The
+    // sort arrow shows from the first click on: shown on every header it widens each column by its room.
+    QHeaderView* header = table->horizontalHeader();
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    table->setSortingEnabled(true);
+    header->setSortIndicatorShown(false);
+    QObject::connect(header, &QHeaderView::sectionClicked, table, [header] { header->setSortIndicatorShown(true); });
     return table;
 }
 
@@ -177,6 +222,10 @@ void finish_fill(QTableWidget* table)
 Fill::Fill(QTableWidget* table, int rows)
     : table_(table)
 {
+    // Each row is written whole before the table sorts again: with sorting on, every cell written would
+    // move its row at once.
+    was_sorting_ = table_->isSortingEnabled();
+    table_->setSortingEnabled(false);
     table_->setRowCount(rows);
     was_blocked_ = table_->model()->blockSignals(true);
 }
@@ -195,6 +244,13 @@ void Fill::announce()
     model->blockSignals(was_blocked_);
     if (!was_blocked_ && model->rowCount() > 0 && model->columnCount() > 0)
         emit model->dataChanged(model->index(0, 0), model->index(model->rowCount() - 1, model->columnCount() - 1));
+    // Sorted again by the column and direction the user chose last (none: the store's order).
+    if (was_sorting_) {
+        QHeaderView* header = table_->horizontalHeader();
+        const bool arrow_shown = header->isSortIndicatorShown();
+        table_->setSortingEnabled(true);
+        header->setSortIndicatorShown(arrow_shown);
+    }
 }
 
 void Fill::finish()
@@ -212,9 +268,21 @@ void set_cell(QTableWidget* table, int row, int column, const QString& text)
     table->setItem(row, column, new TextCell(text));
 }
 
-std::optional<qint64> current_id(const QTableWidget* table)
+namespace {
+// The current row when the user picked it: it is also selected. A row the view made current by itself
+// (on focus, after a refill) shows only a faint frame; edit and delete never act on it.
+int picked_row(const QTableWidget* table)
 {
     const int row = table->currentRow();
+    if (row < 0 || !table->selectionModel() || !table->selectionModel()->isSelected(table->currentIndex()))
+        return -1;
+    return row;
+}
+} // namespace
+
+std::optional<qint64> current_id(const QTableWidget* table)
+{
+    const int row = picked_row(table);
     if (row < 0)
         return std::nullopt;
     const QTableWidgetItem* item = table->item(row, 0);
@@ -229,7 +297,7 @@ std::optional<qint64> current_id(const QTableWidget* table)
 
 QString current_text(const QTableWidget* table, int column)
 {
-    const int row = table->currentRow();
+    const int row = picked_row(table);
     if (row < 0)
         return QString();
     const QTableWidgetItem* item = table->item(row, column);
@@ -243,6 +311,39 @@ QPushButton* add_button(QBoxLayout* row, const QString& text, const QString& too
         button->setToolTip(tooltip);
     row->addWidget(button);
     return button;
+}
+
+QLineEdit* add_search_field(QBoxLayout* row, const QString& object_name, MainWindow* window,
+                            void (MainWindow::*refresh)())
+{
+    auto* field = new QLineEdit;
+    field->setObjectName(object_name);
+    field->setPlaceholderText(QStringLiteral("🔍 Поиск"));
+    field->setToolTip(QStringLiteral("Найти записи с этим текстом (госномер, имя, категория, описание): Enter"));
+    field->setClearButtonEnabled(true);
+    field->setMinimumWidth(200);
+    row->addWidget(field);
+    QObject::connect(field, &QLineEdit::returnPressed, window,
+                     [window, refresh] { window->guarded([window, refresh] { (window->*refresh)(); }); });
+    // Clearing the field with its button lists every row again.
+    QObject::connect(field, &QLineEdit::textChanged, window, [window, refresh](const QString& text) {
+        if (text.isEmpty())
+            window->guarded([window, refresh] { (window->*refresh)(); });
+    });
+    return field;
+}
+
+void clear_search(QLineEdit* field)
+{
+    if (!field)
+        return;
+    const QSignalBlocker quiet(field);
+    field->clear();
+}
+
+QString search_text(const QLineEdit* field)
+{
+    return field ? field->text().trimmed() : QString();
 }
 
 QDate default_period_start()

@@ -27,6 +27,7 @@ class QComboBox;
 class QDateEdit;
 class QDialog;
 class QHBoxLayout;
+class QLineEdit;
 class QPushButton;
 class QTableView;
 class QTableWidget;
@@ -117,18 +118,29 @@ private:
 
     QTableWidget* table_;
     bool was_blocked_;
+    bool was_sorting_;
     bool announced_ = false;
 };
 
 // A cell with this text that cannot be edited in place.
 void set_cell(QTableWidget* table, int row, int column, const QString& text);
-// The id in column 0 of the current row, or nothing when no row is current.
+// The id in column 0 of the current row, or nothing when no row is current or the current row is not
+// selected (the view made it current by itself, not the user).
 std::optional<qint64> current_id(const QTableWidget* table);
 // The text of a column of the current row (empty when there is none).
 QString current_text(const QTableWidget* table, int column);
 
 // A button appended to a row of buttons; the tooltip is set when given.
 QPushButton* add_button(QBoxLayout* row, const QString& text, const QString& tooltip = QString());
+
+// The tab's "🔍" search field, appended to a row (its button row): Enter reloads the tab, which hands the
+// text to the store, where it filters the rows in SQL together with the tab's other filters.
+QLineEdit* add_search_field(QBoxLayout* row, const QString& object_name, MainWindow* window,
+                            void (MainWindow::*refresh)());
+// Empties the search field without the reload its emptying runs ("Очистить" reloads once itself).
+void clear_search(QLineEdit* field);
+// The search field's text, trimmed (empty for no field).
+QString search_text(const QLineEdit* field);
 
 // The start of a filter period: today minus one calendar month.
 QDate default_period_start();

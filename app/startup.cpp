@@ -6,6 +6,9 @@
 #include "app/main_window.h"
 #include "app/splash_screen.h"
 #include "app/ui_seams.h"
+#include "store/connection.h"
+#include "store/database_manager.h"
+#include "store/server_session.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -79,6 +82,12 @@ int run_steps(int& argc, char** argv, const StartupHooks& hooks, std::unique_ptr
         QApplication::installTranslator(&toolkit_texts);
     register_symbol_font();
 
+    // A server that wants a password which neither ~/.pgpass nor PGPASSWORD gives: asked here, kept in memory.
+    ServerSession::set_password_prompt([](const QString& host, const QString& user) {
+        return ui::get_password(nullptr, QStringLiteral("Пароль для сервера"),
+                                QStringLiteral("Пароль пользователя %1 на сервере %2:").arg(user, host));
+    });
+
     SplashScreen splash;
     splash.show();
     QApplication::processEvents();
@@ -125,7 +134,33 @@ void show_startup_failure(int& argc, char** argv, const QString& reason, const S
     // to connect to the display again, which a display server does not always allow at once.
     if (!app)
         app = make_application(argc, argv);
-    ui::warning(nullptr, QStringLiteral("Ошибка"), QStringLiteral("Не удалось запустить программу: %1").arg(reason));
+    ui::warning(nullptr, QStringLiteral("Ошибка"), reason);
+}
+
+// The server named on the command line: "--server URI" or "--server=URI" (taken out of the arguments
+// before the toolkit sees them).
+void take_server_argument(int& argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        int taken = 0;
+        QString uri;
+        if (arg == "--server" && i + 1 < argc) {
+            uri = QString::fromLocal8Bit(argv[i + 1]);
+            taken = 2;
+        } else if (arg.startsWith("--server=")) {
+            uri = QString::fromLocal8Bit(arg.mid(9));
+            taken = 1;
+        }
+        if (!taken)
+            continue;
+        DatabaseManager::set_server_uri(uri);
+        for (int j = i; j + taken < argc; ++j)
+            argv[j] = argv[j + taken];
+        argc -= taken;
+        argv[argc] = nullptr;
+        return;
+    }
 }
 
 } // namespace
@@ -135,12 +170,17 @@ int start_program(int& argc, char** argv, const StartupHooks& hooks)
     // One application object for the whole start, the failure's box included.
     std::unique_ptr<QApplication> app;
     try {
+        take_server_argument(argc, argv);
         return run_steps(argc, argv, hooks, app);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         std::fflush(stderr);
+        // An unreachable server says so in its own words; any other failure is one of the start.
+        const QString reason = dynamic_cast<const ServerUnreachable*>(&e)
+            ? QString::fromUtf8(e.what())
+            : QStringLiteral("Не удалось запустить программу: %1").arg(QString::fromUtf8(e.what()));
         try {
-            show_startup_failure(argc, argv, QString::fromUtf8(e.what()), hooks, app);
+            show_startup_failure(argc, argv, reason, hooks, app);
         } catch (...) {
             // The status and the line above already tell the failure.
         }

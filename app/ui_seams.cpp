@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpacerItem>
 #include <QStaticText>
 #include <QTextDocument>
 #include <QtMath>
@@ -246,6 +247,14 @@ std::unique_ptr<QMessageBox> make_message_box(MessageKind kind, QWidget* parent,
             box->setDefaultButton(added);
     }
     fit_to_screen(*box);
+    // Wide enough for its whole title: a short text would make a box whose title bar cuts the title.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        QFont title_font = box->font();
+        title_font.setBold(true);
+        const int title_width = QFontMetrics(title_font).horizontalAdvance(title) + 140;
+        grid->addItem(new QSpacerItem(title_width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     return box;
 }
 
@@ -279,10 +288,32 @@ void about(QWidget* parent, const QString& title, const QString& text)
     show(MessageKind::About, parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
 }
 
+void fit_window_to_screen(QWidget& window)
+{
+    const QWidget* parent = window.parentWidget();
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    // Room for the frame and the title bar the window manager adds around the window.
+    constexpr int kFrameWidth = 16;
+    constexpr int kFrameHeight = 48;
+    const int max_width = qMax(200, available.width() - kFrameWidth);
+    const int max_height = qMax(150, available.height() - kFrameHeight);
+    const QSize wanted = window.testAttribute(Qt::WA_Resized) ? window.size() : window.sizeHint();
+    if (wanted.width() <= max_width && wanted.height() <= max_height && window.minimumWidth() <= max_width
+        && window.minimumHeight() <= max_height)
+        return;
+    window.setMinimumSize(qMin(window.minimumWidth(), max_width), qMin(window.minimumHeight(), max_height));
+    window.setMaximumSize(qMin(window.maximumWidth(), max_width), qMin(window.maximumHeight(), max_height));
+    window.resize(qMin(wanted.width(), max_width), qMin(wanted.height(), max_height));
+}
+
 int exec_dialog(QDialog& dialog)
 {
     if (dialog_hook_slot())
         return dialog_hook_slot()(dialog);
+    fit_window_to_screen(dialog);
     return dialog.exec();
 }
 
@@ -304,8 +335,26 @@ std::optional<QString> get_text(QWidget* parent, const QString& title, const QSt
 {
     if (text_hook_slot())
         return text_hook_slot()(title, label, text);
+    // As QInputDialog::getText, but wide enough for its whole title and a line of text.
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextValue(text);
+    dialog.setInputMode(QInputDialog::TextInput);
+    QFont title_font = dialog.font();
+    title_font.setBold(true);
+    dialog.setMinimumWidth(qMax(480, QFontMetrics(title_font).horizontalAdvance(title) + 140));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
+std::optional<QString> get_password(QWidget* parent, const QString& title, const QString& label)
+{
+    if (text_hook_slot())
+        return text_hook_slot()(title, label, QString());
     bool ok = false;
-    const QString result = QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
+    const QString result = QInputDialog::getText(parent, title, label, QLineEdit::Password, QString(), &ok);
     if (!ok)
         return std::nullopt;
     return result;

@@ -49,7 +49,11 @@ std::unique_ptr<QMessageBox> make_message_box(MessageKind kind, QWidget* parent,
                                               QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                               QMessageBox::StandardButton default_button = QMessageBox::NoButton);
 
-// Runs a dialog modally and returns its result (QDialog::Accepted or Rejected).
+// Makes a window no larger than the screen it opens on leaves free (its minimum and fixed sizes too), so
+// its title bar and its buttons stay on the screen; a window that fits keeps its size.
+void fit_window_to_screen(QWidget& window);
+
+// Runs a dialog modally (fitted to the screen) and returns its result (QDialog::Accepted or Rejected).
 int exec_dialog(QDialog& dialog);
 
 // File choosers; an empty text means the user cancelled.
@@ -59,6 +63,10 @@ QString get_open_file_name(QWidget* parent, const QString& caption, const QStrin
 // A one-line text input box; no value means the user cancelled.
 std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& label,
                                 const QString& text = QString());
+
+// A password input box (the typed characters hidden); no value means the user cancelled. Tests answer it
+// through the text hook.
+std::optional<QString> get_password(QWidget* parent, const QString& title, const QString& label);
 
 // Hooks for tests. With a hook set, nothing is shown and the hook's answer is returned.
 namespace testing {

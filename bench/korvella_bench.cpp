@@ -21,9 +21,13 @@
 #include "app/ui_seams.h"
 #include "bench/office_data.h"
 #include "bench/real_start.h"
+#include "finance/ledger_tab.h"
 #include "modules/analytics/fleet_figures.h"
 #include "modules/schedule/schedule_list.h"
 #include "modules/schedule/schedule_store.h"
+#include "modules/waybills/fuel_report.h"
+#include "modules/waybills/journal_dialog.h"
+#include "modules/waybills/waybill_store.h"
 #include "reports/pdf_layout.h"
 #include "reports/pdf_preview_dialog.h"
 #include "reports/report_dialog.h"
@@ -37,6 +41,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -637,6 +642,21 @@ int main(int argc, char** argv)
             again.median_ms = time_ms(tab.refresh);
             report(again);
         }
+        // "Показать все" on the incomes tab: every income of the month (some 1 000 rows in the ten-year
+        // office) listed and fitted, against the listing and totals statements it runs.
+        if (const QString name = QStringLiteral("tab: incomes, every row of a month"); wanted(name)) {
+            auto* show_all = window.findChild<QPushButton*>(QStringLiteral("income_show_all"));
+            show_all->click();
+            Figure f;
+            f.name = name;
+            f.median_ms = time_ms([&] { window.refresh_incomes(); });
+            f.sql_median_ms = bare_ms(db_path, statements_of([&] { window.refresh_incomes(); }), &f.rows);
+            f.rows = db.get_incomes_totals(month_start, today_text, QVariant(), QString())
+                         .integer(QStringLiteral("count"));
+            report(f);
+            qobject_cast<ledger_tab::RowLimit*>(show_all->parentWidget())->reset();
+            window.refresh_incomes();
+        }
         for (const Tab& tab : tabs) {
             const QString name = QStringLiteral("store: ") + QString::fromUtf8(tab.name).mid(5);
             measure_store(name, db_path, [&] { tab.query(); });
@@ -684,20 +704,22 @@ int main(int argc, char** argv)
         measure_store(QStringLiteral("export: Excel workbook"), db_path, [&] { window.export_to_excel(); });
         ui::testing::set_file_hook(nullptr);
 
-        // A PDF report of 10 000 incomes (the report dialog's limit) over all years: the rows collected by
-        // the report dialog, the file drawn, and the preview up to its first page on screen.
+        // A PDF report of every income of all years (150 000 rows in the ten-year office; a report draws every
+        // row of its period): the rows collected by the report dialog, the file drawn, and the preview up to
+        // its first page on screen.
         {
             ReportDialog report(db);
             report.findChild<QComboBox*>(QStringLiteral("report_type"))->setCurrentText(QStringLiteral("Доходы"));
             report.findChild<QDateEdit*>(QStringLiteral("report_start_date"))->setDate(first_day);
             report.findChild<QDateEdit*>(QStringLiteral("report_end_date"))->setDate(today);
-            Record data;
-            measure_store(QStringLiteral("report: collect 10 000 incomes"), db_path,
+            Record data = report.collect_data();
+            const int rows = pdf_reports::report_rows(data).size();
+            measure_store(QStringLiteral("report: collect the incomes of all years (%1 rows)").arg(rows), db_path,
                           [&] { data = report.collect_data(); });
             const QString pdf = work.filePath(QStringLiteral("report.pdf"));
-            measure_store(QStringLiteral("report: PDF of 10 000 incomes"), db_path,
+            measure_store(QStringLiteral("report: PDF of the incomes of all years (%1 rows)").arg(rows), db_path,
                           [&] { pdf_reports::generate_pdf(data, pdf, db); });
-            measure_store(QStringLiteral("preview: to the first page"), db_path,
+            measure_store(QStringLiteral("preview: to the first page (%1 rows)").arg(rows), db_path,
                           [&] { PDFPreviewDialog preview(data, &db); });
         }
 
@@ -708,6 +730,97 @@ int main(int argc, char** argv)
                       [&] { analytics::monthly_figures(db, today, QVariant()); });
         measure_store(QStringLiteral("analytics: 12 months, one vehicle"), db_path,
                       [&] { analytics::monthly_figures(db, today, QVariant(qint64(1))); });
+
+        // The waybills module: the journal of one month and the fuel report of a year, against their bare
+        // statements; issuing and closing one waybill against theirs, each run undone untimed beforehand.
+        {
+            waybills::JournalFilter month;
+            month.from = today.addMonths(-1);
+            month.to = today;
+            measure_store(QStringLiteral("waybills: journal, one month"), db_path,
+                          [&] { waybills::journal(db, month); });
+            if (const QString name = QStringLiteral("waybills: journal window, one month"); wanted(name)) {
+                waybills::JournalDialog journal(db, nullptr);
+                Figure f;
+                f.name = name;
+                f.median_ms = time_ms([&] { journal.refresh(); });
+                f.sql_median_ms = bare_ms(db_path, statements_of([&] { journal.refresh(); }), &f.rows);
+                report(f);
+            }
+            measure_store(QStringLiteral("waybills: fuel report, one year"), db_path,
+                          [&] { waybills::fuel_report(db, today.addYears(-1).addDays(1), today); });
+
+            sqlite3* undo_db = nullptr;
+            sqlite3_open_v2(db_path.toUtf8().constData(), &undo_db, SQLITE_OPEN_READWRITE, nullptr);
+            const auto undo = [&](const QString& sql) {
+                const QByteArray text = sql.toUtf8();
+                return [&undo_db, text] { sqlite3_exec(undo_db, text.constData(), nullptr, nullptr, nullptr); };
+            };
+            // Measured as the operation, then its statements run bare on an open connection, both after
+            // the same untimed undo.
+            const auto measure_write = [&](const QString& name, const std::function<void()>& operation,
+                                           const std::function<void()>& prepare) {
+                if (!wanted(name))
+                    return;
+                prepare();
+                const std::vector<std::string> statements = statements_of(operation);
+                Figure f;
+                f.name = name;
+                f.median_ms = time_ms(operation, prepare);
+                sqlite3* bare = nullptr;
+                sqlite3_open_v2(db_path.toUtf8().constData(), &bare, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                nullptr);
+                f.sql_median_ms = time_ms([&] { f.rows = run_bare(bare, statements); }, prepare);
+                sqlite3_close(bare);
+                report(f);
+            };
+            // A lorry in the yard today (every second one is): its current driver, from the last reading.
+            const Record yard = *db.get_vehicle_by_id(2);
+            const waybills::Prefill p = waybills::prefill(db, qint64(2), clock_seam::now());
+            const FieldMap fields {{"date", today_text},
+                                   {"vehicle_id", qint64(2)},
+                                   {"driver_id", yard.value("driver_id")},
+                                   {"departure_at", clock_seam::now().toString(waybills::time_format)},
+                                   {"odometer_out", p.odometer_out},
+                                   {"fuel_out", p.fuel_out},
+                                   {"route", "Москва — Тверь — Москва"},
+                                   {"med_pre_by", "Сидорова Анна Викторовна"},
+                                   {"tech_by", "Кузьмин Олег Петрович"}};
+            measure_write(
+                QStringLiteral("waybills: issue"), [&] { waybills::issue_waybill(db, fields); },
+                undo(QStringLiteral("DELETE FROM waybills WHERE vehicle_id = 2 AND status = 'open'")));
+            // The lorry out today (the first one), back with 420 km more.
+            const qint64 open_id = waybills::journal(db,
+                                                     [&] {
+                                                         waybills::JournalFilter f;
+                                                         f.from = today;
+                                                         f.to = today;
+                                                         f.vehicle_id = qint64(1);
+                                                         return f;
+                                                     }())
+                                       .value(0)
+                                       .id;
+            const Record out = *waybills::get_waybill(db, open_id);
+            const qint64 mileage = db.get_vehicle_by_id(1)->integer("current_mileage");
+            const FieldMap back {{"return_at", clock_seam::now().addSecs(3600).toString(waybills::time_format)},
+                                 {"odometer_in", out.integer("odometer_out") + 420},
+                                 {"fuel_issued", 150.0},
+                                 {"fuel_in", out.number("fuel_out") + 150.0 - 140.0},
+                                 {"cargo_tkm", 6000.0}};
+            measure_write(
+                QStringLiteral("waybills: close"), [&] { waybills::close_waybill(db, open_id, back); },
+                undo(QStringLiteral("UPDATE waybills SET status = 'open', return_at = NULL, odometer_in = NULL, "
+                                    "fuel_in = NULL, norm_litres = NULL, actual_litres = NULL WHERE id = %1; "
+                                    "UPDATE vehicles SET current_mileage = %2 WHERE id = 1")
+                         .arg(open_id)
+                         .arg(mileage)));
+            undo(QStringLiteral("UPDATE waybills SET status = 'open', return_at = NULL, odometer_in = NULL, fuel_in = "
+                                "NULL, norm_litres = NULL, actual_litres = NULL WHERE id = %1; UPDATE vehicles SET "
+                                "current_mileage = %2 WHERE id = 1")
+                     .arg(open_id)
+                     .arg(mileage))();
+            sqlite3_close(undo_db);
+        }
 
         // The service schedule module's list, with its seeded templates applied to every active vehicle:
         // the jobs judged against the maintenance log, each vehicle's pace and the documents.

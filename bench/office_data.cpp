@@ -2,8 +2,13 @@
 // the service logs, the purchase list and calendar notes, spread over the years up to today.
 #include "bench/office_data.h"
 
+#include "modules/waybills/fuel_norm.h"
+#include "modules/waybills/waybill_store.h"
+#include "store/connection.h"
+
 #include <sqlite3.h>
 
+#include <QDateTime>
 #include <QStringList>
 
 #include <algorithm>
@@ -134,6 +139,18 @@ std::string text(const QString& s)
 
 void generate_office_database(const QString& db_path, const OfficeSize& size, const QDate& today)
 {
+    {
+        // The waybills module's tables, as the module creates them at its first start.
+        Connection c(db_path);
+        c.begin();
+        waybills::create_missing_tables(c);
+        for (const auto& [key, value] : {std::make_pair("medic_name", "Сидорова Анна Викторовна"),
+                                         std::make_pair("mechanic_name", "Кузьмин Олег Петрович"),
+                                         std::make_pair("dispatcher_name", "Орлова Елена Николаевна")})
+            c.exec(QStringLiteral("UPDATE waybill_settings SET value = ? WHERE key = ?"),
+                   {QString::fromUtf8(value), QString::fromLatin1(key)});
+        c.commit();
+    }
     Random rnd(20261221);
     Writer w(db_path);
     const QDate first = today.addYears(-size.years);
@@ -190,6 +207,8 @@ void generate_office_database(const QString& db_path, const OfficeSize& size, co
     const char* const brands[][2] = {{"КАМАЗ", "5490"}, {"MAN", "TGX"}, {"Volvo", "FH"}, {"Scania", "R450"}};
     const char letters[] = {'A', 'B', 'E', 'K', 'M', 'H', 'O', 'P', 'C', 'T', 'Y', 'X'};
     std::vector<int64_t> vehicle_ids;
+    // Each vehicle's assignment periods as (first day, driver), in order: the waybills name their driver.
+    std::vector<std::vector<std::pair<int, int>>> periods_of;
     int assignments_left = size.assignments;
     for (int v = 0; v < size.vehicles; ++v) {
         const bool active = v < size.active_vehicles;
@@ -207,10 +226,12 @@ void generate_office_database(const QString& db_path, const OfficeSize& size, co
         const int periods = std::max(1, assignments_left / (size.vehicles - v));
         assignments_left -= periods;
         const int length = std::max(1, span / periods);
+        periods_of.emplace_back();
         for (int p = 0; p < periods; ++p) {
             const bool last = p == periods - 1;
             const int drv = (last && active) ? 1 + (v % size.active_drivers) : 1 + rnd.below(size.drivers);
             const std::string start = day(p * length);
+            periods_of.back().emplace_back(p * length, drv);
             if (last && active) {
                 w.run(assignment, drv, id, start, nullptr);
                 w.run(set_driver, drv, id);
@@ -319,6 +340,119 @@ void generate_office_database(const QString& db_path, const OfficeSize& size, co
     sqlite3_stmt* note = w.prepare("INSERT INTO calendar_notes (date, note) VALUES (?, ?)");
     for (int i = 0; i < size.notes; ++i)
         w.run(note, random_day(), "Позвонить заказчику по рейсу " + std::to_string(i + 1));
+
+    // Waybills of the active lorries: one for each working day, out on the morning of that day and back
+    // by the next working day's morning, so the readings chain (the return reading is the next departure's)
+    // and agree with the maintenance and oil-change readings and the current mileage. A Friday's trip runs
+    // over the weekend. Today's trip is still out for every second lorry; the others are in the yard.
+    struct Trip
+    {
+        int out_day;
+        int back_day; // the day of the return reading
+        size_t v;
+        int minute; // of the departure after 07:00
+    };
+    std::vector<Trip> trips;
+    Random trip_rnd(20261222);
+    const auto working = [&](int offset) { return first.addDays(offset).dayOfWeek() <= 5; };
+    for (size_t v = 0; v < vehicle_ids.size() && int(v) < size.active_vehicles; ++v) {
+        int previous = -1;
+        for (int d = 0; d <= span; ++d) {
+            if (!working(d))
+                continue;
+            if (previous >= 0)
+                trips.push_back({previous, d, v, trip_rnd.below(60)});
+            previous = d;
+        }
+        if (previous == span && v % 2 == 0)
+            trips.push_back({span, -1, v, trip_rnd.below(60)}); // out today, not back yet
+    }
+    std::sort(trips.begin(), trips.end(), [](const Trip& a, const Trip& b) {
+        return a.out_day != b.out_day ? a.out_day < b.out_day : a.v < b.v;
+    });
+    sqlite3_stmt* norm_row = w.prepare("INSERT INTO fuel_norms (vehicle_id, valid_from, base_l_100km, tkm_l_100, "
+                                       "winter_pct, city_pct) VALUES (?, ?, ?, 1.3, 10, 35)");
+    std::vector<std::vector<std::pair<int, waybills::FuelNorm>>> norms_of(vehicle_ids.size());
+    for (size_t v = 0; v < vehicle_ids.size() && int(v) < size.active_vehicles; ++v) {
+        // A norm from the first day and a higher one from the middle of the years (an older engine).
+        const double base = 29.0 + double(v % 8);
+        for (const auto& [from, add] : {std::make_pair(0, 0.0), std::make_pair(span / 2, 1.5)}) {
+            waybills::FuelNorm n;
+            n.base_l_100km = base + add;
+            n.tkm_l_100 = 1.3;
+            n.winter_pct = 10;
+            n.city_pct = 35;
+            w.run(norm_row, vehicle_ids[v], day(from), n.base_l_100km);
+            norms_of[v].emplace_back(from, n);
+        }
+    }
+    sqlite3_stmt* waybill = w.prepare(
+        "INSERT INTO waybills (year, number, date, vehicle_id, driver_id, departure_at, return_at, odometer_out, "
+        "odometer_in, fuel_out, fuel_issued, fuel_in, cargo_tkm, city_share, extra_pct, norm_litres, actual_litres, "
+        "med_pre_at, med_pre_by, med_post_at, med_post_by, tech_at, tech_by, route, status, created_at, updated_at) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const char* const routes[] = {"Москва — Тверь — Москва", "Москва — Рязань — Москва", "Москва — Тула — Москва",
+                                  "Москва — Владимир — Нижний Новгород — Москва", "Москва — Ярославль — Москва",
+                                  "Москва — Калуга — Брянск — Москва", "по Москве и области"};
+    const std::string medic = "Сидорова Анна Викторовна";
+    const std::string mechanic = "Кузьмин Олег Петрович";
+    const QList<int> winter = {11, 12, 1, 2, 3};
+    std::vector<double> tank(vehicle_ids.size(), 300.0);
+    int year = 0;
+    int number = 0;
+    const QTime seven(7, 0);
+    const auto at = [&](int offset, int minutes) {
+        return text(QDateTime(first.addDays(offset), seven).addSecs(60LL * minutes).toString(waybills::time_format));
+    };
+    for (const Trip& t : trips) {
+        const QDate out_date = first.addDays(t.out_day);
+        if (out_date.year() != year) {
+            year = out_date.year();
+            number = 0;
+        }
+        ++number;
+        int driver_id = periods_of[t.v].front().second;
+        for (const auto& period : periods_of[t.v]) {
+            if (period.first <= t.out_day)
+                driver_id = period.second;
+        }
+        const std::string date = day(t.out_day);
+        const std::string departure = at(t.out_day, t.minute);
+        const std::string created = at(t.out_day, t.minute - 30);
+        const int64_t out_km = odometer(t.v, t.out_day);
+        const double fuel_out = std::round(tank[t.v] * 100.0) / 100.0;
+        const char* route = routes[trip_rnd.below(7)];
+        if (t.back_day < 0) {
+            w.run(waybill, year, number, date, vehicle_ids[t.v], driver_id, departure, nullptr, out_km, nullptr,
+                  fuel_out, 0.0, nullptr, 0.0, 0.0, 0.0, nullptr, nullptr, at(t.out_day, t.minute - 20), medic,
+                  nullptr, nullptr, at(t.out_day, t.minute - 10), mechanic, route, "open", created, created);
+            continue;
+        }
+        const int64_t in_km = odometer(t.v, t.back_day);
+        waybills::FuelNorm norm = norms_of[t.v].front().second;
+        for (const auto& n : norms_of[t.v]) {
+            if (n.first <= t.out_day)
+                norm = n.second;
+        }
+        waybills::Trip trip;
+        trip.distance_km = double(in_km - out_km);
+        trip.cargo_tkm = std::round(trip.distance_km * (8 + trip_rnd.below(13)) * (50 + trip_rnd.below(40)) / 100.0);
+        trip.city_share = route == routes[6] ? 60.0 : double(trip_rnd.below(15));
+        trip.extra_pct = trip_rnd.below(10) == 0 ? 5.0 : 0.0;
+        trip.winter = waybills::in_months(out_date, winter);
+        const double norm_l = waybills::norm_litres(norm, trip);
+        const double actual = waybills::litres(norm_l * (94 + trip_rnd.below(15)) / 100.0);
+        // Fuelled on the way whenever the tank would fall below 80 litres, in whole tens of litres.
+        const double issued = fuel_out - actual < 80 ? std::ceil((actual + 80 - fuel_out) / 10.0) * 10.0 : 0.0;
+        const double fuel_in = waybills::litres(fuel_out + issued - actual);
+        tank[t.v] = fuel_in;
+        const int back_minutes = (t.back_day - 1 - t.out_day) * 24 * 60 + 10 * 60 + trip_rnd.below(180);
+        const std::string back = at(t.out_day, back_minutes);
+        w.run(waybill, year, number, date, vehicle_ids[t.v], driver_id, departure, back, out_km, in_km, fuel_out,
+              issued, fuel_in, trip.cargo_tkm, trip.city_share, trip.extra_pct, norm_l, actual,
+              at(t.out_day, t.minute - 20), medic, at(t.out_day, back_minutes + 10), medic,
+              at(t.out_day, t.minute - 10), mechanic, route, "closed", created, back + ":00");
+    }
 
     w.exec("COMMIT");
 }

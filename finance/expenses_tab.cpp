@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -25,12 +26,20 @@ void MainWindow::setup_expenses_tab()
     expense_end_date = filters.end;
     expense_category_filter = filters.category;
     expense_vehicle_filter = filters.vehicle;
+    expense_rows = new ledger_tab::RowLimit(QStringLiteral("expense"), 100, page);
+    connect(filters.apply, &QPushButton::clicked, expense_rows, &ledger_tab::RowLimit::reset);
+    connect(filters.clear, &QPushButton::clicked, expense_rows, &ledger_tab::RowLimit::reset);
     connect_guarded(filters.apply, &QPushButton::clicked, &MainWindow::refresh_expenses);
     connect_guarded(filters.clear, &QPushButton::clicked, &MainWindow::clear_expense_filters);
+    connect_guarded(expense_rows, &ledger_tab::RowLimit::show_all_requested, &MainWindow::refresh_expenses);
 
     ledger_tab::Buttons buttons;
-    layout->addLayout(ledger_tab::make_buttons(QStringLiteral("➕ Добавить расход"),
-                                               QStringLiteral("Горячая клавиша: Ctrl+E"), buttons));
+    QHBoxLayout* button_row = ledger_tab::make_buttons(QStringLiteral("➕ Добавить расход"),
+                                                       QStringLiteral("Горячая клавиша: Ctrl+E"), buttons);
+    button_row->addWidget(expense_rows);
+    expense_search = record_tab::add_search_field(button_row, QStringLiteral("expense_search"), this,
+                                                  &MainWindow::refresh_expenses);
+    layout->addLayout(button_row);
     connect_guarded(buttons.add, &QPushButton::clicked, &MainWindow::add_expense);
     connect_guarded(buttons.edit, &QPushButton::clicked, &MainWindow::edit_expense);
     connect_guarded(buttons.remove, &QPushButton::clicked, &MainWindow::delete_expense);
@@ -50,18 +59,25 @@ void MainWindow::refresh_expenses()
 {
     const ledger_tab::Filters filters {expense_start_date, expense_end_date, expense_category_filter,
                                        expense_vehicle_filter};
-    const QList<Record> expenses = db->get_expenses(filters.start_text(), filters.end_text(), filters.vehicle_id(),
-                                                    filters.category_text(), 100);
+    const QList<Record> expenses
+        = db->get_expenses(filters.start_text(), filters.end_text(), filters.vehicle_id(), filters.category_text(),
+                           expense_rows->limit(), record_tab::search_text(expense_search));
     QList<QStringList> rows;
     for (const Record& expense : expenses) {
         rows << ledger_tab::entry_cells(
             expense, {expense.text(QStringLiteral("category")), expense.text(QStringLiteral("license_plate"))});
     }
     ledger_tab::fill_table(expenses_table, rows);
+    expense_rows->update(expenses.size(),
+                         db->get_expenses_totals(filters.start_text(), filters.end_text(), filters.vehicle_id(),
+                                                 filters.category_text(), record_tab::search_text(expense_search))
+                             .value(QStringLiteral("count"))
+                             .toLongLong());
 }
 
 void MainWindow::clear_expense_filters()
 {
+    record_tab::clear_search(expense_search);
     ledger_tab::Filters {expense_start_date, expense_end_date, expense_category_filter, expense_vehicle_filter}.reset();
     refresh_expenses();
 }

@@ -5,10 +5,12 @@
 #include "finance/income_dialog.h"
 #include "finance/ledger_tab.h"
 #include "store/database_manager.h"
+#include "store/filters.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -27,8 +29,12 @@ void MainWindow::setup_incomes_tab()
     income_end_date = filters.end;
     income_category_filter = filters.category;
     income_vehicle_filter = filters.vehicle;
+    income_rows = new ledger_tab::RowLimit(QStringLiteral("income"), 100, page);
+    connect(filters.apply, &QPushButton::clicked, income_rows, &ledger_tab::RowLimit::reset);
+    connect(filters.clear, &QPushButton::clicked, income_rows, &ledger_tab::RowLimit::reset);
     connect_guarded(filters.apply, &QPushButton::clicked, &MainWindow::refresh_incomes);
     connect_guarded(filters.clear, &QPushButton::clicked, &MainWindow::clear_income_filters);
+    connect_guarded(income_rows, &ledger_tab::RowLimit::show_all_requested, &MainWindow::refresh_incomes);
 
     auto* summary_box = new QGroupBox(QStringLiteral("Итоги по доходам"));
     auto* summary_layout = new QVBoxLayout(summary_box);
@@ -41,8 +47,12 @@ void MainWindow::setup_incomes_tab()
     layout->addWidget(summary_box);
 
     ledger_tab::Buttons buttons;
-    layout->addLayout(ledger_tab::make_buttons(QStringLiteral("➕ Добавить доход"),
-                                               QStringLiteral("Горячая клавиша: Ctrl+I"), buttons));
+    QHBoxLayout* button_row = ledger_tab::make_buttons(QStringLiteral("➕ Добавить доход"),
+                                                       QStringLiteral("Горячая клавиша: Ctrl+I"), buttons);
+    button_row->addWidget(income_rows);
+    income_search
+        = record_tab::add_search_field(button_row, QStringLiteral("income_search"), this, &MainWindow::refresh_incomes);
+    layout->addLayout(button_row);
     connect_guarded(buttons.add, &QPushButton::clicked, &MainWindow::add_income);
     connect_guarded(buttons.edit, &QPushButton::clicked, &MainWindow::edit_income);
     connect_guarded(buttons.remove, &QPushButton::clicked, &MainWindow::delete_income);
@@ -62,20 +72,38 @@ void MainWindow::refresh_incomes()
 {
     const ledger_tab::Filters filters {income_start_date, income_end_date, income_category_filter,
                                        income_vehicle_filter};
-    const QList<Record> incomes
-        = db->get_incomes(filters.start_text(), filters.end_text(), filters.vehicle_id(), filters.category_text(), 100);
+    const QString search = record_tab::search_text(income_search);
+    const QList<Record> incomes = db->get_incomes(filters.start_text(), filters.end_text(), filters.vehicle_id(),
+                                                  filters.category_text(), income_rows->limit(), search);
     QList<QStringList> rows;
-    double shown_total = 0.0;
     for (const Record& income : incomes) {
         rows << ledger_tab::entry_cells(
             income, {income.text(QStringLiteral("income_type")), income.text(QStringLiteral("license_plate"))});
-        shown_total += income.number(QStringLiteral("amount"));
     }
     ledger_tab::fill_table(incomes_table, rows);
 
-    // "Всего" is the sum of the rows shown; the categories cover the whole period, whatever the other filters.
-    QString summary = QStringLiteral("Всего: %1 | ").arg(format_currency(shown_total));
-    for (const Record& group : db->get_incomes_summary(filters.start_text(), filters.end_text())) {
+    // "Всего" is what every income the filters select adds up to, not only the latest rows listed; the
+    // categories cover the whole period, whatever the other filters. Without a vehicle or category the
+    // categories' figures add up to it, and no further pass over the ledger is needed.
+    const QList<Record> groups = db->get_incomes_summary(filters.start_text(), filters.end_text());
+    qint64 selected = 0;
+    double total = 0.0;
+    if (means_no_condition(filters.vehicle_id()) && means_no_condition(filters.category_text()) && search.isEmpty()) {
+        for (const Record& group : groups) {
+            selected += group.integer(QStringLiteral("count"));
+            total += group.number(QStringLiteral("total"));
+        }
+    } else {
+        const Record totals = db->get_incomes_totals(filters.start_text(), filters.end_text(), filters.vehicle_id(),
+                                                     filters.category_text(), search);
+        selected = totals.integer(QStringLiteral("count"));
+        total = totals.number(QStringLiteral("total"));
+    }
+    income_rows->update(incomes.size(), selected);
+    QString summary = QStringLiteral("Всего: %1 | ").arg(format_currency(total));
+    if (const QString note = ledger_tab::RowLimit::note(incomes.size(), selected); !note.isEmpty())
+        summary += note + QStringLiteral(" | ");
+    for (const Record& group : groups) {
         summary += QStringLiteral("%1: %2 (%3 шт.) ")
                        .arg(group.text(QStringLiteral("category")),
                             format_currency(group.value(QStringLiteral("total"))), group.text(QStringLiteral("count")));
@@ -85,6 +113,7 @@ void MainWindow::refresh_incomes()
 
 void MainWindow::clear_income_filters()
 {
+    record_tab::clear_search(income_search);
     ledger_tab::Filters {income_start_date, income_end_date, income_category_filter, income_vehicle_filter}.reset();
     refresh_incomes();
 }

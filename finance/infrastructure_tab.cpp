@@ -9,6 +9,7 @@
 #include "finance/ledger_tab.h"
 #include "store/clock.h"
 #include "store/database_manager.h"
+#include "store/filters.h"
 #include "store/infra_category_type.h"
 
 #include <QComboBox>
@@ -94,8 +95,13 @@ void MainWindow::setup_infrastructure_tab()
     auto* clear = new QPushButton(QStringLiteral("Очистить"));
     grid->addWidget(clear, 1, 3);
     grid->setColumnStretch(4, 1);
+    infrastructure_rows = new ledger_tab::RowLimit(QStringLiteral("infrastructure"), 1000, page);
+    connect(apply, &QPushButton::clicked, infrastructure_rows, &ledger_tab::RowLimit::reset);
+    connect(clear, &QPushButton::clicked, infrastructure_rows, &ledger_tab::RowLimit::reset);
     connect_guarded(apply, &QPushButton::clicked, &MainWindow::refresh_infrastructure);
     connect_guarded(clear, &QPushButton::clicked, &MainWindow::clear_infrastructure_filters);
+    connect_guarded(infrastructure_rows, &ledger_tab::RowLimit::show_all_requested,
+                    &MainWindow::refresh_infrastructure);
     layout->addWidget(filter_box);
 
     auto* totals_box = new QGroupBox(QStringLiteral("Итоги за период"));
@@ -112,6 +118,8 @@ void MainWindow::setup_infrastructure_tab()
     infrastructure_summary_label->setStyleSheet(
         QStringLiteral("background-color: #F5F5F5; padding: 5px; border-radius: 3px;"));
     totals->addWidget(infrastructure_summary_label);
+    // On a line of its own: the button row of this tab is full.
+    totals->addWidget(infrastructure_rows, 0, Qt::AlignRight);
     layout->addWidget(totals_box);
 
     auto* buttons = new QHBoxLayout;
@@ -134,6 +142,8 @@ void MainWindow::setup_infrastructure_tab()
     }
     connect_guarded(record_tab::add_button(buttons, QStringLiteral("🔄 Обновить")), &QPushButton::clicked,
                     &MainWindow::refresh_infrastructure);
+    infrastructure_search = record_tab::add_search_field(buttons, QStringLiteral("infrastructure_search"), this,
+                                                         &MainWindow::refresh_infrastructure);
     layout->addLayout(buttons);
 
     infrastructure_table = record_tab::make_table({QStringLiteral("ID"), QStringLiteral("Дата"),
@@ -153,8 +163,10 @@ void MainWindow::setup_infrastructure_tab()
 void MainWindow::refresh_infrastructure()
 {
     const ledger_tab::Filters filters {infrastructure_start_date, infrastructure_end_date};
-    const QList<Record> expenses = db->get_infrastructure_expenses(
-        filters.start_text(), filters.end_text(), infrastructure_type_filter->currentData().toString());
+    const QString type = infrastructure_type_filter->currentData().toString();
+    const QString search = record_tab::search_text(infrastructure_search);
+    const QList<Record> expenses = db->get_infrastructure_expenses(filters.start_text(), filters.end_text(), type,
+                                                                   QVariant(), infrastructure_rows->limit(), search);
 
     // Sorting is suspended while filling, so that each row holds the cells of one expense; turning it
     // back on sorts again by the column and direction the user chose last.
@@ -187,15 +199,29 @@ void MainWindow::refresh_infrastructure()
     fill.finish();
     infrastructure_table->setSortingEnabled(true);
 
+    // The figures cover every expense the filters select; with rows left out of the table they come
+    // from the store, not from the rows listed.
+    const Record totals = db->get_infrastructure_totals(filters.start_text(), filters.end_text(), type, search);
+    const qint64 selected = totals.value(QStringLiteral("count")).toLongLong();
+    infrastructure_rows->update(expenses.size(), selected);
+    if (expenses.size() < selected) {
+        total = totals.number(QStringLiteral("total"));
+        per_type.clear();
+        for (const Record& group : db->get_infrastructure_summary(filters.start_text(), filters.end_text())) {
+            if (means_no_condition(type) || group.text(QStringLiteral("category_type")) == type)
+                per_type.append({group.text(QStringLiteral("type_name")), group.number(QStringLiteral("total"))});
+        }
+    }
     infrastructure_total_label->setText(QStringLiteral("ИТОГО: ") + format_currency(total));
     QString summary = QStringLiteral("По видам затрат: ");
-    for (const auto& type : per_type)
-        summary += QStringLiteral("%1: %2  ").arg(type.first, format_currency(type.second));
+    for (const auto& type_total : per_type)
+        summary += QStringLiteral("%1: %2  ").arg(type_total.first, format_currency(type_total.second));
     infrastructure_summary_label->setText(summary);
 }
 
 void MainWindow::clear_infrastructure_filters()
 {
+    record_tab::clear_search(infrastructure_search);
     infrastructure_start_date->setDate(record_tab::default_period_start());
     infrastructure_end_date->setDate(clock_seam::today());
     infrastructure_type_filter->setCurrentIndex(0);

@@ -115,6 +115,40 @@ QHBoxLayout* make_buttons(const QString& add_text, const QString& tooltip, Butto
     return row;
 }
 
+RowLimit::RowLimit(const QString& prefix, int limit, QWidget* parent)
+    : QWidget(parent)
+    , limit_(limit)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    note_ = new QLabel(this);
+    note_->setObjectName(prefix + QStringLiteral("_rows_note"));
+    show_all_ = new QPushButton(QStringLiteral("Показать все"), this);
+    show_all_->setObjectName(prefix + QStringLiteral("_show_all"));
+    row->addWidget(note_);
+    row->addWidget(show_all_);
+    connect(show_all_, &QPushButton::clicked, this, [this] {
+        all_ = true;
+        emit show_all_requested();
+    });
+    setVisible(false);
+}
+
+void RowLimit::update(int shown, qint64 selected)
+{
+    const QString text = note(shown, selected);
+    note_->setText(text);
+    // Hidden, not merely empty: the button row then looks as it always did.
+    setVisible(!text.isEmpty());
+}
+
+QString RowLimit::note(int shown, qint64 selected)
+{
+    if (shown >= selected)
+        return QString();
+    return QStringLiteral("показаны %1 последних из %2").arg(format_mileage(shown), format_mileage(double(selected)));
+}
+
 QStringList entry_cells(const Record& entry, const QStringList& own_columns)
 {
     QStringList cells {entry.text(QStringLiteral("id")), entry.text(QStringLiteral("date"))};

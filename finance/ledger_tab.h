@@ -9,11 +9,13 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QWidget>
 
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
 class QHBoxLayout;
+class QLabel;
 class QPushButton;
 class QTableWidget;
 
@@ -56,6 +58,38 @@ struct Buttons
 // The row "{add_text}", "✏️ Редактировать", "🗑️ Удалить", "🔄 Обновить", then a
 // stretch.
 QHBoxLayout* make_buttons(const QString& add_text, const QString& tooltip, Buttons& out);
+
+// How many rows a ledger tab lists: the latest `limit` of the period, until "Показать все" asks for every
+// row; applying or clearing the filters goes back to the latest ones. When rows are left out it says so
+// ("показаны 100 последних из 1 046") beside its button; otherwise it is hidden.
+class RowLimit : public QWidget
+{
+    Q_OBJECT
+public:
+    // The note and the button are named {prefix}_rows_note and {prefix}_show_all.
+    RowLimit(const QString& prefix, int limit, QWidget* parent = nullptr);
+
+    // The limit to hand to the store: 0 for every row.
+    int limit() const { return all_ ? 0 : limit_; }
+    // After a listing: shown rows against the rows the filters select.
+    void update(int shown, qint64 selected);
+    // "показаны {shown} последних из {selected}", or empty text when nothing is left out.
+    static QString note(int shown, qint64 selected);
+
+public slots:
+    // Back to the latest rows (the filters were applied or cleared).
+    void reset() { all_ = false; }
+
+signals:
+    // "Показать все" was pressed: the tab lists its rows again, all of them.
+    void show_all_requested();
+
+private:
+    int limit_;
+    bool all_ = false;
+    QLabel* note_;
+    QPushButton* show_all_;
+};
 
 // The cells of one ledger row: ID, the stored date text, the ledger's own columns, the amount as money,
 // the description.

@@ -22,8 +22,12 @@ void MainWindow::setup_taxes_tab()
     layout->addWidget(ledger_tab::make_date_filter_box(QStringLiteral("tax"), filters));
     tax_start_date = filters.start;
     tax_end_date = filters.end;
+    tax_rows = new ledger_tab::RowLimit(QStringLiteral("tax"), 100, page);
+    connect(filters.apply, &QPushButton::clicked, tax_rows, &ledger_tab::RowLimit::reset);
+    connect(filters.clear, &QPushButton::clicked, tax_rows, &ledger_tab::RowLimit::reset);
     connect_guarded(filters.apply, &QPushButton::clicked, &MainWindow::refresh_taxes);
     connect_guarded(filters.clear, &QPushButton::clicked, &MainWindow::clear_tax_filters);
+    connect_guarded(tax_rows, &ledger_tab::RowLimit::show_all_requested, &MainWindow::refresh_taxes);
 
     auto* info = new QLabel(QStringLiteral("💡 Налоги автоматически учитываются в расходах и влияют на рентабельность"));
     info->setObjectName(QStringLiteral("tax_info_label"));
@@ -33,8 +37,12 @@ void MainWindow::setup_taxes_tab()
     layout->addWidget(info);
 
     ledger_tab::Buttons buttons;
-    layout->addLayout(ledger_tab::make_buttons(QStringLiteral("➕ Добавить налог"),
-                                               QStringLiteral("Горячая клавиша: Ctrl+T"), buttons));
+    QHBoxLayout* button_row = ledger_tab::make_buttons(QStringLiteral("➕ Добавить налог"),
+                                                       QStringLiteral("Горячая клавиша: Ctrl+T"), buttons);
+    button_row->addWidget(tax_rows);
+    tax_search
+        = record_tab::add_search_field(button_row, QStringLiteral("tax_search"), this, &MainWindow::refresh_taxes);
+    layout->addLayout(button_row);
     connect_guarded(buttons.add, &QPushButton::clicked, &MainWindow::add_tax);
     connect_guarded(buttons.edit, &QPushButton::clicked, &MainWindow::edit_tax);
     connect_guarded(buttons.remove, &QPushButton::clicked, &MainWindow::delete_tax);
@@ -55,13 +63,20 @@ void MainWindow::refresh_taxes()
 {
     const ledger_tab::Filters filters {tax_start_date, tax_end_date};
     QList<QStringList> rows;
-    for (const Record& tax : db->get_taxes(filters.start_text(), filters.end_text(), 100))
+    const QList<Record> taxes = db->get_taxes(filters.start_text(), filters.end_text(), tax_rows->limit(),
+                                              record_tab::search_text(tax_search));
+    for (const Record& tax : taxes)
         rows << ledger_tab::entry_cells(tax, {tax.text(QStringLiteral("tax_type"))});
     ledger_tab::fill_table(taxes_table, rows);
+    tax_rows->update(taxes.size(),
+                     db->get_taxes_totals(filters.start_text(), filters.end_text(), record_tab::search_text(tax_search))
+                         .value(QStringLiteral("count"))
+                         .toLongLong());
 }
 
 void MainWindow::clear_tax_filters()
 {
+    record_tab::clear_search(tax_search);
     ledger_tab::Filters {tax_start_date, tax_end_date}.reset();
     refresh_taxes();
 }

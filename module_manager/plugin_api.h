@@ -44,6 +44,18 @@
 //   reports/pdf_layout.h), so a module prints its list through the program's PDF writer and preview
 //   (pdf_reports::run_preview).
 //
+// A module that changes what the window shows asks the window to reload through its public slots, as the
+// program's own actions do: refresh_vehicles(), refresh_oil_changes() and update_overview_stats() after a
+// vehicle's mileage changed (the overview's oil-change state follows it), refresh_all_tabs() and
+// refresh_all_comboboxes() after larger changes. A module that writes in one transaction runs the store's
+// operations offered for that on its own connection (those named *_on, e.g.
+// DatabaseManager::raise_vehicle_mileage_on, which never lowers the mileage) and creates its own tables
+// with the store's table definitions (store/schema.h) after reading DatabaseManager::table_names().
+// When the program is built with its report component (KORVELLA_HAVE_PDF_REPORTS), a module may draw
+// PDF documents with the report fonts (reports/pdf_canvas.h, written whole or not at all) and show them
+// in the program's preview (reports/pdf_preview_dialog.h, the constructor that takes a drawer); such a
+// module is built only with the report component.
+//
 // Compatibility: korvella_module_classes() returns a KorvellaModule whose first member is the contract
 // version the module was built with. The program refuses a module of another version (with the console
 // line above) before it touches anything else in it. The first member stays an int version in every

@@ -24,6 +24,8 @@ void MainWindow::setup_assignments_tab()
     connect_guarded(record_tab::add_button(buttons, QStringLiteral("🔄 Обновить")), &QPushButton::clicked,
                     &MainWindow::refresh_assignments);
     buttons->addStretch();
+    assignment_search = record_tab::add_search_field(buttons, QStringLiteral("assignment_search"), this,
+                                                     &MainWindow::refresh_assignments);
     layout->addLayout(buttons);
 
     assignments_table = record_tab::make_table({"ID", "Водитель", "ТС", "Дата назначения", "Дата снятия", "Примечания"},
@@ -36,7 +38,7 @@ void MainWindow::setup_assignments_tab()
 
 void MainWindow::refresh_assignments()
 {
-    const QList<Record> assignments = db->get_assignments();
+    const QList<Record> assignments = db->get_assignments(record_tab::search_text(assignment_search));
     record_tab::Fill fill(assignments_table, assignments.size());
     for (int row = 0; row < assignments.size(); ++row) {
         const Record& a = assignments.at(row);

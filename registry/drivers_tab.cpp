@@ -29,6 +29,8 @@ void MainWindow::setup_drivers_tab()
     connect_guarded(record_tab::add_button(buttons, QStringLiteral("🔄 Обновить")), &QPushButton::clicked,
                     &MainWindow::refresh_drivers);
     buttons->addStretch();
+    driver_search
+        = record_tab::add_search_field(buttons, QStringLiteral("driver_search"), this, &MainWindow::refresh_drivers);
     layout->addLayout(buttons);
 
     drivers_table = record_tab::make_table(
@@ -42,7 +44,7 @@ void MainWindow::setup_drivers_tab()
 
 void MainWindow::refresh_drivers()
 {
-    const QList<Record> drivers = db->get_all_drivers();
+    const QList<Record> drivers = db->get_all_drivers(record_tab::search_text(driver_search));
     record_tab::Fill fill(drivers_table, drivers.size());
     for (int row = 0; row < drivers.size(); ++row) {
         const Record& d = drivers.at(row);

@@ -26,6 +26,8 @@ void MainWindow::setup_vehicles_tab()
     connect_guarded(record_tab::add_button(buttons, QStringLiteral("🔄 Обновить")), &QPushButton::clicked,
                     &MainWindow::refresh_vehicles);
     buttons->addStretch();
+    vehicle_search
+        = record_tab::add_search_field(buttons, QStringLiteral("vehicle_search"), this, &MainWindow::refresh_vehicles);
     layout->addLayout(buttons);
 
     vehicles_table = record_tab::make_table({"ID", "Госномер", "VIN", "Марка", "Модель", "Год", "Категория", "Водитель",
@@ -39,7 +41,7 @@ void MainWindow::setup_vehicles_tab()
 
 void MainWindow::refresh_vehicles()
 {
-    const QList<Record> vehicles = db->get_all_vehicles();
+    const QList<Record> vehicles = db->get_all_vehicles(record_tab::search_text(vehicle_search));
     record_tab::Fill fill(vehicles_table, vehicles.size());
     for (int row = 0; row < vehicles.size(); ++row) {
         const Record& v = vehicles.at(row);

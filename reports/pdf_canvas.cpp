@@ -340,6 +340,8 @@ void PdfCanvas::draw_string(double x, double y, const QString& text)
 
 void PdfCanvas::draw_right_string(double x, double y, const QString& text)
 {
+    if (!drawing())
+        return;
     draw_text_at(to_device(x, y) - QPointF(text_width(text) * scale_, 0), text);
 }
 
@@ -348,7 +350,7 @@ void PdfCanvas::line(double x1, double y1, double x2, double y2)
     if (!drawing())
         return;
     const QPen text_pen = painter_->pen();
-    painter_->setPen(QPen(Qt::black, 1.0 * scale_, Qt::SolidLine, Qt::FlatCap));
+    painter_->setPen(QPen(Qt::black, line_width_ * scale_, Qt::SolidLine, Qt::FlatCap));
     painter_->drawLine(to_device(x1, y1), to_device(x2, y2));
     painter_->setPen(text_pen);
 }

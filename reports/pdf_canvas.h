@@ -58,6 +58,8 @@ public:
     // The text whole when it is at most width points wide in the current font, else as many of its first
     // characters as fit with "…" after them (nothing when not even "…" fits).
     QString fit(const QString& text, double width) const;
+    // A canvas that only counts pages: what is drawn on it is never seen, so nothing need be measured.
+    bool counting_only() const { return !painter_; }
     // The page being drawn, counted from 1.
     int page_number() const { return page_number_; }
     // Colour of the texts that follow, components from 0 to 1.
@@ -65,8 +67,9 @@ public:
     // One line of text whose baseline starts (or ends) at x, y points from the bottom edge.
     void draw_string(double x, double y, const QString& text);
     void draw_right_string(double x, double y, const QString& text);
-    // A black line one point wide.
+    // A black line, one point wide unless set_line_width() chose another width for the lines that follow.
     void line(double x1, double y1, double x2, double y2);
+    void set_line_width(double points) { line_width_ = points; }
     // Ends the page and begins the next one of the same size.
     void show_page();
     // Finishes the document and puts it at its path; throws on failure.
@@ -83,6 +86,7 @@ private:
     QString path_;
     QSizeF page_;
     double scale_; // device units per point
+    double line_width_ = 1.0; // points
     QSaveFile file_;
     QBuffer buffer_;
     std::unique_ptr<QPdfWriter> writer_;

@@ -1,6 +1,7 @@
-// The report layout: a header with the company's short name, the report type and today's date; a body
-// whose columns depend on the report type; an optional totals line and an optional signature block.
-// Positions are baselines in points measured from the bottom edge, as the canvas takes them.
+// The report layout: a header with the company's short name, the report type, today's date and the period;
+// a body whose columns depend on the report type, placed by measuring their texts with the font so that no
+// two texts of a line can meet; an optional totals line and an optional signature block; every page
+// numbered. Positions are baselines in points measured from the bottom edge, as the canvas takes them.
 #include "reports/pdf_layout.h"
 
 #include "reports/pdf_canvas.h"
@@ -254,11 +255,19 @@ QList<Column> place_columns(PdfCanvas& c, const QList<ColumnSpec>& specs, const 
             }
         }
     }
+    // A list of whole columns only (the oil changes) spreads the room left over its gaps, as a table does.
+    double used = gap * (n - 1);
+    bool any_cut = false;
+    for (int i = 0; i < n; ++i) {
+        used += width[i];
+        any_cut = any_cut || specs[i].widest.isEmpty();
+    }
+    const double spread = !any_cut && n > 1 && right - left > used ? (right - left - used) / (n - 1) : 0.0;
     QList<Column> columns;
     double x = left;
     for (int i = 0; i < n; ++i) {
         columns << Column {specs[i].header, x, x + width[i], specs[i].right, need[i]};
-        x += width[i] + gap;
+        x += width[i] + gap + spread;
     }
     // Columns that leave room to spare keep their texts where they were: the last one ends at right.
     if (!columns.isEmpty() && columns.last().align_right) {
@@ -283,6 +292,12 @@ public:
         , header_step_(header_step)
         , row_size_(row_size)
     {
+        // Counting pages needs the lines, not their widths.
+        if (page.c.counting_only()) {
+            for (const ColumnSpec& spec : specs)
+                columns_ << Column {spec.header, mm(20), right_edge, spec.right, 0};
+            return;
+        }
         columns_ = place_columns(page.c, specs, lines_, header_size, row_size, mm(20), right_edge);
         // Only a column narrower than its widest text cuts its texts.
         page.c.set_font(kRegular, row_size);

@@ -5,12 +5,14 @@
 #include "app/ui_seams.h"
 #include "export/save_location.h"
 #include "reports/pdf_layout.h"
+#include "reports/report_preview_hook.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPageLayout>
@@ -19,6 +21,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -182,8 +185,27 @@ PDFPreviewDialog::PDFPreviewDialog(const Record& data, const DatabaseManager* db
     , data_(data)
     , db_(db)
 {
+    draw_ = [this](const QString& path) { pdf_reports::generate_pdf(data_, path, *db_); };
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setWindowTitle(QStringLiteral("👁️ Предпросмотр отчёта"));
+    setMinimumSize(900, 700);
+    build_layout();
+    // Opens as large as the screen comfortably allows, never below the minimum.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect free = screen->availableGeometry();
+        resize(std::max(900, std::min(1200, free.width() - 40)), std::max(700, std::min(1000, free.height() - 40)));
+    }
+    generate_preview();
+}
+
+PDFPreviewDialog::PDFPreviewDialog(Drawer draw, const QString& proposed_name, QWidget* parent, PrintDrawer print)
+    : QDialog(parent)
+    , draw_(std::move(draw))
+    , print_(std::move(print))
+    , proposed_name_(proposed_name)
+{
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setWindowTitle(QStringLiteral("👁️ Предпросмотр"));
     setMinimumSize(900, 700);
     build_layout();
     generate_preview();
@@ -211,23 +233,31 @@ void PDFPreviewDialog::build_layout()
     scroll_area_->setWidget(page_view_);
     layout->addWidget(scroll_area_, 1);
 
+    // Two rows: the pages and the zoom above, the actions below, so that a small screen (1366 × 768) shows
+    // every label whole.
     auto* controls = new QHBoxLayout;
     controls->setSpacing(10);
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(10);
     // No button is the dialog's default: Enter in the page field must not press one.
-    auto make_button = [this, controls](const QString& text, const char* name, void (PDFPreviewDialog::*slot)()) {
-        auto* button = new QPushButton(text, this);
-        button->setObjectName(QLatin1String(name));
-        button->setAutoDefault(false);
-        connect(button, &QPushButton::clicked, this, slot);
-        controls->addWidget(button);
-        return button;
-    };
+    auto make_button
+        = [this](const QString& text, const char* name, void (PDFPreviewDialog::*slot)(), QHBoxLayout* row) {
+              auto* button = new QPushButton(text, this);
+              button->setObjectName(QLatin1String(name));
+              button->setAutoDefault(false);
+              // Never narrower than its label.
+              button->setMinimumWidth(button->sizeHint().width());
+              connect(button, &QPushButton::clicked, this, slot);
+              row->addWidget(button);
+              return button;
+          };
 
-    first_button_ = make_button(QStringLiteral("⏮ Первая"), "first_button", &PDFPreviewDialog::go_first);
-    prev_button_ = make_button(QStringLiteral("◀ Пред."), "prev_button", &PDFPreviewDialog::go_prev);
+    first_button_ = make_button(QStringLiteral("⏮ Первая"), "first_button", &PDFPreviewDialog::go_first, controls);
+    prev_button_ = make_button(QStringLiteral("◀ Пред."), "prev_button", &PDFPreviewDialog::go_prev, controls);
     page_label_ = new QLabel(QStringLiteral("Страница: 0 / 0"), this);
     page_label_->setObjectName(QStringLiteral("page_label"));
-    page_label_->setMinimumWidth(120);
+    page_label_->setMinimumWidth(
+        std::max(120, page_label_->fontMetrics().horizontalAdvance(QStringLiteral("Страница: 99999 / 99999")) + 8));
     page_label_->setAlignment(Qt::AlignCenter);
     controls->addWidget(page_label_);
     page_spin_ = new QSpinBox(this);
@@ -237,29 +267,35 @@ void PDFPreviewDialog::build_layout()
     page_spin_->setMaximumWidth(70);
     connect(page_spin_, qOverload<int>(&QSpinBox::valueChanged), this, &PDFPreviewDialog::go_to_page);
     controls->addWidget(page_spin_);
-    next_button_ = make_button(QStringLiteral("След. ▶"), "next_button", &PDFPreviewDialog::go_next);
-    last_button_ = make_button(QStringLiteral("Последняя ⏭"), "last_button", &PDFPreviewDialog::go_last);
+    next_button_ = make_button(QStringLiteral("След. ▶"), "next_button", &PDFPreviewDialog::go_next, controls);
+    last_button_ = make_button(QStringLiteral("Последняя ⏭"), "last_button", &PDFPreviewDialog::go_last, controls);
     controls->addStretch();
 
-    controls->addWidget(new QLabel(QStringLiteral("Масштаб:"), this));
+    auto* zoom_caption = new QLabel(QStringLiteral("Масштаб:"), this);
+    zoom_caption->setMinimumWidth(zoom_caption->sizeHint().width());
+    controls->addWidget(zoom_caption);
     QPushButton* zoom_out_button
-        = make_button(QStringLiteral("\u2212"), "zoom_out_button", &PDFPreviewDialog::zoom_out);
+        = make_button(QStringLiteral("\u2212"), "zoom_out_button", &PDFPreviewDialog::zoom_out, controls);
+    zoom_out_button->setMinimumWidth(30);
     zoom_out_button->setMaximumWidth(30);
     zoom_label_ = new QLabel(QStringLiteral("100%"), this);
     zoom_label_->setObjectName(QStringLiteral("zoom_label"));
     zoom_label_->setMinimumWidth(50);
     zoom_label_->setAlignment(Qt::AlignCenter);
     controls->addWidget(zoom_label_);
-    QPushButton* zoom_in_button = make_button(QStringLiteral("+"), "zoom_in_button", &PDFPreviewDialog::zoom_in);
+    QPushButton* zoom_in_button
+        = make_button(QStringLiteral("+"), "zoom_in_button", &PDFPreviewDialog::zoom_in, controls);
+    zoom_in_button->setMinimumWidth(30);
     zoom_in_button->setMaximumWidth(30);
-    make_button(QStringLiteral("По ширине"), "zoom_fit_button", &PDFPreviewDialog::zoom_fit);
-    controls->addStretch();
+    make_button(QStringLiteral("По ширине"), "zoom_fit_button", &PDFPreviewDialog::zoom_fit, controls);
 
-    make_button(QStringLiteral("💾 Экспорт PDF"), "export_button", &PDFPreviewDialog::export_pdf);
-    make_button(QStringLiteral("🖨️ Печать"), "print_button", &PDFPreviewDialog::print_pdf);
-    make_button(QStringLiteral("❌ Закрыть"), "close_button", &PDFPreviewDialog::reject);
+    actions->addStretch();
+    make_button(QStringLiteral("💾 Экспорт PDF"), "export_button", &PDFPreviewDialog::export_pdf, actions);
+    make_button(QStringLiteral("🖨️ Печать"), "print_button", &PDFPreviewDialog::print_pdf, actions);
+    make_button(QStringLiteral("❌ Закрыть"), "close_button", &PDFPreviewDialog::reject, actions);
 
     layout->addLayout(controls);
+    layout->addLayout(actions);
 }
 
 void PDFPreviewDialog::generate_preview()
@@ -278,7 +314,10 @@ void PDFPreviewDialog::generate_preview()
         temp_pdf_path_ = temp.fileName();
         temp.close();
 
-        pdf_reports::generate_pdf(data_, temp_pdf_path_, *db_);
+        {
+            const pdf_reports::WaitCursor wait;
+            draw_(temp_pdf_path_);
+        }
 
         char error[kErrorSize] = {};
         if (!ctx_)
@@ -449,8 +488,10 @@ void PDFPreviewDialog::export_pdf()
         ui::warning(this, QStringLiteral("Ошибка"), failure_text + QStringLiteral("отчёт не сформирован"));
         return;
     }
-    // The same name and folder as the report dialog proposes for the same report.
-    const QString path = save_location::ask(this, QStringLiteral("Сохранить PDF"), pdf_reports::report_file_name(data_),
+    // The same name and folder as the report dialog proposes for the same report; a document of another
+    // kind proposes its own name.
+    const QString proposed = proposed_name_.isEmpty() ? pdf_reports::report_file_name(data_) : proposed_name_;
+    const QString path = save_location::ask(this, QStringLiteral("Сохранить PDF"), proposed,
                                             QStringLiteral("PDF Files (*.pdf)"), QStringLiteral(".pdf"));
     if (path.isEmpty())
         return;
@@ -474,7 +515,7 @@ void PDFPreviewDialog::print_pdf()
         QPageLayout(QPageSize(QPageSize::A4),
                     data_.value(QStringLiteral("landscape")).toBool() ? QPageLayout::Landscape : QPageLayout::Portrait,
                     QMarginsF(0, 0, 0, 0)));
-    printer.setDocName(pdf_reports::report_file_name(data_));
+    printer.setDocName(proposed_name_.isEmpty() ? pdf_reports::report_file_name(data_) : proposed_name_);
     printer.setPrintRange(QPrinter::AllPages);
     if (!ui::exec_print_dialog(printer, this, 1, total_pages_))
         return;
@@ -495,12 +536,43 @@ void PDFPreviewDialog::print_pdf()
         return;
     }
     try {
-        pdf_reports::print_report(data_, printer, *db_, first, last);
+        const pdf_reports::WaitCursor wait;
+        if (db_)
+            pdf_reports::print_report(data_, printer, *db_, first, last);
+        else if (print_)
+            print_(printer, first, last);
+        else
+            print_rendered(printer, first, last);
     } catch (const std::exception& e) {
         ui::warning(this, QStringLiteral("Ошибка"), failure_text + error_text(e));
         return;
     }
     ui::information(this, QStringLiteral("Успех"), QStringLiteral("Документ отправлен на печать"));
+}
+
+void PDFPreviewDialog::print_rendered(QPrinter& printer, int first, int last)
+{
+    // A document drawn by another part of the program has no report record to draw again: its pages are
+    // rendered at 300 pixels per inch and each laid on a page of the printer, fitted and in proportion.
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw std::runtime_error("принтер не принял задание");
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (int page = first; page <= last; ++page) {
+        QString error;
+        const QImage image = render_page(page - 1, 300.0f / 72.0f, &error);
+        if (image.isNull()) {
+            painter.end();
+            throw std::runtime_error(error.toStdString());
+        }
+        if (page > first)
+            printer.newPage();
+        const QRect area = painter.viewport();
+        const QSize fitted = image.size().scaled(area.size(), Qt::KeepAspectRatio);
+        painter.drawImage(QRect(area.topLeft(), fitted), image);
+    }
+    if (!painter.end() || printer.printerState() == QPrinter::Error)
+        throw std::runtime_error("ошибка принтера");
 }
 
 void PDFPreviewDialog::showEvent(QShowEvent* event)

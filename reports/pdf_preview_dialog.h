@@ -1,5 +1,5 @@
 // PDFPreviewDialog: a report drawn into a temporary PDF file and shown page by page through MuPDF, with
-// zoom, printing of the page on screen and saving a copy of the file.
+// zoom, printing of the report (whole, a range of pages or the page on screen) and saving a copy of the file.
 #pragma once
 
 #include "store/record.h"
@@ -8,8 +8,11 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
 class DatabaseManager;
 class QLabel;
+class QPrinter;
 class QPushButton;
 class QScrollArea;
 class QSpinBox;
@@ -24,6 +27,14 @@ public:
     // Builds the window, draws the report into the temporary file and renders the first page; a failure
     // there shows its warning at once, before the window itself, and leaves the page area empty.
     PDFPreviewDialog(const Record& data, const DatabaseManager* db, QWidget* parent = nullptr);
+    // Draws a document of another kind (a printed form of a module, say) into the temporary file: draw gets
+    // the file's path and throws on failure. Saving proposes proposed_name; the rest works as for a report.
+    using Drawer = std::function<void(const QString& path)>;
+    // Draws the same document on a printer, pages first..last (from 1); without one the pages on screen
+    // are printed as images.
+    using PrintDrawer = std::function<void(QPrinter& printer, int first_page, int last_page)>;
+    PDFPreviewDialog(Drawer draw, const QString& proposed_name, QWidget* parent = nullptr,
+                     PrintDrawer print = PrintDrawer());
     ~PDFPreviewDialog() override;
 
     int current_page() const { return current_page_; }
@@ -44,6 +55,7 @@ public slots:
     void zoom_out();
     void zoom_fit();
     void export_pdf();
+    // The report drawn anew on the printer: whole, or the range or page chosen in the print dialog.
     void print_pdf();
     void done(int result) override;
 
@@ -62,9 +74,14 @@ private:
     QImage render_page(int index, float scale, QString* error) const;
     // Releases the document and deletes the temporary file; safe to call more than once.
     void release_preview();
+    // Prints pages first..last (from 1) of a document that was not drawn from a report record.
+    void print_rendered(QPrinter& printer, int first, int last);
 
     Record data_;
-    const DatabaseManager* db_;
+    const DatabaseManager* db_ = nullptr;
+    Drawer draw_;
+    PrintDrawer print_;
+    QString proposed_name_;
     fz_context* ctx_ = nullptr;
     fz_document* pdf_document_ = nullptr;
     int current_page_ = 0;

@@ -235,6 +235,8 @@ Record ReportDialog::collect_data() const
 bool ReportDialog::collect_for_action(Record& data)
 {
     try {
+        // A report of years of records takes a moment to read.
+        const pdf_reports::WaitCursor wait;
         data = collect_data();
         return true;
     } catch (const std::exception& e) {
@@ -273,6 +275,7 @@ void ReportDialog::export_report()
     if (path.isEmpty())
         return;
     try {
+        const pdf_reports::WaitCursor wait;
         pdf_reports::generate_pdf(data, path, db_);
     } catch (const std::exception& e) {
         ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось сохранить PDF:\n%1").arg(error_text(e)));

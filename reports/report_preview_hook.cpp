@@ -4,7 +4,19 @@
 #include "app/ui_seams.h"
 #include "reports/pdf_preview_dialog.h"
 
+#include <QApplication>
+
 namespace pdf_reports {
+
+WaitCursor::WaitCursor()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+WaitCursor::~WaitCursor()
+{
+    QApplication::restoreOverrideCursor();
+}
 
 void run_preview(const Record& data, const DatabaseManager& db, QWidget* parent)
 {

@@ -28,6 +28,9 @@ packages=(
   python3-fonttools
   # packaging: the Debian package's library dependencies, the desktop files' validators
   dpkg-dev file appstream desktop-file-utils
+  # the shared database of several seats: PostgreSQL's client library; the server and pg_virtualenv, which
+  # starts a throw-away server for the tests
+  libpq-dev postgresql-15 postgresql-common
   # tests: the fuzz targets (clang's libFuzzer and its sanitizer runtimes)
   clang libclang-rt-14-dev
 )

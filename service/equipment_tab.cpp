@@ -63,6 +63,8 @@ void MainWindow::setup_equipment_tab()
     connect_guarded(record_tab::add_button(buttons, QStringLiteral("🔄 Обновить")), &QPushButton::clicked,
                     &MainWindow::refresh_equipment);
     buttons->addStretch();
+    equipment_search = record_tab::add_search_field(buttons, QStringLiteral("equipment_search"), this,
+                                                    &MainWindow::refresh_equipment);
     layout->addLayout(buttons);
 
     equipment_table = record_tab::make_table(
@@ -83,7 +85,7 @@ void MainWindow::refresh_equipment()
 {
     const QList<Record> items
         = db->get_equipment(equipment_status_filter->currentText(), record_tab::current_data(equipment_vehicle_filter),
-                            equipment_category_filter->currentText());
+                            equipment_category_filter->currentText(), record_tab::search_text(equipment_search));
     record_tab::Fill fill(equipment_table, items.size());
     for (int row = 0; row < items.size(); ++row) {
         const Record& r = items.at(row);
@@ -112,6 +114,7 @@ void MainWindow::refresh_equipment_categories()
 
 void MainWindow::clear_equipment_filters()
 {
+    record_tab::clear_search(equipment_search);
     equipment_status_filter->setCurrentIndex(0);
     equipment_category_filter->setCurrentIndex(0);
     equipment_vehicle_filter->setCurrentIndex(0);

@@ -4,6 +4,7 @@
 #include "app/dialog_form.h"
 #include "app/record_tab.h"
 #include "app/ui_seams.h"
+#include "service/vehicle_mileage.h"
 #include "store/clock.h"
 #include "store/database_manager.h"
 
@@ -32,7 +33,8 @@ MaintenanceDialog::MaintenanceDialog(DatabaseManager* db, QWidget* parent, std::
 
     vehicle_combo_ = new QComboBox(this);
     vehicle_combo_->setObjectName(QStringLiteral("maintenance_vehicle"));
-    record_tab::fill_vehicle_picker(vehicle_combo_, db_->get_all_vehicles(), QStringLiteral("Выберите ТС *"));
+    const QList<Record> vehicles = db_->get_all_vehicles();
+    record_tab::fill_vehicle_picker(vehicle_combo_, vehicles, QStringLiteral("Выберите ТС *"));
     form->addRow(QStringLiteral("ТС *:"), vehicle_combo_);
 
     date_edit_ = record_tab::make_date_edit(clock_seam::today(), QStringLiteral("maintenance_date"), this);
@@ -45,6 +47,8 @@ MaintenanceDialog::MaintenanceDialog(DatabaseManager* db, QWidget* parent, std::
     // 0 means that no mileage is given; it is stored as no value.
     mileage_spin_->setSpecialValueText(QStringLiteral("Не указан"));
     form->addRow(QStringLiteral("Пробег:"), mileage_spin_);
+    // The field opens at the chosen vehicle's odometer and follows the picker until a reading is typed.
+    vehicle_mileage_ = new VehicleMileage(vehicle_combo_, mileage_spin_, vehicles, this);
 
     work_type_edit_ = new QLineEdit(this);
     work_type_edit_->setObjectName(QStringLiteral("maintenance_work_type"));
@@ -67,8 +71,10 @@ MaintenanceDialog::MaintenanceDialog(DatabaseManager* db, QWidget* parent, std::
     dialog_form::add_ok_cancel(layout, this);
     dialog_form::add_required_hint(layout);
 
-    if (maintenance_id_)
+    if (maintenance_id_) {
         load_record();
+        vehicle_mileage_->record_loaded();
+    }
 }
 
 void MaintenanceDialog::load_record()
@@ -117,6 +123,9 @@ void MaintenanceDialog::accept()
         ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Введите вид работ"));
         return;
     }
+
+    if (!vehicle_mileage_->confirm_reading(this))
+        return;
 
     FieldMap fields;
     fields.set(QStringLiteral("vehicle_id"), vehicle_id);

@@ -14,6 +14,7 @@ class QDoubleSpinBox;
 class QLineEdit;
 class QSpinBox;
 class QTextEdit;
+class VehicleMileage;
 
 class MaintenanceDialog : public BaseDialog
 {
@@ -38,6 +39,7 @@ private:
     std::optional<qint64> maintenance_id_;
     QComboBox* vehicle_combo_;
     QDateEdit* date_edit_;
+    VehicleMileage* vehicle_mileage_ = nullptr;
     QSpinBox* mileage_spin_;
     QLineEdit* work_type_edit_;
     QLineEdit* executor_edit_;

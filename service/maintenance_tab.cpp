@@ -48,6 +48,8 @@ void MainWindow::setup_maintenance_tab()
     connect_guarded(record_tab::add_button(buttons, QStringLiteral("🔄 Обновить")), &QPushButton::clicked,
                     &MainWindow::refresh_maintenance);
     buttons->addStretch();
+    maintenance_search = record_tab::add_search_field(buttons, QStringLiteral("maintenance_search"), this,
+                                                      &MainWindow::refresh_maintenance);
     layout->addLayout(buttons);
 
     maintenance_table = record_tab::make_table({QStringLiteral("ID"), QStringLiteral("Дата"), QStringLiteral("ТС"),
@@ -69,7 +71,8 @@ void MainWindow::setup_maintenance_tab()
 void MainWindow::refresh_maintenance()
 {
     const QList<Record> records = db->get_maintenance(record_tab::current_data(maintenance_vehicle_filter),
-                                                      maintenance_work_type_filter->currentText(), 100);
+                                                      maintenance_work_type_filter->currentText(), 100,
+                                                      record_tab::search_text(maintenance_search));
     record_tab::Fill fill(maintenance_table, records.size());
     for (int row = 0; row < records.size(); ++row) {
         const Record& r = records.at(row);
@@ -88,6 +91,7 @@ void MainWindow::refresh_maintenance()
 
 void MainWindow::clear_maintenance_filters()
 {
+    record_tab::clear_search(maintenance_search);
     maintenance_work_type_filter->setCurrentIndex(0);
     maintenance_vehicle_filter->setCurrentIndex(0);
     refresh_maintenance();

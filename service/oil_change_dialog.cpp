@@ -4,6 +4,7 @@
 #include "app/dialog_form.h"
 #include "app/record_tab.h"
 #include "app/ui_seams.h"
+#include "service/vehicle_mileage.h"
 #include "store/clock.h"
 #include "store/database_manager.h"
 
@@ -45,7 +46,8 @@ OilChangeDialog::OilChangeDialog(DatabaseManager* db, QWidget* parent, std::opti
 
     vehicle_combo_ = new QComboBox(this);
     vehicle_combo_->setObjectName(QStringLiteral("oil_change_vehicle"));
-    record_tab::fill_vehicle_picker(vehicle_combo_, db_->get_all_vehicles(), QStringLiteral("Выберите ТС *"));
+    const QList<Record> vehicles = db_->get_all_vehicles();
+    record_tab::fill_vehicle_picker(vehicle_combo_, vehicles, QStringLiteral("Выберите ТС *"));
     form->addRow(QStringLiteral("ТС *:"), vehicle_combo_);
 
     date_edit_ = record_tab::make_date_edit(clock_seam::today(), QStringLiteral("oil_change_date"), this);
@@ -56,6 +58,8 @@ OilChangeDialog::OilChangeDialog(DatabaseManager* db, QWidget* parent, std::opti
     mileage_spin_->setRange(1, 9999999);
     mileage_spin_->setSuffix(QStringLiteral(" км"));
     form->addRow(QStringLiteral("Пробег при замене *:"), mileage_spin_);
+    // The field opens at the chosen vehicle's odometer and follows the picker until a reading is typed.
+    vehicle_mileage_ = new VehicleMileage(vehicle_combo_, mileage_spin_, vehicles, this);
 
     interval_spin_ = new QSpinBox(this);
     interval_spin_->setObjectName(QStringLiteral("oil_change_interval"));
@@ -75,8 +79,10 @@ OilChangeDialog::OilChangeDialog(DatabaseManager* db, QWidget* parent, std::opti
     dialog_form::add_ok_cancel(layout, this);
     dialog_form::add_required_hint(layout);
 
-    if (oil_change_id_)
+    if (oil_change_id_) {
         load_record();
+        vehicle_mileage_->record_loaded();
+    }
 }
 
 int OilChangeDialog::default_interval() const
@@ -110,6 +116,9 @@ void OilChangeDialog::accept()
         ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Выберите ТС"));
         return;
     }
+
+    if (!vehicle_mileage_->confirm_reading(this))
+        return;
 
     FieldMap fields;
     fields.set(QStringLiteral("vehicle_id"), vehicle_id);

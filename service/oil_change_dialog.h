@@ -11,6 +11,7 @@ class QDateEdit;
 class QLineEdit;
 class QSpinBox;
 class QTextEdit;
+class VehicleMileage;
 
 class OilChangeDialog : public BaseDialog
 {
@@ -31,6 +32,7 @@ private:
     std::optional<qint64> oil_change_id_;
     QComboBox* vehicle_combo_;
     QDateEdit* date_edit_;
+    VehicleMileage* vehicle_mileage_ = nullptr;
     QSpinBox* mileage_spin_;
     QSpinBox* interval_spin_;
     QLineEdit* executor_edit_;

@@ -18,6 +18,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 void paint_row(QTableWidget* table, int row, const QColor& background, const QColor& text)
@@ -61,6 +63,8 @@ void MainWindow::setup_oil_changes_tab()
     connect_guarded(record_tab::add_button(buttons, QStringLiteral("🔄 Обновить")), &QPushButton::clicked,
                     &MainWindow::refresh_oil_changes);
     buttons->addStretch();
+    oil_changes_search = record_tab::add_search_field(buttons, QStringLiteral("oil_changes_search"), this,
+                                                      &MainWindow::refresh_oil_changes);
     layout->addLayout(buttons);
 
     oil_changes_table = record_tab::make_table(
@@ -78,11 +82,40 @@ void MainWindow::setup_oil_changes_tab()
 
 void MainWindow::refresh_oil_changes()
 {
-    const QList<Record> records = db->get_oil_changes(record_tab::current_data(oil_changes_vehicle_filter), 100);
+    const QList<Record> records = db->get_oil_changes(record_tab::current_data(oil_changes_vehicle_filter), 100,
+                                                      record_tab::search_text(oil_changes_search));
     // Only active vehicles are judged; a deactivated vehicle's changes are listed without colour.
     QHash<qint64, qint64> current_mileage;
     for (const Record& v : db->get_all_vehicles())
         current_mileage.insert(v.integer(QStringLiteral("id")), v.integer(QStringLiteral("current_mileage")));
+
+    // A change with a later one of the same vehicle is done with: it reads "Заменено {date of the next
+    // change}" in grey instead of an oil state. Only each vehicle's latest change (the latest date; of one
+    // day, the one recorded last) is judged. Rows come latest first, so the later changes of a vehicle
+    // are listed above its older ones.
+    QHash<int, QString> replaced_on;
+    {
+        QHash<qint64, QList<int>> rows_of_vehicle;
+        for (int row = 0; row < records.size(); ++row)
+            rows_of_vehicle[records.at(row).integer(QStringLiteral("vehicle_id"))].append(row);
+        for (QList<int>& rows : rows_of_vehicle) {
+            std::sort(rows.begin(), rows.end(), [&records](int a, int b) {
+                const QString date_a = records.at(a).text(QStringLiteral("date"));
+                const QString date_b = records.at(b).text(QStringLiteral("date"));
+                if (date_a != date_b)
+                    return date_a > date_b;
+                return records.at(a).integer(QStringLiteral("id")) > records.at(b).integer(QStringLiteral("id"));
+            });
+            for (int i = 1; i < rows.size(); ++i) {
+                const QString next_date = records.at(rows.at(i - 1)).text(QStringLiteral("date"));
+                const QDate parsed = QDate::fromString(next_date.left(10), QStringLiteral("yyyy-MM-dd"));
+                replaced_on.insert(
+                    rows.at(i),
+                    QStringLiteral("Заменено ")
+                        + (parsed.isValid() ? parsed.toString(QStringLiteral("dd.MM.yyyy")) : next_date));
+            }
+        }
+    }
 
     record_tab::Fill fill(oil_changes_table, records.size());
     for (int row = 0; row < records.size(); ++row) {
@@ -96,10 +129,16 @@ void MainWindow::refresh_oil_changes()
         record_tab::set_cell(oil_changes_table, row, 5, r.text(QStringLiteral("executor")));
         record_tab::set_cell(oil_changes_table, row, 6, r.text(QStringLiteral("notes")));
 
+        if (const auto replaced = replaced_on.constFind(row); replaced != replaced_on.constEnd()) {
+            record_tab::set_cell(oil_changes_table, row, 4, replaced.value());
+            for (int column = 0; column < oil_changes_table->columnCount(); ++column)
+                oil_changes_table->item(row, column)->setForeground(QBrush(QColor(QStringLiteral("#808080"))));
+            continue;
+        }
         const auto vehicle = current_mileage.constFind(r.integer(QStringLiteral("vehicle_id")));
         if (vehicle == current_mileage.constEnd())
             continue;
-        // Every change is judged by its own planned mileage, so an older overdue change stays red.
+        // The vehicle's latest change, judged by its planned mileage.
         switch (oil_change_state(r, vehicle.value())) {
         case OilChangeState::DUE:
             paint_row(oil_changes_table, row, QColor(QStringLiteral("#FFE5E5")), QColor(QStringLiteral("#FF0000")));
@@ -116,6 +155,7 @@ void MainWindow::refresh_oil_changes()
 
 void MainWindow::clear_oil_changes_filters()
 {
+    record_tab::clear_search(oil_changes_search);
     oil_changes_vehicle_filter->setCurrentIndex(0);
     refresh_oil_changes();
 }

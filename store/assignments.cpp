@@ -3,6 +3,7 @@
 // the driver off the vehicle.
 #include "store/clock.h"
 #include "store/database_manager.h"
+#include "store/filters.h"
 
 namespace {
 
@@ -48,9 +49,14 @@ qint64 DatabaseManager::add_assignment(FieldMap fields)
     });
 }
 
-QList<Record> DatabaseManager::get_assignments() const
+QList<Record> DatabaseManager::get_assignments(const QString& search) const
 {
-    return with_connection([](Connection& c) { return c.query(kJoined + kNewestFirst); });
+    QVariantList params;
+    const QString matching = search_condition(
+        {QStringLiteral("d.full_name"), QStringLiteral("v.license_plate"), QStringLiteral("a.notes")}, search, params);
+    return with_connection([&](Connection& c) {
+        return c.query(kJoined + QStringLiteral("WHERE 1 = 1") + matching + kNewestFirst, params);
+    });
 }
 
 QList<Record> DatabaseManager::get_current_assignments() const

@@ -23,6 +23,18 @@ QList<Record> DatabaseManager::get_calendar_notes(const QString& date) const
     });
 }
 
+QStringList DatabaseManager::get_calendar_note_dates(const QString& start_date, const QString& end_date) const
+{
+    return with_connection([&](Connection& c) {
+        QStringList dates;
+        for (const Record& row : c.query(QStringLiteral("SELECT DISTINCT date FROM calendar_notes "
+                                                        "WHERE date >= ? AND date <= ? ORDER BY date"),
+                                         {start_date, end_date}))
+            dates << row.text(QStringLiteral("date"));
+        return dates;
+    });
+}
+
 std::optional<Record> DatabaseManager::get_calendar_note_by_id(qint64 note_id) const
 {
     return get_record_by_id(kTable, note_id);

@@ -1,8 +1,12 @@
 // The connection scope of the store.
 #include "store/connection.h"
 
+#include "store/server_session.h"
+#include "store/sql_dialect.h"
+
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cstring>
@@ -12,6 +16,11 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
+#include <QMutex>
+
+#include <cmath>
+#include <cstdlib>
 
 StoreError::StoreError(const QString& message)
     : std::runtime_error(message.toStdString())
@@ -112,27 +121,321 @@ bool step(sqlite3* db, sqlite3_stmt* st)
 
 } // namespace
 
-// A connection lives inside one operation on one thread: SQLite's per-call mutexes guard nothing here.
-Connection::Connection(const QString& path)
-    : db_(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX, kBusyTimeoutMs)
+namespace {
+
+// Kept until the process ends: the store object that unbinds its path may outlive ordinary statics.
+QMutex& binding_mutex()
 {
-    db_.exec("PRAGMA foreign_keys = ON");
+    static auto* m = new QMutex;
+    return *m;
+}
+
+QHash<QString, ServerSession*>& bindings()
+{
+    static auto* b = new QHash<QString, ServerSession*>;
+    return *b;
+}
+
+// ---- the server's side ----
+
+// Type numbers of the server's built-in types (pg_type.oid), fixed since the server's first releases.
+enum : unsigned {
+    kBool = 16,
+    kBytea = 17,
+    kInt8 = 20,
+    kInt2 = 21,
+    kInt4 = 23,
+    kOid = 26,
+    kFloat4 = 700,
+    kFloat8 = 701,
+    kNumeric = 1700
+};
+
+bool integral_text(const char* text)
+{
+    for (const char* p = text; *p; ++p) {
+        if (*p == '.' || *p == 'e' || *p == 'E' || *p == 'N' || *p == 'I')
+            return false;
+    }
+    return true;
+}
+
+RowReader::Type server_type(PGresult* r, int row, int column, unsigned oid)
+{
+    if (PQgetisnull(r, row, column))
+        return RowReader::Type::Null;
+    switch (oid) {
+    case kBool:
+    case kInt8:
+    case kInt2:
+    case kInt4:
+    case kOid:
+        return RowReader::Type::Integer;
+    case kFloat4:
+    case kFloat8:
+        return RowReader::Type::Real;
+    case kNumeric:
+        // A sum of integers comes back as a numeric without a fraction: an integer, as on the file.
+        return integral_text(PQgetvalue(r, row, column)) ? RowReader::Type::Integer : RowReader::Type::Real;
+    case kBytea:
+        return RowReader::Type::Blob;
+    default:
+        return RowReader::Type::Text;
+    }
+}
+
+qint64 server_integer(PGresult* r, int row, int column)
+{
+    const char* text = PQgetvalue(r, row, column);
+    if (text[0] == 't')
+        return 1;
+    if (text[0] == 'f')
+        return 0;
+    return std::strtoll(text, nullptr, 10);
+}
+
+QByteArray server_blob(PGresult* r, int row, int column)
+{
+    size_t size = 0;
+    unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(r, row, column)), &size);
+    QByteArray out(reinterpret_cast<const char*>(bytes), static_cast<int>(size));
+    PQfreemem(bytes);
+    return out;
+}
+
+QVariant server_value(PGresult* r, int row, int column, unsigned oid)
+{
+    switch (server_type(r, row, column, oid)) {
+    case RowReader::Type::Null:
+        return QVariant();
+    case RowReader::Type::Integer:
+        return QVariant(static_cast<qlonglong>(server_integer(r, row, column)));
+    case RowReader::Type::Real:
+        return QVariant(std::strtod(PQgetvalue(r, row, column), nullptr));
+    case RowReader::Type::Blob:
+        return QVariant(server_blob(r, row, column));
+    case RowReader::Type::Text:
+        break;
+    }
+    return QVariant(QString::fromUtf8(PQgetvalue(r, row, column), PQgetlength(r, row, column)));
+}
+
+// A parameter as the server reads it: text in the server's input forms; no value (and NaN, which the file
+// stores as no value) is NULL.
+std::optional<QByteArray> server_parameter(const QVariant& v)
+{
+    if (is_no_value(v))
+        return std::nullopt;
+    switch (v.userType()) {
+    case QMetaType::QString:
+        return v.toString().toUtf8();
+    case QMetaType::Bool:
+        return QByteArray(v.toBool() ? "1" : "0");
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return QByteArray::number(v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (std::isnan(d))
+            return std::nullopt;
+        if (std::isinf(d))
+            return QByteArray(d > 0 ? "Infinity" : "-Infinity");
+        return QByteArray::number(d, 'g', 17);
+    }
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+    case QMetaType::QByteArray:
+        return QByteArray("\\x") + v.toByteArray().toHex();
+    default:
+        return v.toString().toUtf8();
+    }
+}
+
+QString field(const PGresult* r, int code)
+{
+    const char* f = PQresultErrorField(r, code);
+    return f ? QString::fromUtf8(f) : QString();
+}
+
+[[noreturn]] void throw_server_error(PGconn* conn, const PGresult* r)
+{
+    if (!r || PQstatus(conn) != CONNECTION_OK) {
+        QString reason = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        if (reason.isEmpty())
+            reason = QStringLiteral("нет связи с сервером");
+        throw ServerError(QStringLiteral("Нет связи с сервером: %1").arg(reason), QString());
+    }
+    const QString state = field(r, PG_DIAG_SQLSTATE);
+    QString message
+        = sql_dialect::constraint_message(state, field(r, PG_DIAG_TABLE_NAME), field(r, PG_DIAG_COLUMN_NAME),
+                                          field(r, PG_DIAG_CONSTRAINT_NAME), field(r, PG_DIAG_MESSAGE_PRIMARY));
+    if (message.isEmpty())
+        message = field(r, PG_DIAG_MESSAGE_PRIMARY);
+    if (message.isEmpty())
+        message = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    throw ServerError(message, state);
+}
+
+using ResultPtr = std::shared_ptr<PGresult>;
+
+ResultPtr exec_plain(ServerSession& s, const char* sql)
+{
+    ResultPtr r(PQexec(s.handle(), sql), PQclear);
+    const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throw_server_error(s.handle(), r.get());
+    return r;
+}
+
+} // namespace
+
+// ---- the row reader ----
+
+int RowReader::columns() const
+{
+    return result_ ? PQnfields(result_) : sqlite3_column_count(statement_);
+}
+
+RowReader::Type RowReader::type(int column) const
+{
+    if (result_)
+        return server_type(result_, row_, column, types_[column]);
+    switch (sqlite3_column_type(statement_, column)) {
+    case SQLITE_INTEGER:
+        return Type::Integer;
+    case SQLITE_FLOAT:
+        return Type::Real;
+    case SQLITE_TEXT:
+        return Type::Text;
+    case SQLITE_BLOB:
+        return Type::Blob;
+    default:
+        return Type::Null;
+    }
+}
+
+qint64 RowReader::integer(int column) const
+{
+    if (!result_)
+        return sqlite3_column_int64(statement_, column);
+    if (PQgetisnull(result_, row_, column))
+        return 0;
+    if (types_[column] == kFloat8 || types_[column] == kFloat4 || types_[column] == kNumeric)
+        return static_cast<qint64>(std::strtod(PQgetvalue(result_, row_, column), nullptr));
+    return server_integer(result_, row_, column);
+}
+
+double RowReader::real(int column) const
+{
+    if (!result_)
+        return sqlite3_column_double(statement_, column);
+    if (PQgetisnull(result_, row_, column))
+        return 0.0;
+    return std::strtod(PQgetvalue(result_, row_, column), nullptr);
+}
+
+const char* RowReader::text(int column) const
+{
+    if (!result_) {
+        if (sqlite3_column_type(statement_, column) == SQLITE_BLOB)
+            return static_cast<const char*>(sqlite3_column_blob(statement_, column));
+        return reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    }
+    return PQgetisnull(result_, row_, column) ? nullptr : PQgetvalue(result_, row_, column);
+}
+
+int RowReader::bytes(int column) const
+{
+    return result_ ? PQgetlength(result_, row_, column) : sqlite3_column_bytes(statement_, column);
+}
+
+QVariant RowReader::value(int column) const
+{
+    return result_ ? server_value(result_, row_, column, types_[column]) : column_value(statement_, column);
+}
+
+// ---- the connection ----
+
+void Connection::bind_server(const QString& path, ServerSession* session)
+{
+    QMutexLocker lock(&binding_mutex());
+    if (session)
+        bindings().insert(path, session);
+    else
+        bindings().remove(path);
+}
+
+ServerSession* Connection::server_for(const QString& path)
+{
+    QMutexLocker lock(&binding_mutex());
+    return bindings().value(path, nullptr);
+}
+
+// A file's connection lives inside one operation on one thread: SQLite's per-call mutexes guard nothing here.
+Connection::Connection(const QString& path)
+    : server_(server_for(path))
+{
+    if (server_) {
+        outermost_ = server_->depth == 0;
+        if (outermost_)
+            server_->ensure_open();
+        return;
+    }
+    db_ = std::make_unique<SQLite::Database>(
+        path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX, kBusyTimeoutMs);
+    db_->exec("PRAGMA foreign_keys = ON");
 }
 
 Connection::~Connection()
 {
-    if (in_transaction_) {
-        try {
-            db_.exec("ROLLBACK");
-        } catch (...) {
-            // The connection closes anyway, which drops whatever was left uncommitted.
+    if (!in_transaction_)
+        return;
+    try {
+        if (!server_) {
+            db_->exec("ROLLBACK");
+        } else {
+            --server_->depth;
+            if (server_->broken())
+                return;
+            if (savepoint_ > 0)
+                exec_plain(*server_,
+                           QStringLiteral("ROLLBACK TO SAVEPOINT scope_%1; RELEASE SAVEPOINT scope_%1")
+                               .arg(savepoint_)
+                               .toUtf8()
+                               .constData());
+            else
+                exec_plain(*server_, "ROLLBACK");
         }
+    } catch (...) {
+        // The file's connection closes anyway, which drops whatever was left uncommitted; a server that
+        // cannot take the rollback has lost the session, and with it the transaction.
     }
 }
 
 void Connection::begin()
 {
-    db_.exec("BEGIN");
+    if (!server_) {
+        db_->exec("BEGIN");
+        in_transaction_ = true;
+        return;
+    }
+    if (server_->depth == 0) {
+        // Serializable: two seats' operations end as if one ran after the other; a conflict is retried.
+        exec_plain(*server_, "BEGIN ISOLATION LEVEL SERIALIZABLE");
+    } else {
+        savepoint_ = server_->depth;
+        exec_plain(*server_, QStringLiteral("SAVEPOINT scope_%1").arg(savepoint_).toUtf8().constData());
+    }
+    ++server_->depth;
     in_transaction_ = true;
 }
 
@@ -140,65 +443,206 @@ void Connection::commit()
 {
     if (!in_transaction_)
         return;
-    db_.exec("COMMIT");
+    if (!server_) {
+        db_->exec("COMMIT");
+        in_transaction_ = false;
+        return;
+    }
+    if (savepoint_ > 0)
+        exec_plain(*server_, QStringLiteral("RELEASE SAVEPOINT scope_%1").arg(savepoint_).toUtf8().constData());
+    else
+        exec_plain(*server_, "COMMIT");
+    --server_->depth;
     in_transaction_ = false;
+}
+
+SQLite::Database& Connection::handle()
+{
+    if (!db_)
+        throw StoreError(QStringLiteral("Эта операция работает только с локальным файлом базы данных, а данные "
+                                        "программы сейчас на сервере"));
+    return *db_;
+}
+
+ServerSession& Connection::session()
+{
+    if (!server_)
+        throw StoreError(QStringLiteral("Данные программы в локальном файле, не на сервере"));
+    return *server_;
+}
+
+std::shared_ptr<PGresult> Connection::run_on_server(const QString& sql, const QVariantList& params)
+{
+    const sql_dialect::ServerStatement st = sql_dialect::server_statement(sql);
+    if (st.no_op)
+        return nullptr;
+    if (params.size() > st.parameters)
+        throw StoreError(QStringLiteral("column index out of range"));
+    const int count = st.parameters + st.repeated.size();
+    std::vector<std::optional<QByteArray>> values;
+    values.reserve(static_cast<size_t>(count));
+    std::vector<const char*> pointers(static_cast<size_t>(count), nullptr);
+    for (int i = 0; i < count; ++i) {
+        const int from = i < st.parameters ? i : st.repeated.at(i - st.parameters) - 1;
+        values.push_back(from < params.size() ? server_parameter(params.at(from)) : std::nullopt);
+        if (values.back())
+            pointers[static_cast<size_t>(i)] = values.back()->constData();
+    }
+    const QByteArray text = st.sql.toUtf8();
+    PGconn* conn = server_->handle();
+    if (!conn)
+        throw_server_error(conn, nullptr);
+    if (st.several)
+        return exec_plain(*server_, text.constData());
+    ResultPtr r(PQexecParams(conn, text.constData(), count, nullptr, pointers.data(), nullptr, nullptr, 0), PQclear);
+    const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throw_server_error(conn, r.get());
+    if (st.returns_id && status == PGRES_TUPLES_OK && PQntuples(r.get()) > 0) {
+        last_id_ = std::strtoll(PQgetvalue(r.get(), PQntuples(r.get()) - 1, 0), nullptr, 10);
+        last_id_known_ = true;
+    } else if (!st.insert_table.isEmpty()) {
+        last_id_known_ = false;
+    }
+    if (st.names_id) {
+        // Rows given their ids (a copy, a test's fixture): later rows still get ids above every id so far.
+        const QString table = st.insert_table;
+        exec_plain(
+            *server_,
+            QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', 'id'), GREATEST((SELECT COALESCE(MAX(id), "
+                           "0) FROM %1), (SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM %2), 1), "
+                           "(SELECT COALESCE(MAX(id), 0) FROM %1) > 0 OR (SELECT is_called FROM %2))")
+                .arg(table, QStringLiteral("%1_id_seq").arg(table))
+                .toUtf8()
+                .constData());
+    }
+    return r;
 }
 
 int Connection::exec(const QString& sql, const QVariantList& params)
 {
-    sqlite3* db = db_.getHandle();
+    if (server_) {
+        const ResultPtr r = run_on_server(sql, params);
+        if (!r)
+            return 0;
+        if (PQresultStatus(r.get()) == PGRES_TUPLES_OK && !sql_dialect::server_statement(sql).returns_id)
+            throw StoreError(QStringLiteral("a statement run for its changes returned rows: %1").arg(sql));
+        return std::atoi(PQcmdTuples(r.get()));
+    }
+    sqlite3* db = db_->getHandle();
     const StatementPtr st = prepare(db, sql, params);
     if (step(db, st.get()))
         throw StoreError(QStringLiteral("a statement run for its changes returned rows: %1").arg(sql));
     return sqlite3_changes(db);
 }
 
-QList<Record> Connection::query(const QString& sql, const QVariantList& params)
+namespace {
+
+// Column names once for every row; a name that comes twice (a join of two tables' "*") keeps its first
+// place and takes the later column's value, as Record::set does.
+struct ColumnNames
 {
-    sqlite3* db = db_.getHandle();
-    const StatementPtr st = prepare(db, sql, params);
-    const int n = sqlite3_column_count(st.get());
-    // Each column's name once, shared by every row; a name that comes twice (a join of two tables'
-    // "*") keeps its first place and takes the later column's value, as Record::set does.
     QStringList names;
-    std::vector<int> place(n);
-    for (int i = 0; i < n; ++i) {
-        const QString name = QString::fromUtf8(sqlite3_column_name(st.get(), i));
-        place[i] = names.indexOf(name);
-        if (place[i] < 0) {
-            place[i] = names.size();
+    std::vector<int> place;
+    bool distinct = true;
+
+    void add(const QString& name)
+    {
+        int at = names.indexOf(name);
+        if (at < 0) {
+            at = names.size();
             names << name;
         }
+        place.push_back(at);
+        distinct = names.size() == static_cast<int>(place.size());
     }
-    const bool distinct = names.size() == n;
-    // A column's text often repeats from one row to the next (a plate, a driver, a category over
-    // a run of rows): the same bytes give the text already made for the row before, shared instead of
-    // decoded and allocated again.
-    std::vector<std::string> last_bytes(n);
-    std::vector<QString> last_text(n);
+};
+
+// A column's text often repeats from one row to the next (a plate, a driver, a category over a run of rows):
+// the same bytes give the text already made for the row before, shared instead of decoded again.
+class TextReuse
+{
+public:
+    explicit TextReuse(int columns)
+        : bytes_(static_cast<size_t>(columns))
+        , text_(static_cast<size_t>(columns))
+    {
+    }
+    QVariant text(int i, const char* data, size_t size)
+    {
+        std::string& last = bytes_[static_cast<size_t>(i)];
+        QString& made = text_[static_cast<size_t>(i)];
+        if (!made.isNull() && last.size() == size && std::memcmp(last.data(), data, size) == 0)
+            return QVariant(made);
+        last.assign(data, size);
+        made = QString::fromUtf8(data, static_cast<int>(size));
+        return QVariant(made);
+    }
+
+private:
+    std::vector<std::string> bytes_;
+    std::vector<QString> text_;
+};
+
+} // namespace
+
+QList<Record> Connection::query(const QString& sql, const QVariantList& params)
+{
+    QList<Record> rows;
+    ColumnNames columns;
+    if (server_) {
+        const ResultPtr r = run_on_server(sql, params);
+        if (!r)
+            return rows;
+        PGresult* raw = r.get();
+        const int n = PQnfields(raw);
+        std::vector<unsigned> types(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            columns.add(QString::fromUtf8(PQfname(raw, i)));
+            types[static_cast<size_t>(i)] = PQftype(raw, i);
+        }
+        TextReuse reuse(n);
+        const int count = PQntuples(raw);
+        rows.reserve(count);
+        for (int row = 0; row < count; ++row) {
+            Record rec;
+            rec.reserve(columns.names.size());
+            for (int i = 0; i < n; ++i) {
+                const unsigned oid = types[static_cast<size_t>(i)];
+                QVariant v = server_type(raw, row, i, oid) == RowReader::Type::Text
+                    ? reuse.text(i, PQgetvalue(raw, row, i), static_cast<size_t>(PQgetlength(raw, row, i)))
+                    : server_value(raw, row, i, oid);
+                if (columns.distinct)
+                    rec.append(columns.names.at(i), std::move(v));
+                else
+                    rec.set(columns.names.at(columns.place[static_cast<size_t>(i)]), v);
+            }
+            rows.append(std::move(rec));
+        }
+        return rows;
+    }
+    sqlite3* db = db_->getHandle();
+    const StatementPtr st = prepare(db, sql, params);
+    const int n = sqlite3_column_count(st.get());
+    for (int i = 0; i < n; ++i)
+        columns.add(QString::fromUtf8(sqlite3_column_name(st.get(), i)));
+    TextReuse reuse(n);
     const auto value_of = [&](int i) -> QVariant {
         sqlite3_stmt* raw = st.get();
         if (sqlite3_column_type(raw, i) != SQLITE_TEXT)
             return column_value(raw, i);
         const char* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, i));
-        const size_t size = static_cast<size_t>(sqlite3_column_bytes(raw, i));
-        std::string& last = last_bytes[i];
-        if (!last_text[i].isNull() && last.size() == size && std::memcmp(last.data(), text, size) == 0)
-            return QVariant(last_text[i]);
-        last.assign(text, size);
-        last_text[i] = QString::fromUtf8(text, static_cast<int>(size));
-        return QVariant(last_text[i]);
+        return reuse.text(i, text, static_cast<size_t>(sqlite3_column_bytes(raw, i)));
     };
-    QList<Record> rows;
     while (step(db, st.get())) {
         Record r;
-        r.reserve(names.size());
-        if (distinct) {
+        r.reserve(columns.names.size());
+        if (columns.distinct) {
             for (int i = 0; i < n; ++i)
-                r.append(names.at(i), value_of(i));
+                r.append(columns.names.at(i), value_of(i));
         } else {
             for (int i = 0; i < n; ++i)
-                r.set(names.at(place[i]), value_of(i));
+                r.set(columns.names.at(columns.place[static_cast<size_t>(i)]), value_of(i));
         }
         rows.append(std::move(r));
     }
@@ -215,16 +659,104 @@ std::optional<Record> Connection::query_one(const QString& sql, const QVariantLi
 
 QVariant Connection::scalar(const QString& sql, const QVariantList& params)
 {
-    sqlite3* db = db_.getHandle();
+    if (server_) {
+        const ResultPtr r = run_on_server(sql, params);
+        if (!r || PQntuples(r.get()) == 0 || PQnfields(r.get()) == 0)
+            return QVariant();
+        return server_value(r.get(), 0, 0, PQftype(r.get(), 0));
+    }
+    sqlite3* db = db_->getHandle();
     const StatementPtr st = prepare(db, sql, params);
     if (!step(db, st.get()) || sqlite3_column_count(st.get()) == 0)
         return QVariant();
     return column_value(st.get(), 0);
 }
 
+void Connection::each_row(const QString& sql, const QVariantList& params,
+                          const std::function<void(const RowReader&)>& row)
+{
+    RowReader reader;
+    if (server_) {
+        const ResultPtr r = run_on_server(sql, params);
+        if (!r)
+            return;
+        const int n = PQnfields(r.get());
+        std::vector<unsigned> types(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            types[static_cast<size_t>(i)] = PQftype(r.get(), i);
+        reader.result_ = r.get();
+        reader.types_ = types.data();
+        const int count = PQntuples(r.get());
+        for (int i = 0; i < count; ++i) {
+            reader.row_ = i;
+            row(reader);
+        }
+        return;
+    }
+    sqlite3* db = db_->getHandle();
+    const StatementPtr st = prepare(db, sql, params);
+    reader.statement_ = st.get();
+    while (step(db, st.get()))
+        row(reader);
+}
+
 void Connection::each_row(const QString& sql, const QVariantList& params, const std::function<void(sqlite3_stmt*)>& row)
 {
-    sqlite3* db = db_.getHandle();
+    if (server_) {
+        // A reader written for the file's own statement: the server's rows are laid into a table of a
+        // private in-memory SQLite database, with their kinds, and read back through SQLite's statement.
+        const ResultPtr r = run_on_server(sql, params);
+        if (!r)
+            return;
+        PGresult* raw = r.get();
+        const int n = PQnfields(raw);
+        if (n == 0)
+            return;
+        sqlite3* memory = nullptr;
+        if (sqlite3_open_v2(":memory:", &memory, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+            sqlite3_close(memory);
+            throw StoreError(QStringLiteral("no memory for the rows of a query"));
+        }
+        const std::unique_ptr<sqlite3, int (*)(sqlite3*)> owner(memory, &sqlite3_close);
+        QStringList columns;
+        QStringList named;
+        QStringList marks;
+        for (int i = 0; i < n; ++i) {
+            columns << QStringLiteral("c%1").arg(i);
+            named << QStringLiteral("c%1 AS \"%2\"")
+                         .arg(i)
+                         .arg(QString::fromUtf8(PQfname(raw, i)).replace(QLatin1Char('"'), QStringLiteral("\"\"")));
+            marks << QStringLiteral("?");
+        }
+        const auto run = [&](const QString& statement) {
+            if (sqlite3_exec(memory, statement.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                throw SQLite::Exception(memory, sqlite3_errcode(memory));
+        };
+        run(QStringLiteral("CREATE TABLE rows (%1)").arg(columns.join(QStringLiteral(", "))));
+        run(QStringLiteral("BEGIN"));
+        {
+            const StatementPtr insert = prepare(
+                memory, QStringLiteral("INSERT INTO rows VALUES (%1)").arg(marks.join(QStringLiteral(", "))), {});
+            std::vector<unsigned> types(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i)
+                types[static_cast<size_t>(i)] = PQftype(raw, i);
+            const int count = PQntuples(raw);
+            for (int at = 0; at < count; ++at) {
+                sqlite3_reset(insert.get());
+                for (int i = 0; i < n; ++i)
+                    bind_value(insert.get(), i + 1, server_value(raw, at, i, types[static_cast<size_t>(i)]));
+                if (sqlite3_step(insert.get()) != SQLITE_DONE)
+                    throw SQLite::Exception(memory, sqlite3_errcode(memory));
+            }
+        }
+        run(QStringLiteral("COMMIT"));
+        const StatementPtr st = prepare(
+            memory, QStringLiteral("SELECT %1 FROM rows ORDER BY rowid").arg(named.join(QStringLiteral(", "))), {});
+        while (step(memory, st.get()))
+            row(st.get());
+        return;
+    }
+    sqlite3* db = handle().getHandle();
     const StatementPtr st = prepare(db, sql, params);
     while (step(db, st.get()))
         row(st.get());
@@ -232,5 +764,14 @@ void Connection::each_row(const QString& sql, const QVariantList& params, const 
 
 qint64 Connection::last_insert_id() const
 {
-    return db_.getLastInsertRowid();
+    if (!server_)
+        return db_->getLastInsertRowid();
+    if (!last_id_known_) {
+        // An insert into a table the program's schema does not know: the session's last id drawn.
+        const ResultPtr r(PQexec(server_->handle(), "SELECT lastval()"), PQclear);
+        if (r && PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) > 0)
+            return std::strtoll(PQgetvalue(r.get(), 0, 0), nullptr, 10);
+        return 0;
+    }
+    return last_id_;
 }

@@ -3,20 +3,32 @@
 
 #include "store/clock.h"
 #include "store/schema.h"
+#include "store/server_session.h"
 #include "store/user_folders.h"
 
 #include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
 #include <QPair>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <memory>
 
 namespace {
 
+Q_LOGGING_CATEGORY(store_log, "korvella.store")
+
 std::unique_ptr<DatabaseManager>& the_instance()
 {
     static std::unique_ptr<DatabaseManager> instance;
     return instance;
+}
+
+QString& chosen_server()
+{
+    static QString uri;
+    return uri;
 }
 
 const schema::Table& table_for_fields(const QString& table, const FieldMap& fields)
@@ -51,10 +63,66 @@ void DatabaseManager::reset_instance()
     the_instance().reset();
 }
 
+void DatabaseManager::set_server_uri(const QString& uri)
+{
+    chosen_server() = uri;
+}
+
+DatabaseManager::ServerChoice DatabaseManager::server_choice()
+{
+    if (!chosen_server().isEmpty())
+        return {chosen_server(), QStringLiteral("--server")};
+    const QString from_environment = qEnvironmentVariable("KORVELLA_SERVER").trimmed();
+    if (!from_environment.isEmpty())
+        return {from_environment, QStringLiteral("KORVELLA_SERVER")};
+    const QString path = server_config_path();
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& raw : file.readAll().split('\n')) {
+            const QString line = QString::fromUtf8(raw).trimmed();
+            if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+                continue;
+            const int eq = line.indexOf(QLatin1Char('='));
+            if (eq > 0 && line.left(eq).trimmed() == QLatin1String("server")) {
+                const QString uri = line.mid(eq + 1).trimmed();
+                if (!uri.isEmpty())
+                    return {uri, path};
+            }
+        }
+    }
+    return {};
+}
+
+QString DatabaseManager::server_display() const
+{
+    return server_ ? ServerSession::redacted(server_->uri()) : QString();
+}
+
 DatabaseManager::DatabaseManager()
 {
     const QStringList folders = ensure_directories();
     db_path_ = QDir(folders.at(3)).filePath(QStringLiteral("korvella_data.db"));
+    const ServerChoice choice = server_choice();
+    if (!choice.uri.isEmpty()) {
+        const QString host = ServerSession::host_of(choice.uri);
+        qCInfo(store_log).noquote() << QStringLiteral("База данных на сервере: %1 (%2)")
+                                           .arg(ServerSession::redacted(choice.uri), choice.source);
+        try {
+            server_ = std::make_unique<ServerSession>(choice.uri);
+        } catch (const std::exception& e) {
+            throw ServerUnreachable(
+                QStringLiteral("Не удалось подключиться к серверу %1: %2").arg(host, QString::fromUtf8(e.what())));
+        }
+        Connection::bind_server(db_path_, server_.get());
+        try {
+            init_database();
+        } catch (const std::exception& e) {
+            Connection::bind_server(db_path_, nullptr);
+            throw StoreError(QStringLiteral("Не удалось открыть базу данных на сервере %1: %2")
+                                 .arg(host, QString::fromUtf8(e.what())));
+        }
+        return;
+    }
     try {
         init_database();
     } catch (const std::exception& e) {
@@ -62,6 +130,18 @@ DatabaseManager::DatabaseManager()
         throw StoreError(QStringLiteral("Не удалось открыть базу данных %1: %2")
                              .arg(QDir::toNativeSeparators(db_path_), QString::fromUtf8(e.what())));
     }
+}
+
+DatabaseManager::~DatabaseManager()
+{
+    if (server_)
+        Connection::bind_server(db_path_, nullptr);
+}
+
+bool DatabaseManager::is_conflict(const std::exception& e)
+{
+    const auto* server = dynamic_cast<const ServerError*>(&e);
+    return server && server->is_conflict();
 }
 
 namespace {
@@ -85,16 +165,70 @@ QStringList missing_columns(Connection& c, const QSet<QString>& existing_tables)
     return missing;
 }
 
+// The order in which the tables are created: the schema's own on the file; on a server, which checks a
+// reference when it is declared, every table after the tables it refers to.
+std::vector<const schema::Table*> creation_order(bool server)
+{
+    std::vector<const schema::Table*> order;
+    std::vector<const schema::Table*> waiting;
+    for (const schema::Table& t : schema::tables())
+        waiting.push_back(&t);
+    if (!server)
+        return waiting;
+    QSet<QString> made;
+    while (!waiting.empty()) {
+        const size_t before = waiting.size();
+        for (auto it = waiting.begin(); it != waiting.end();) {
+            bool ready = true;
+            for (const schema::Column& column : (*it)->columns) {
+                static const QRegularExpression reference(QStringLiteral("REFERENCES\\s+(\\w+)"));
+                const auto m = reference.match(QString::fromUtf8(column.constraints));
+                if (m.hasMatch() && m.captured(1) != QLatin1String((*it)->name) && !made.contains(m.captured(1)))
+                    ready = false;
+            }
+            if (ready) {
+                made.insert(QLatin1String((*it)->name));
+                order.push_back(*it);
+                it = waiting.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (waiting.size() == before) { // a cycle: left to the server to refuse
+            order.insert(order.end(), waiting.begin(), waiting.end());
+            break;
+        }
+    }
+    return order;
+}
+
 } // namespace
+
+QStringList DatabaseManager::table_names(Connection& c)
+{
+    QStringList names;
+    for (const Record& r : c.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+        names << r.text(QStringLiteral("name"));
+    return names;
+}
 
 void DatabaseManager::init_database()
 {
     Connection c(db_path_);
+    init_schema(c);
+}
+
+void DatabaseManager::init_schema(Connection& c)
+{
+    if (c.is_server()) {
+        // Seats that start together on an empty database: one creates, the others then read what it made.
+        c.begin();
+        c.scalar(QStringLiteral("SELECT pg_advisory_xact_lock(4711250)"));
+    }
     // Everything is read before anything is written: a file the program cannot work with is refused as
     // it is, and a complete file is not written at all (its bytes, and so its backups, stay the same).
-    QSet<QString> existing;
-    for (const Record& r : c.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
-        existing.insert(r.text(QStringLiteral("name")));
+    const QStringList names = table_names(c);
+    const QSet<QString> existing(names.begin(), names.end());
     const QStringList missing = missing_columns(c, existing);
     if (!missing.isEmpty()) {
         throw StoreError(QStringLiteral("в таблицах базы данных нет столбцов, нужных программе: %1. "
@@ -103,14 +237,18 @@ void DatabaseManager::init_database()
     }
 
     // Each missing table is created on its own, outside the transaction; an existing one is left as it is.
-    for (const schema::Table& table : schema::tables()) {
-        if (!existing.contains(QLatin1String(table.name)))
-            c.exec(table.create_statement());
+    // (On a server the whole start-up is one transaction: the schema appears whole or not at all.)
+    for (const schema::Table* table : creation_order(c.is_server())) {
+        if (!existing.contains(QLatin1String(table->name)))
+            c.exec(table->create_statement());
     }
+    if (c.is_server())
+        init_server_schema(c);
 
     // Defaults go only where they are missing. INSERT OR IGNORE of a present article would still move
     // the table's AUTOINCREMENT counter in sqlite_sequence, changing the file at every start.
-    c.begin();
+    if (!c.is_server())
+        c.begin();
     QSet<QString> keys;
     for (const Record& r : c.query(QStringLiteral("SELECT key FROM settings")))
         keys.insert(r.text(QStringLiteral("key")));
@@ -129,6 +267,25 @@ void DatabaseManager::init_database()
                    {category.first, category.second});
     }
     c.commit();
+}
+
+void DatabaseManager::init_server_schema(Connection& c)
+{
+    // The layout's version, for the migrations of later releases; a server database written by a later
+    // layout than this program knows is refused as it is.
+    c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS korvella_schema_version (version INTEGER NOT NULL, "
+                          "applied_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP)"));
+    const QVariant stored = c.scalar(QStringLiteral("SELECT MAX(version) FROM korvella_schema_version"));
+    if (is_no_value(stored)) {
+        c.exec(QStringLiteral("INSERT INTO korvella_schema_version (version) VALUES (?)"), {schema::kServerVersion});
+    } else if (stored.toLongLong() > schema::kServerVersion) {
+        throw StoreError(QStringLiteral("база данных на сервере создана более новой версией программы (схема %1, "
+                                        "эта программа знает схему %2). База оставлена без изменений.")
+                             .arg(stored.toLongLong())
+                             .arg(schema::kServerVersion));
+    }
+    for (const QString& statement : schema::server_statements())
+        c.exec(statement);
 }
 
 std::optional<QString> DatabaseManager::get_setting(const QString& key) const

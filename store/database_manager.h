@@ -12,8 +12,11 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 #include <utility>
+
+class ServerSession;
 
 class DatabaseManager
 {
@@ -27,10 +30,30 @@ public:
     DatabaseManager(const DatabaseManager&) = delete;
     DatabaseManager& operator=(const DatabaseManager&) = delete;
 
+    // The file of the local database. On a server the same path names the server's session in the
+    // connection scope (Connection binds it), and no file exists there.
     const QString& db_path() const { return db_path_; }
+
+    // Where the data lives. The server is chosen before the first instance(): --server (set_server_uri),
+    // else KORVELLA_SERVER, else the user folder's server.conf; none of them: the local file.
+    static void set_server_uri(const QString& uri);
+    // The server URI that the next instance() would use, and where it came from ("--server",
+    // "KORVELLA_SERVER", the configuration file's path); empty for the local file.
+    struct ServerChoice
+    {
+        QString uri;
+        QString source;
+    };
+    static ServerChoice server_choice();
+    bool is_server() const { return server_ != nullptr; }
+    // The server's URI without its password (empty on the file).
+    QString server_display() const;
+    ServerSession* server_session() const { return server_.get(); }
 
     // Creates the missing tables, then writes the missing settings and default categories.
     void init_database();
+    // The same on any connection (a copy's target): read first, create what is missing, refuse an older layout.
+    static void init_schema(Connection& c);
 
     // ---- settings ----
     // The stored value of the key, or nothing when there is no row (or it holds NULL).
@@ -44,8 +67,9 @@ public:
     void set_settings(const QList<QPair<QString, QString>>& pairs);
 
     // ---- vehicles ----
-    // Active vehicles with driver_name, ordered by plate in plain code order.
-    QList<Record> get_all_vehicles() const;
+    // Active vehicles with driver_name, ordered by plate in plain code order; with a search text, those whose
+    // plate, brand, model, VIN, notes or driver's name holds it.
+    QList<Record> get_all_vehicles(const QString& search = QString()) const;
     // Adds the vehicle; with a driver in the map it also opens that driver's assignment on it,
     // dated with the vehicle's creation stamp. Both rows are committed together or not at all.
     qint64 add_vehicle(FieldMap fields);
@@ -59,12 +83,18 @@ public:
     void delete_vehicle(qint64 id);
     // Sets the vehicle's driver alone (no value: none), closing and opening assignments as a change requires.
     void update_vehicle_driver(qint64 vehicle_id, const QVariant& driver_id);
+    // Raises the vehicle's current mileage to the odometer reading when the reading is higher (updated_at
+    // set to the local stamp), on the caller's connection and inside its transaction (no commit); a lower
+    // or equal reading changes nothing. True when the mileage was raised. For operations of plug-ins that
+    // record trips (an odometer reading at the end of a trip).
+    static bool raise_vehicle_mileage_on(Connection& c, qint64 vehicle_id, qint64 mileage);
 
     // ---- drivers ----
     // The add convention: both stamps local, insert, commit.
     void add_driver(FieldMap fields);
     // Active drivers, ordered by full name in plain code order.
-    QList<Record> get_all_drivers() const;
+    // With a search text: those whose name, phone, licence number or notes hold it.
+    QList<Record> get_all_drivers(const QString& search = QString()) const;
     // The driver, active or not, or nothing.
     std::optional<Record> get_driver_by_id(qint64 id) const;
     // The update convention; touches no vehicle and no assignment.
@@ -79,7 +109,8 @@ public:
     // The same steps on the caller's connection and inside its transaction (no commit).
     static qint64 add_assignment_on(Connection& c, FieldMap fields);
     // Every assignment with driver_name and license_plate, newest start first.
-    QList<Record> get_assignments() const;
+    // With a search text: those whose driver's name, plate or notes hold it.
+    QList<Record> get_assignments(const QString& search = QString()) const;
     // The same, current assignments (no end date) only.
     QList<Record> get_current_assignments() const;
     std::optional<Record> get_assignment_by_id(qint64 id) const;
@@ -91,14 +122,18 @@ public:
     // ---- finance ledgers ----
     // Optional filter arguments: an empty date leaves its bound out; a vehicle, category or type that is
     // no value, empty text or "Все" leaves its condition out. Bounds are inclusive; listings are ordered
-    // by date, latest first.
+    // by date, latest first. A search text keeps the rows whose texts (category, description, plate)
+    // hold it (search_condition); a blank one keeps every row.
 
     // Incomes. The income's category is its income_type.
     void add_income(FieldMap fields);
-    // Every column plus the vehicle's license_plate (no value without a vehicle), at most limit rows.
+    // Every column plus the vehicle's license_plate (no value without a vehicle), at most limit rows (0 or less: all).
     QList<Record> get_incomes(const QString& start_date = QString(), const QString& end_date = QString(),
                               const QVariant& vehicle_id = QVariant(), const QString& category = QString(),
-                              int limit = 20) const;
+                              int limit = 20, const QString& search = QString()) const;
+    // What a listing of every income under these filters adds up to: count (rows) and total (amount).
+    Record get_incomes_totals(const QString& start_date, const QString& end_date, const QVariant& vehicle_id,
+                              const QString& category, const QString& search = QString()) const;
     // Per income_type in the date range: category, count, total; largest total first.
     QList<Record> get_incomes_summary(const QString& start_date = QString(), const QString& end_date = QString()) const;
     std::optional<Record> get_income_by_id(qint64 income_id) const;
@@ -111,7 +146,10 @@ public:
     void add_expense(FieldMap fields);
     QList<Record> get_expenses(const QString& start_date = QString(), const QString& end_date = QString(),
                                const QVariant& vehicle_id = QVariant(), const QString& category = QString(),
-                               int limit = 20) const;
+                               int limit = 20, const QString& search = QString()) const;
+    // count and total of every expense under these filters.
+    Record get_expenses_totals(const QString& start_date, const QString& end_date, const QVariant& vehicle_id,
+                               const QString& category, const QString& search = QString()) const;
     std::optional<Record> get_expense_by_id(qint64 expense_id) const;
     void update_expense(qint64 expense_id, FieldMap fields);
     void delete_expense(qint64 expense_id);
@@ -122,8 +160,11 @@ public:
 
     // Taxes.
     void add_tax(FieldMap fields);
-    QList<Record> get_taxes(const QString& start_date = QString(), const QString& end_date = QString(),
-                            int limit = 100) const;
+    QList<Record> get_taxes(const QString& start_date = QString(), const QString& end_date = QString(), int limit = 100,
+                            const QString& search = QString()) const;
+    // count and total of the taxes in the date range.
+    Record get_taxes_totals(const QString& start_date, const QString& end_date,
+                            const QString& search = QString()) const;
     // Sum of the taxes in the date range; 0 when none.
     double get_taxes_sum(const QString& start_date = QString(), const QString& end_date = QString()) const;
     std::optional<Record> get_tax_by_id(qint64 tax_id) const;
@@ -142,7 +183,11 @@ public:
     QList<Record> get_infrastructure_expenses(const QString& start_date = QString(),
                                               const QString& end_date = QString(),
                                               const QString& category_type = QString(),
-                                              const QVariant& category_id = QVariant(), int limit = 1000) const;
+                                              const QVariant& category_id = QVariant(), int limit = 1000,
+                                              const QString& search = QString()) const;
+    // count and total of the expenses in the date range, of one type unless it is empty or "Все".
+    Record get_infrastructure_totals(const QString& start_date, const QString& end_date, const QString& category_type,
+                                     const QString& search = QString()) const;
     // Per category type in the date range: category_type, type_name, count, total; largest total first.
     QList<Record> get_infrastructure_summary(const QString& start_date = QString(),
                                              const QString& end_date = QString()) const;
@@ -191,7 +236,7 @@ public:
     // no condition. Newest date first, at most limit rows (a negative limit: no limit).
     void add_maintenance(FieldMap fields);
     QList<Record> get_maintenance(const QVariant& vehicle_id = QVariant(), const QVariant& work_type = QVariant(),
-                                  int limit = 100) const;
+                                  int limit = 100, const QString& search = QString()) const;
     std::optional<Record> get_maintenance_by_id(qint64 maintenance_id) const;
     void update_maintenance(qint64 maintenance_id, FieldMap fields);
     void delete_maintenance(qint64 maintenance_id);
@@ -200,7 +245,8 @@ public:
 
     // The oil-change log; same join, filter and order rules as the maintenance log.
     void add_oil_change(FieldMap fields);
-    QList<Record> get_oil_changes(const QVariant& vehicle_id = QVariant(), int limit = 100) const;
+    QList<Record> get_oil_changes(const QVariant& vehicle_id = QVariant(), int limit = 100,
+                                  const QString& search = QString()) const;
     std::optional<Record> get_oil_change_by_id(qint64 oil_change_id) const;
     void update_oil_change(qint64 oil_change_id, FieldMap fields);
     void delete_oil_change(qint64 oil_change_id);
@@ -210,7 +256,7 @@ public:
     // a category is a LIKE prefix of the item name. High priority first, then the newest. No row limit.
     void add_equipment(FieldMap fields);
     QList<Record> get_equipment(const QVariant& status = QVariant(), const QVariant& vehicle_id = QVariant(),
-                                const QVariant& category = QVariant()) const;
+                                const QVariant& category = QVariant(), const QString& search = QString()) const;
     std::optional<Record> get_equipment_by_id(qint64 equipment_id) const;
     void update_equipment(qint64 equipment_id, FieldMap fields);
     void delete_equipment(qint64 equipment_id);
@@ -239,20 +285,37 @@ public:
     // The day's notes, newest first.
     QList<Record> get_calendar_notes(const QString& date) const;
     std::optional<Record> get_calendar_note_by_id(qint64 note_id) const;
+    // The days from start to end (Date texts, both included) that have at least one note, in date order.
+    QStringList get_calendar_note_dates(const QString& start_date, const QString& end_date) const;
     // Replaces the note's text; updated_at becomes the database's current UTC stamp.
     void update_calendar_note(qint64 note_id, const QString& note);
     void delete_calendar_note(qint64 note_id);
 
     // ---- the connection scope and the field-map conventions, for the operations of every kind ----
 
+    // The names of the tables in the file, read on the caller's connection.
+    static QStringList table_names(Connection& c);
+
     // Runs body(Connection&) on a new connection with foreign keys on and a transaction begun.
     // The body commits explicitly as its last step; if it throws, nothing of it stays in the file.
+    // On a server the operation is one SERIALIZABLE transaction; when it collides with another seat's
+    // (SQLSTATE 40001 or 40P01) it runs again from the start, a few times, before the failure is passed on.
     template<typename Body> auto with_connection(Body&& body) const -> decltype(body(std::declval<Connection&>()))
     {
-        Connection connection(db_path_);
-        connection.begin();
-        return body(connection);
+        for (int attempt = 1;; ++attempt) {
+            Connection connection(db_path_);
+            const bool outermost = connection.is_outermost();
+            connection.begin();
+            try {
+                return body(connection);
+            } catch (const std::exception& e) {
+                if (!outermost || attempt >= kConflictAttempts || !is_conflict(e))
+                    throw;
+            }
+        }
     }
+    static constexpr int kConflictAttempts = 5;
+    static bool is_conflict(const std::exception& e);
 
     // Inserts one row with exactly the map's columns, in the map's order; returns the new id.
     // Every key must be a column of the table: an unknown key is refused and nothing is written.
@@ -269,8 +332,12 @@ public:
     // Removes the row with that id for good, commits.
     void delete_record(const QString& table, qint64 id);
 
+    ~DatabaseManager();
+
 private:
     DatabaseManager();
+    static void init_server_schema(Connection& c);
 
     QString db_path_;
+    std::unique_ptr<ServerSession> server_;
 };

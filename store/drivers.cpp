@@ -1,6 +1,7 @@
 // Store operations on drivers. Deleting a driver ends the driver's current assignments and takes
 // the driver off those vehicles, all in one transaction.
 #include "store/database_manager.h"
+#include "store/filters.h"
 
 namespace {
 const QString kDrivers = QStringLiteral("drivers");
@@ -11,10 +12,15 @@ void DatabaseManager::add_driver(FieldMap fields)
     add_record(kDrivers, std::move(fields));
 }
 
-QList<Record> DatabaseManager::get_all_drivers() const
+QList<Record> DatabaseManager::get_all_drivers(const QString& search) const
 {
-    return with_connection([](Connection& c) {
-        return c.query(QStringLiteral("SELECT * FROM drivers WHERE is_active = 1 ORDER BY full_name"));
+    QVariantList params;
+    const QString matching = search_condition({QStringLiteral("full_name"), QStringLiteral("phone"),
+                                               QStringLiteral("driver_license"), QStringLiteral("notes")},
+                                              search, params);
+    return with_connection([&](Connection& c) {
+        return c.query(QStringLiteral("SELECT * FROM drivers WHERE is_active = 1%1 ORDER BY full_name").arg(matching),
+                       params);
     });
 }
 

@@ -16,7 +16,7 @@ void DatabaseManager::add_equipment(FieldMap fields)
 }
 
 QList<Record> DatabaseManager::get_equipment(const QVariant& status, const QVariant& vehicle_id,
-                                             const QVariant& category) const
+                                             const QVariant& category, const QString& search) const
 {
     QString sql = QStringLiteral("SELECT e.*, v.license_plate FROM equipment e "
                                  "LEFT JOIN vehicles v ON v.id = e.vehicle_id WHERE 1 = 1");
@@ -35,6 +35,8 @@ QList<Record> DatabaseManager::get_equipment(const QVariant& status, const QVari
         sql += QStringLiteral(" AND e.item_name LIKE ?");
         params << category.toString() + QLatin1Char('%');
     }
+    sql += search_condition(
+        {QStringLiteral("e.item_name"), QStringLiteral("e.notes"), QStringLiteral("v.license_plate")}, search, params);
     // Among items created in the same second the later insert counts as the newer one.
     sql += QStringLiteral(" ORDER BY e.priority ASC, e.created_at DESC, e.id DESC");
     return with_connection([&](Connection& c) { return c.query(sql, params); });

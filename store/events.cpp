@@ -8,8 +8,6 @@
 #include <QDate>
 #include <QHash>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -60,7 +58,10 @@ QList<Record> document_events(const QList<Record>& rows, const DocumentKind (&ki
     return events;
 }
 
-// The five ledgers as one list of movements, each source with its own date bounds.
+// The five ledgers as one list of movements, each source with its own date bounds. Besides the seven listed
+// columns every row carries its ledger's place (source) and its id: rows of the same date and stamp are
+// listed in the ledgers' order and by id, the same on the file and on a server (whose reading order of a
+// table is not its ids' order once rows were updated).
 QString operations_query(const QString& start_date, const QString& end_date, int limit, QVariantList& params,
                          bool ordered = true)
 {
@@ -78,29 +79,31 @@ QString operations_query(const QString& start_date, const QString& end_date, int
     };
     QString sql;
     sql += QStringLiteral("SELECT 'Доход' AS type, i.date AS date, i.income_type AS category, i.amount AS amount, "
-                          "v.license_plate AS license_plate, i.description AS description, i.created_at AS created_at "
-                          "FROM incomes i LEFT JOIN vehicles v ON v.id = i.vehicle_id")
+                          "v.license_plate AS license_plate, i.description AS description, i.created_at AS created_at, "
+                          "0 AS source, i.id AS id FROM incomes i LEFT JOIN vehicles v ON v.id = i.vehicle_id")
         + bounds(QStringLiteral("i.date"));
     sql += QStringLiteral(" UNION ALL SELECT 'Расход', e.date, e.category, e.amount, v.license_plate, e.description, "
-                          "e.created_at FROM expenses e LEFT JOIN vehicles v ON v.id = e.vehicle_id")
+                          "e.created_at, 1, e.id FROM expenses e LEFT JOIN vehicles v ON v.id = e.vehicle_id")
         + bounds(QStringLiteral("e.date"));
-    sql += QStringLiteral(" UNION ALL SELECT 'Налог', t.date, t.tax_type, t.amount, '', t.description, t.created_at "
-                          "FROM taxes t")
+    sql += QStringLiteral(" UNION ALL SELECT 'Налог', t.date, t.tax_type, t.amount, '', t.description, t.created_at, "
+                          "2, t.id FROM taxes t")
         + bounds(QStringLiteral("t.date"));
     sql += QStringLiteral(
                " UNION ALL SELECT 'Инфраструктура', x.date, CASE c.category_type "
                "WHEN 'purchase' THEN 'Покупки' WHEN 'salary' THEN 'Зарплата' WHEN 'building' THEN 'Содержание' "
-               "ELSE c.category_type END, x.amount, '', x.description, x.created_at "
+               "ELSE c.category_type END, x.amount, '', x.description, x.created_at, 3, x.id "
                "FROM infrastructure_expenses x JOIN infrastructure_categories c ON c.id = x.category_id")
         + bounds(QStringLiteral("x.date"));
     // A cost left empty counts as nothing rather than hiding the other one.
     sql += QStringLiteral(
                " UNION ALL SELECT 'Техобслуживание', m.date, m.work_type, "
-               "COALESCE(m.work_cost, 0) + COALESCE(m.parts_cost, 0), v.license_plate, m.notes, m.created_at "
+               "COALESCE(m.work_cost, 0) + COALESCE(m.parts_cost, 0), v.license_plate, m.notes, m.created_at, 4, m.id "
                "FROM maintenance m LEFT JOIN vehicles v ON v.id = m.vehicle_id")
         + bounds(QStringLiteral("m.date"));
-    if (ordered)
-        sql += QStringLiteral(" ORDER BY date DESC, created_at DESC");
+    if (!ordered)
+        return sql;
+    sql = QStringLiteral("SELECT type, date, category, amount, license_plate, description, created_at FROM (") + sql
+        + QStringLiteral(") AS operations ORDER BY date DESC, created_at DESC, source, id");
     if (limit > 0) {
         sql += QStringLiteral(" LIMIT ?");
         params << limit;
@@ -115,12 +118,12 @@ QString operations_query(const QString& start_date, const QString& end_date, int
 class Stamps
 {
 public:
-    void append(sqlite3_stmt* st, int column)
+    void append(const RowReader& row, int column)
     {
-        const int type = sqlite3_column_type(st, column);
-        if (type == SQLITE_TEXT) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
-            const int bytes = sqlite3_column_bytes(st, column);
+        const RowReader::Type type = row.type(column);
+        if (type == RowReader::Type::Text) {
+            const char* text = row.text(column);
+            const int bytes = row.bytes(column);
             quint64 digits = 0;
             if (usual_stamp(text, bytes, digits)) {
                 keys_.push_back(kUsualText | digits);
@@ -130,19 +133,16 @@ public:
         Other other;
         other.type = type;
         switch (type) {
-        case SQLITE_INTEGER:
-            other.integer = sqlite3_column_int64(st, column);
+        case RowReader::Type::Integer:
+            other.integer = row.integer(column);
             break;
-        case SQLITE_FLOAT:
-            other.real = sqlite3_column_double(st, column);
+        case RowReader::Type::Real:
+            other.real = row.real(column);
             break;
-        case SQLITE_TEXT:
-            other.bytes.assign(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
-                               static_cast<size_t>(sqlite3_column_bytes(st, column)));
-            break;
-        case SQLITE_BLOB:
-            other.bytes.assign(static_cast<const char*>(sqlite3_column_blob(st, column)),
-                               static_cast<size_t>(sqlite3_column_bytes(st, column)));
+        case RowReader::Type::Text:
+        case RowReader::Type::Blob:
+            if (const char* bytes = row.text(column))
+                other.bytes.assign(bytes, static_cast<size_t>(row.bytes(column)));
             break;
         default:
             break;
@@ -171,10 +171,10 @@ public:
         case 1: {
             const Other& p = others_[x & ~kOther];
             const Other& q = others_[y & ~kOther];
-            if (p.type == SQLITE_INTEGER && q.type == SQLITE_INTEGER)
+            if (p.type == RowReader::Type::Integer && q.type == RowReader::Type::Integer)
                 return p.integer < q.integer ? -1 : p.integer > q.integer ? 1 : 0;
-            const long double u = p.type == SQLITE_INTEGER ? static_cast<long double>(p.integer) : p.real;
-            const long double v = q.type == SQLITE_INTEGER ? static_cast<long double>(q.integer) : q.real;
+            const long double u = p.type == RowReader::Type::Integer ? static_cast<long double>(p.integer) : p.real;
+            const long double v = q.type == RowReader::Type::Integer ? static_cast<long double>(q.integer) : q.real;
             return u < v ? -1 : u > v ? 1 : 0;
         }
         default: {
@@ -191,7 +191,7 @@ private:
 
     struct Other
     {
-        int type = SQLITE_NULL;
+        RowReader::Type type = RowReader::Type::Null;
         qint64 integer = 0;
         double real = 0;
         std::string bytes;
@@ -221,12 +221,12 @@ private:
         if ((key & kOther) == 0)
             return 2;
         switch (others_[key & ~kOther].type) {
-        case SQLITE_NULL:
+        case RowReader::Type::Null:
             return 0;
-        case SQLITE_INTEGER:
-        case SQLITE_FLOAT:
+        case RowReader::Type::Integer:
+        case RowReader::Type::Real:
             return 1;
-        case SQLITE_TEXT:
+        case RowReader::Type::Text:
             return 2;
         default:
             return 3;
@@ -269,32 +269,31 @@ QList<Record> latest_oil_changes(Connection& c)
         QVariant next_change_km;
     };
     // A number column as the store's rows carry it (an odometer typed as text stays text).
-    const auto cell = [](sqlite3_stmt* st, int i) -> QVariant {
-        switch (sqlite3_column_type(st, i)) {
-        case SQLITE_INTEGER:
-            return static_cast<qlonglong>(sqlite3_column_int64(st, i));
-        case SQLITE_FLOAT:
-            return sqlite3_column_double(st, i);
-        case SQLITE_TEXT:
-            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                     sqlite3_column_bytes(st, i));
+    const auto cell = [](const RowReader& row, int i) -> QVariant {
+        switch (row.type(i)) {
+        case RowReader::Type::Integer:
+            return static_cast<qlonglong>(row.integer(i));
+        case RowReader::Type::Real:
+            return row.real(i);
+        case RowReader::Type::Text:
+            return QString::fromUtf8(row.text(i), row.bytes(i));
         default:
             return QVariant();
         }
     };
     QHash<qint64, Newest> newest;
     c.each_row(QStringLiteral("SELECT vehicle_id, date, id, mileage, next_change_km FROM oil_changes"), {},
-               [&](sqlite3_stmt* st) {
+               [&](const RowReader& st) {
                    Newest row;
-                   row.blob = sqlite3_column_type(st, 1) == SQLITE_BLOB;
-                   const auto* date = static_cast<const char*>(sqlite3_column_blob(st, 1));
-                   row.date.assign(date ? date : "", static_cast<size_t>(sqlite3_column_bytes(st, 1)));
-                   row.id = sqlite3_column_int64(st, 2);
+                   row.blob = st.type(1) == RowReader::Type::Blob;
+                   const char* date = st.text(1);
+                   row.date.assign(date ? date : "", date ? static_cast<size_t>(st.bytes(1)) : 0);
+                   row.id = st.integer(2);
                    row.mileage = cell(st, 3);
                    row.next_change_km = cell(st, 4);
-                   const auto known = newest.find(sqlite3_column_int64(st, 0));
+                   const auto known = newest.find(st.integer(0));
                    if (known == newest.end()) {
-                       newest.insert(sqlite3_column_int64(st, 0), std::move(row));
+                       newest.insert(st.integer(0), std::move(row));
                        return;
                    }
                    const Newest& had = *known;
@@ -441,11 +440,11 @@ OperationList read_operations(Connection& c, const QString& start_date, const QS
             quint32 index = OperationList::kNoText;
         };
         Last last[5];
-        const auto text_of = [&](sqlite3_stmt* st, int column) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+        const auto text_of = [&](const RowReader& st, int column) {
+            const char* text = st.text(column);
             if (!text)
                 return OperationList::kNoText;
-            const int bytes = sqlite3_column_bytes(st, column);
+            const int bytes = st.bytes(column);
             Last& l = last[column];
             if (l.index != OperationList::kNoText && l.bytes.size() == static_cast<size_t>(bytes)
                 && std::memcmp(l.bytes.data(), text, static_cast<size_t>(bytes)) == 0)
@@ -458,7 +457,14 @@ OperationList read_operations(Connection& c, const QString& start_date, const QS
         std::vector<Ledger> ledger_by_text;
         std::vector<signed char> diesel_by_text;
         const QString diesel = QStringLiteral("Дизельное топливо");
-        c.each_row(sql, params, [&](sqlite3_stmt* st) {
+        // The ledger and id of every row, for rows alike in date and stamp.
+        struct TieKey
+        {
+            qint8 source;
+            qint64 id;
+        };
+        std::vector<TieKey> tie_keys;
+        c.each_row(sql, params, [&](const RowReader& st) {
             const quint32 date = text_of(st, 1);
             if (date != OperationList::kNoText) {
                 if (date >= date_bytes.size())
@@ -468,9 +474,10 @@ OperationList read_operations(Connection& c, const QString& start_date, const QS
             }
             const quint32 type = text_of(st, 0);
             const quint32 category = text_of(st, 2);
-            const double amount = sqlite3_column_double(st, 3);
+            const double amount = st.real(3);
             list.append({date, type, category, text_of(st, 4), amount});
             stamps.append(st, 6);
+            tie_keys.push_back({static_cast<qint8>(st.integer(7)), st.integer(8)});
             if (!totals || type == OperationList::kNoText)
                 return;
             if (type >= ledger_by_text.size())
@@ -519,7 +526,7 @@ OperationList read_operations(Connection& c, const QString& start_date, const QS
             date_rank[dates[r]] = r + 1;
         const auto rank = [&](quint32 date) { return date < date_rank.size() ? date_rank[date] : 0u; };
 
-        // Newest date first, then the later-created first; rows equal in both keep the ledgers' order.
+        // Newest date first, then the later-created first; rows equal in both by ledger, then by id.
         // The dates are few against the rows, so the rows are first dealt out by date (a counting sort,
         // which keeps the ledgers' order), and only the rows of one day are sorted by their stamps.
         const size_t ranks = dates.size() + 1; // rank 0: a row without a date
@@ -537,7 +544,14 @@ OperationList read_operations(Connection& c, const QString& start_date, const QS
             const auto begin = order.begin() + first_of_rank[k];
             const auto end = k == ranks ? order.end() : order.begin() + first_of_rank[k + 1];
             if (end - begin > 1)
-                std::stable_sort(begin, end, [&](quint32 a, quint32 b) { return stamps.compare(a, b) > 0; });
+                std::sort(begin, end, [&](quint32 a, quint32 b) {
+                    const int by_stamp = stamps.compare(a, b);
+                    if (by_stamp != 0)
+                        return by_stamp > 0;
+                    if (tie_keys[a].source != tie_keys[b].source)
+                        return tie_keys[a].source < tie_keys[b].source;
+                    return tie_keys[a].id < tie_keys[b].id;
+                });
         }
         list.set_order(std::move(order));
         return list;

@@ -22,6 +22,28 @@ bool means_no_condition(const QVariant& value, const QString& all_text)
     return false;
 }
 
+QString search_condition(const QStringList& columns, const QString& search, QVariantList& params)
+{
+    const QString text = search.trimmed();
+    if (text.isEmpty() || columns.isEmpty())
+        return QString();
+    QString escaped = text;
+    escaped.replace(QLatin1Char('!'), QStringLiteral("!!"));
+    escaped.replace(QLatin1Char('%'), QStringLiteral("!%"));
+    escaped.replace(QLatin1Char('_'), QStringLiteral("!_"));
+    QStringList forms {escaped, escaped.toLower(), escaped.toUpper(),
+                       escaped.left(1).toUpper() + escaped.mid(1).toLower()};
+    forms.removeDuplicates();
+    QStringList matches;
+    for (const QString& column : columns) {
+        for (const QString& form : forms) {
+            matches << QStringLiteral("%1 LIKE ? ESCAPE '!'").arg(column);
+            params << QStringLiteral("%") + form + QStringLiteral("%");
+        }
+    }
+    return QStringLiteral(" AND (") + matches.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
 void sort_by_code_points(QStringList& texts)
 {
     std::sort(texts.begin(), texts.end(), [](const QString& a, const QString& b) {

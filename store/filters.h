@@ -11,6 +11,13 @@
 bool means_no_condition(const QVariant& value);
 bool means_no_condition(const QVariant& value, const QString& all_text);
 
+// The condition that finds the search text inside any of the text columns, " AND (c1 LIKE ? ESCAPE '!' OR
+// ...)" with its values appended to params; empty text (and no values) for a blank search. The text is
+// trimmed and matched as typed, in lower case, in upper case and with a capital first letter, since the
+// database folds the case of Latin letters at most; "%", "_" and "!" typed match themselves. The column
+// names come from the store's own code, never from the user.
+QString search_condition(const QStringList& columns, const QString& search, QVariantList& params);
+
 // Sorts texts by their Unicode code points (the order SQLite gives UTF-8 text by default);
 // QString's own comparison orders UTF-16 units, which differs above the basic plane.
 void sort_by_code_points(QStringList& texts);

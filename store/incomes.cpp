@@ -13,10 +13,23 @@ void DatabaseManager::add_income(FieldMap fields)
 }
 
 QList<Record> DatabaseManager::get_incomes(const QString& start_date, const QString& end_date,
-                                           const QVariant& vehicle_id, const QString& category, int limit) const
+                                           const QVariant& vehicle_id, const QString& category, int limit,
+                                           const QString& search) const
 {
     return with_connection([&](Connection& c) {
-        return list_vehicle_ledger(c, "incomes", "income_type", start_date, end_date, vehicle_id, category, limit);
+        return list_vehicle_ledger(c, "incomes", "income_type", start_date, end_date, vehicle_id, category, limit,
+                                   search);
+    });
+}
+
+Record DatabaseManager::get_incomes_totals(const QString& start_date, const QString& end_date,
+                                           const QVariant& vehicle_id, const QString& category,
+                                           const QString& search) const
+{
+    const LedgerConditions where
+        = vehicle_ledger_conditions("income_type", start_date, end_date, vehicle_id, category, search);
+    return with_connection([&](Connection& c) {
+        return ledger_totals(c, vehicle_ledger_from("incomes"), where, QStringLiteral("l.amount"));
     });
 }
 

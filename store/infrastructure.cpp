@@ -11,6 +11,9 @@ const QString kExpenses = QStringLiteral("infrastructure_expenses");
 const char* const kExpenseSelect = "SELECT e.*, c.category_type, c.name AS category_name "
                                    "FROM infrastructure_expenses e ";
 
+// Where a search looks: the article's name and the description.
+const QStringList kExpenseSearchColumns {QStringLiteral("c.name"), QStringLiteral("e.description")};
+
 LedgerConditions expense_period(const QString& start_date, const QString& end_date)
 {
     LedgerConditions where;
@@ -53,11 +56,12 @@ void DatabaseManager::add_infrastructure_expense(FieldMap fields)
 
 QList<Record> DatabaseManager::get_infrastructure_expenses(const QString& start_date, const QString& end_date,
                                                            const QString& category_type, const QVariant& category_id,
-                                                           int limit) const
+                                                           int limit, const QString& search) const
 {
     LedgerConditions where = expense_period(start_date, end_date);
     where.equals(QStringLiteral("c.category_type"), category_type);
     where.equals(QStringLiteral("e.category_id"), category_id);
+    where.search(kExpenseSearchColumns, search);
     QVariantList params = where.params();
     QString sql = QLatin1String(kExpenseSelect)
         + QStringLiteral("JOIN infrastructure_categories c ON c.id = e.category_id%1 ORDER BY e.date DESC")
@@ -67,6 +71,20 @@ QList<Record> DatabaseManager::get_infrastructure_expenses(const QString& start_
         params << limit;
     }
     return with_connection([&](Connection& c) { return c.query(sql, params); });
+}
+
+Record DatabaseManager::get_infrastructure_totals(const QString& start_date, const QString& end_date,
+                                                  const QString& category_type, const QString& search) const
+{
+    LedgerConditions where = expense_period(start_date, end_date);
+    where.equals(QStringLiteral("c.category_type"), category_type);
+    where.search(kExpenseSearchColumns, search);
+    return with_connection([&](Connection& c) {
+        return ledger_totals(c,
+                             QStringLiteral("infrastructure_expenses e "
+                                            "JOIN infrastructure_categories c ON c.id = e.category_id"),
+                             where, QStringLiteral("e.amount"));
+    });
 }
 
 QList<Record> DatabaseManager::get_infrastructure_summary(const QString& start_date, const QString& end_date) const

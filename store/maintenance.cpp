@@ -12,7 +12,8 @@ void DatabaseManager::add_maintenance(FieldMap fields)
     add_record(kTable, std::move(fields));
 }
 
-QList<Record> DatabaseManager::get_maintenance(const QVariant& vehicle_id, const QVariant& work_type, int limit) const
+QList<Record> DatabaseManager::get_maintenance(const QVariant& vehicle_id, const QVariant& work_type, int limit,
+                                               const QString& search) const
 {
     QString sql = QStringLiteral("SELECT m.*, v.license_plate FROM maintenance m "
                                  "JOIN vehicles v ON v.id = m.vehicle_id WHERE 1 = 1");
@@ -27,6 +28,9 @@ QList<Record> DatabaseManager::get_maintenance(const QVariant& vehicle_id, const
         sql += QStringLiteral(" AND m.work_type = ?");
         params << work_type.toString();
     }
+    sql += search_condition({QStringLiteral("v.license_plate"), QStringLiteral("m.work_type"),
+                             QStringLiteral("m.executor"), QStringLiteral("m.notes")},
+                            search, params);
     sql += QStringLiteral(" ORDER BY m.date DESC LIMIT ?");
     params << limit;
     return with_connection([&](Connection& c) { return c.query(sql, params); });

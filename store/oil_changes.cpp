@@ -12,7 +12,7 @@ void DatabaseManager::add_oil_change(FieldMap fields)
     add_record(kTable, std::move(fields));
 }
 
-QList<Record> DatabaseManager::get_oil_changes(const QVariant& vehicle_id, int limit) const
+QList<Record> DatabaseManager::get_oil_changes(const QVariant& vehicle_id, int limit, const QString& search) const
 {
     QString sql = QStringLiteral("SELECT o.*, v.license_plate FROM oil_changes o "
                                  "JOIN vehicles v ON v.id = o.vehicle_id WHERE 1 = 1");
@@ -21,6 +21,8 @@ QList<Record> DatabaseManager::get_oil_changes(const QVariant& vehicle_id, int l
         sql += QStringLiteral(" AND o.vehicle_id = ?");
         params << vehicle_id;
     }
+    sql += search_condition(
+        {QStringLiteral("v.license_plate"), QStringLiteral("o.executor"), QStringLiteral("o.notes")}, search, params);
     sql += QStringLiteral(" ORDER BY o.date DESC LIMIT ?");
     params << limit;
     return with_connection([&](Connection& c) { return c.query(sql, params); });

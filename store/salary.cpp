@@ -2,8 +2,6 @@
 // he was assigned to them.
 #include "store/database_manager.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -26,21 +24,19 @@ const char* const kCountedIncomes = "WHERE i.income_type = 'Наработка �
                                     "AND i.date <= COALESCE(NULLIF(a.unassignment_date, ''), '9999-12-31') ";
 
 // The bytes of a text (or blob) column; empty for no value. The database compares dates this way.
-std::string column_bytes(sqlite3_stmt* st, int column)
+std::string column_bytes(const RowReader& row, int column)
 {
-    const void* data = sqlite3_column_type(st, column) == SQLITE_BLOB ? sqlite3_column_blob(st, column)
-                                                                      : sqlite3_column_text(st, column);
-    return data ? std::string(static_cast<const char*>(data), static_cast<size_t>(sqlite3_column_bytes(st, column)))
-                : std::string();
+    const char* data = row.text(column);
+    return data ? std::string(data, static_cast<size_t>(row.bytes(column))) : std::string();
 }
 
 // A date text of the usual form "yyyy-MM-dd" as the number yyyyMMdd, which orders as the text does;
 // false for anything else (another text, a blob, a shorter text).
-bool usual_day(sqlite3_stmt* st, int column, quint32& day)
+bool usual_day(const RowReader& row, int column, quint32& day)
 {
-    if (sqlite3_column_type(st, column) != SQLITE_TEXT || sqlite3_column_bytes(st, column) < 10)
+    if (row.type(column) != RowReader::Type::Text || row.bytes(column) < 10)
         return false;
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+    const char* text = row.text(column);
     quint32 value = 0;
     for (int i = 0; i < 10; ++i) {
         const char c = text[i];
@@ -74,14 +70,13 @@ std::optional<std::unordered_map<qint64, double>> sums_by_day(Connection& c, con
     bool usual = true;
     c.each_row(QStringLiteral("SELECT vehicle_id, date, amount, id FROM incomes WHERE income_type = 'Наработка ТС' "
                               "AND date >= ? AND date <= ? AND vehicle_id IS NOT NULL"),
-               {start_date, end_date}, [&](sqlite3_stmt* st) {
+               {start_date, end_date}, [&](const RowReader& row) {
                    quint32 day = 0;
-                   if (!usual || !usual_day(st, 1, day) || sqlite3_column_bytes(st, 1) != 10) {
+                   if (!usual || !usual_day(row, 1, day) || row.bytes(1) != 10) {
                        usual = false;
                        return;
                    }
-                   incomes_by_vehicle[sqlite3_column_int64(st, 0)].push_back(
-                       {day, sqlite3_column_double(st, 2), sqlite3_column_int64(st, 3)});
+                   incomes_by_vehicle[row.integer(0)].push_back({day, row.real(2), row.integer(3)});
                });
     if (!usual)
         return std::nullopt;
@@ -108,19 +103,18 @@ std::optional<std::unordered_map<qint64, double>> sums_by_day(Connection& c, con
     std::vector<Period> periods;
     c.each_row(QStringLiteral("SELECT driver_id, vehicle_id, assignment_date, unassignment_date "
                               "FROM driver_vehicle_assignment"),
-               {}, [&](sqlite3_stmt* st) {
-                   if (!usual || sqlite3_column_type(st, 2) == SQLITE_NULL)
+               {}, [&](const RowReader& row) {
+                   if (!usual || row.is_null(2))
                        return; // no start: covers nothing
-                   Period p {sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1), 0, 99991231};
-                   if (!usual_day(st, 2, p.first)) {
+                   Period p {row.integer(0), row.integer(1), 0, 99991231};
+                   if (!usual_day(row, 2, p.first)) {
                        usual = false;
                        return;
                    }
-                   if (sqlite3_column_bytes(st, 2) > 10)
+                   if (row.bytes(2) > 10)
                        ++p.first;
-                   const bool open = sqlite3_column_type(st, 3) == SQLITE_NULL
-                       || (sqlite3_column_type(st, 3) == SQLITE_TEXT && sqlite3_column_bytes(st, 3) == 0);
-                   if (!open && !usual_day(st, 3, p.last)) {
+                   const bool open = row.is_null(3) || (row.type(3) == RowReader::Type::Text && row.bytes(3) == 0);
+                   if (!open && !usual_day(row, 3, p.last)) {
                        usual = false;
                        return;
                    }
@@ -212,12 +206,12 @@ Record DatabaseManager::calculate_all_drivers_salary(const QString& start_date, 
             qint64 id;
         };
         std::unordered_map<qint64, std::vector<Income>> incomes_by_vehicle;
-        c.each_row(QStringLiteral("SELECT vehicle_id, date, amount, id FROM incomes WHERE income_type = 'Наработка ТС' "
-                                  "AND date >= ? AND date <= ? AND vehicle_id IS NOT NULL"),
-                   {start_date, end_date}, [&](sqlite3_stmt* st) {
-                       incomes_by_vehicle[sqlite3_column_int64(st, 0)].push_back(
-                           {column_bytes(st, 1), sqlite3_column_double(st, 2), sqlite3_column_int64(st, 3)});
-                   });
+        c.each_row(
+            QStringLiteral("SELECT vehicle_id, date, amount, id FROM incomes WHERE income_type = 'Наработка ТС' "
+                           "AND date >= ? AND date <= ? AND vehicle_id IS NOT NULL"),
+            {start_date, end_date}, [&](const RowReader& row) {
+                incomes_by_vehicle[row.integer(0)].push_back({column_bytes(row, 1), row.real(2), row.integer(3)});
+            });
         for (auto& entry : incomes_by_vehicle) {
             std::sort(entry.second.begin(), entry.second.end(), [](const Income& a, const Income& b) {
                 if (a.date != b.date)
@@ -238,14 +232,13 @@ Record DatabaseManager::calculate_all_drivers_salary(const QString& start_date, 
         std::vector<Period> periods;
         c.each_row(QStringLiteral("SELECT driver_id, vehicle_id, assignment_date, unassignment_date "
                                   "FROM driver_vehicle_assignment"),
-                   {}, [&](sqlite3_stmt* st) {
-                       if (sqlite3_column_type(st, 2) == SQLITE_NULL)
+                   {}, [&](const RowReader& row) {
+                       if (row.is_null(2))
                            return; // no start: covers nothing
-                       std::string end = column_bytes(st, 3);
+                       std::string end = column_bytes(row, 3);
                        if (end.empty())
                            end = "9999-12-31";
-                       periods.push_back({sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1), column_bytes(st, 2),
-                                          std::move(end)});
+                       periods.push_back({row.integer(0), row.integer(1), column_bytes(row, 2), std::move(end)});
                    });
         std::sort(periods.begin(), periods.end(), [](const Period& a, const Period& b) {
             if (a.driver_id != b.driver_id)

@@ -222,6 +222,22 @@ const Table* find_table(const QString& name)
     return nullptr;
 }
 
+QStringList server_statements()
+{
+    // Every change of a table tells the other seats its table's name (once per statement; the server sends
+    // it when the transaction commits and drops repeats within one), so they reload what shows it.
+    QStringList out {
+        QStringLiteral("CREATE OR REPLACE FUNCTION korvella_notify_change() RETURNS trigger LANGUAGE plpgsql "
+                       "AS $body$ BEGIN PERFORM pg_notify('korvella_changes', TG_TABLE_NAME); RETURN NULL; "
+                       "END $body$")};
+    for (const Table& t : tables()) {
+        out << QStringLiteral("CREATE OR REPLACE TRIGGER korvella_notify_%1 AFTER INSERT OR UPDATE OR DELETE ON %1 "
+                              "FOR EACH STATEMENT EXECUTE FUNCTION korvella_notify_change()")
+                   .arg(QLatin1String(t.name));
+    }
+    return out;
+}
+
 const std::vector<std::pair<const char*, const char*>>& default_settings()
 {
     static const std::vector<std::pair<const char*, const char*>> all = {

@@ -31,6 +31,12 @@ const std::vector<Table>& tables();
 // The table of that name, or nullptr.
 const Table* find_table(const QString& name);
 
+// The layout version of a server database (its table korvella_schema_version).
+constexpr int kServerVersion = 1;
+// What a server database has beyond the tables: the functions and triggers that keep each row's version
+// and tell the other seats of a change. Each statement may run again on a complete database.
+QStringList server_statements();
+
 // The eight settings with their default values, in order.
 const std::vector<std::pair<const char*, const char*>>& default_settings();
 // The 81 default infrastructure categories as (category_type, name), in order.

@@ -13,6 +13,8 @@ LedgerConditions tax_period(const QString& start_date, const QString& end_date)
     where.not_after(QStringLiteral("date"), end_date);
     return where;
 }
+// Where a search looks: the kind of tax and the description.
+const QStringList kTaxSearchColumns {QStringLiteral("tax_type"), QStringLiteral("description")};
 } // namespace
 
 void DatabaseManager::add_tax(FieldMap fields)
@@ -20,14 +22,26 @@ void DatabaseManager::add_tax(FieldMap fields)
     add_record(kTaxes, std::move(fields));
 }
 
-QList<Record> DatabaseManager::get_taxes(const QString& start_date, const QString& end_date, int limit) const
+QList<Record> DatabaseManager::get_taxes(const QString& start_date, const QString& end_date, int limit,
+                                         const QString& search) const
 {
-    const LedgerConditions where = tax_period(start_date, end_date);
+    LedgerConditions where = tax_period(start_date, end_date);
+    where.search(kTaxSearchColumns, search);
     QVariantList params = where.params();
-    params << limit;
+    const QString limit_text = limit_clause(limit, params);
     return with_connection([&](Connection& c) {
-        return c.query(QStringLiteral("SELECT * FROM taxes%1 ORDER BY date DESC LIMIT ?").arg(where.where()), params);
+        return c.query(QStringLiteral("SELECT * FROM taxes%1 ORDER BY date DESC%2").arg(where.where(), limit_text),
+                       params);
     });
+}
+
+Record DatabaseManager::get_taxes_totals(const QString& start_date, const QString& end_date,
+                                         const QString& search) const
+{
+    LedgerConditions where = tax_period(start_date, end_date);
+    where.search(kTaxSearchColumns, search);
+    return with_connection(
+        [&](Connection& c) { return ledger_totals(c, QStringLiteral("taxes"), where, QStringLiteral("amount")); });
 }
 
 double DatabaseManager::get_taxes_sum(const QString& start_date, const QString& end_date) const

@@ -36,3 +36,8 @@ QStringList ensure_directories()
     }
     return paths;
 }
+
+QString server_config_path()
+{
+    return QDir(user_folder()).filePath(QStringLiteral("server.conf"));
+}

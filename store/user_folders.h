@@ -16,3 +16,7 @@ QStringList ensure_directories();
 
 // Creates one folder with its parents, or throws std::runtime_error naming it.
 void make_folder(const QString& path);
+
+// "server.conf" in the user folder: the server of a shared database ("server = postgresql://..."), written
+// with mode 0600 by the shared-database window; never holds a password.
+QString server_config_path();

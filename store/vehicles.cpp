@@ -3,6 +3,7 @@
 // same connection, so the vehicle and its assignments are committed together.
 #include "store/clock.h"
 #include "store/database_manager.h"
+#include "store/filters.h"
 
 namespace {
 
@@ -37,12 +38,19 @@ void close_first_open_assignment(Connection& c, qint64 vehicle_id, const QString
 
 } // namespace
 
-QList<Record> DatabaseManager::get_all_vehicles() const
+QList<Record> DatabaseManager::get_all_vehicles(const QString& search) const
 {
-    return with_connection([](Connection& c) {
+    QVariantList params;
+    const QString matching
+        = search_condition({QStringLiteral("v.license_plate"), QStringLiteral("v.brand"), QStringLiteral("v.model"),
+                            QStringLiteral("v.vin"), QStringLiteral("v.notes"), QStringLiteral("d.full_name")},
+                           search, params);
+    return with_connection([&](Connection& c) {
         return c.query(QStringLiteral("SELECT v.*, d.full_name AS driver_name FROM vehicles v "
                                       "LEFT JOIN drivers d ON d.id = v.driver_id "
-                                      "WHERE v.is_active = 1 ORDER BY v.license_plate"));
+                                      "WHERE v.is_active = 1%1 ORDER BY v.license_plate")
+                           .arg(matching),
+                       params);
     });
 }
 
@@ -145,4 +153,14 @@ void DatabaseManager::update_vehicle_driver(qint64 vehicle_id, const QVariant& d
         }
         c.commit();
     });
+}
+
+bool DatabaseManager::raise_vehicle_mileage_on(Connection& c, qint64 vehicle_id, qint64 mileage)
+{
+    // An odometer reading never takes the mileage back: a lower reading (an old trip entered late, a
+    // replaced odometer) leaves the vehicle as it is.
+    return c.exec(QStringLiteral("UPDATE vehicles SET current_mileage = ?, updated_at = ? WHERE id = ? AND "
+                                 "(current_mileage IS NULL OR current_mileage < ?)"),
+                  {mileage, clock_seam::local_stamp(), vehicle_id, mileage})
+        > 0;
 }

@@ -41,7 +41,6 @@ QStringList menu_layout(QMenu* menu)
     return out;
 }
 
-
 // Two records of each kind that a record tab lists, each with text of its own.
 void seed_every_record_kind(DatabaseManager& db)
 {
@@ -178,8 +177,10 @@ void AppFrameTest::first_start_creates_folders_log_and_database()
     QVERIFY2(log1.contains("startup probe: buttons OK / Отмена"), log1.constData());
     // The probe runs from a folder without the report component beside it: the one warning line, no font
     // set-up, and start-up goes on.
-    QCOMPARE(first.out.count("⚠️ Модуль PDF-отчетов не найден. Функция экспорта в PDF будет "
-                             "недоступна"),
+    QCOMPARE(first.out.count(
+                 "⚠️ Модуль PDF-отчетов не найден. Функция экспорта в PDF "
+                 "будет "
+                 "недоступна"),
              1);
     QVERIFY(!first.out.contains("Шрифт"));
 
@@ -354,10 +355,14 @@ void AppFrameTest::window_shortcuts_from_any_field_data()
     QTest::addColumn<QStringList>("outcome");
     // What each shortcut does, as the test sees it: a dialog opened, a tab selected, a window shown.
     const QList<QPair<QString, QString>> shortcuts = {
-        {"Ctrl+N", "dialog: Добавить ТС"},    {"Ctrl+D", "dialog: Добавить водителя"},
-        {"Ctrl+I", "dialog: Добавить доход"}, {"Ctrl+E", "dialog: Добавить расход"},
-        {"Ctrl+T", "dialog: Добавить налог"}, {"F1", "tab: 📚 Справка"},
-        {"Ctrl+K", "status: ✅ Запущен системный калькулятор"}, {"Ctrl+L", "window: Календарь"},
+        {"Ctrl+N", "dialog: Добавить ТС"},
+        {"Ctrl+D", "dialog: Добавить водителя"},
+        {"Ctrl+I", "dialog: Добавить доход"},
+        {"Ctrl+E", "dialog: Добавить расход"},
+        {"Ctrl+T", "dialog: Добавить налог"},
+        {"F1", "tab: 📚 Справка"},
+        {"Ctrl+K", "status: ✅ Запущен системный калькулятор"},
+        {"Ctrl+L", "window: Календарь"},
     };
     for (const char* field : {"line edit", "date edit", "spin box", "text edit", "editable list"}) {
         for (const auto& [keys, outcome] : shortcuts)
@@ -447,7 +452,7 @@ void AppFrameTest::theme_palettes()
                                                                  {QPalette::Base, QColor(25, 25, 25)},
                                                                  {QPalette::AlternateBase, QColor(53, 53, 53)},
                                                                  {QPalette::ToolTipBase, Qt::white},
-                                                                 {QPalette::ToolTipText, Qt::white},
+                                                                 {QPalette::ToolTipText, Qt::black},
                                                                  {QPalette::Text, Qt::white},
                                                                  {QPalette::Button, QColor(53, 53, 53)},
                                                                  {QPalette::ButtonText, Qt::white},
@@ -459,14 +464,19 @@ void AppFrameTest::theme_palettes()
             QCOMPARE(p.color(role.first), role.second);
         QCOMPARE(inner->palette().color(QPalette::Base), QColor("#191919"));
         QCOMPARE(inner->palette().color(QPalette::Text), QColor(Qt::white));
-        // Dialogs keep the application's palette.
+        // Dialogs follow the theme; the help page stays a light page with dark text.
         QDialog dialog(&window);
-        QVERIFY(dialog.palette().color(QPalette::Base) != QColor("#191919"));
+        QCOMPARE(dialog.palette().color(QPalette::Base), QColor("#191919"));
+        auto* help = window.findChild<QTextEdit*>("help_text");
+        QCOMPARE(help->palette().color(QPalette::Base), QColor(Qt::white));
+        QCOMPARE(help->palette().color(QPalette::Text), QColor("#212121"));
+        QVERIFY(!help->toHtml().isEmpty());
         // Back to the light theme without a restart.
         home.db().set_setting("theme", "light");
         window.apply_theme();
     }
     QCOMPARE(window.palette(), window.style()->standardPalette());
+    QCOMPARE(QApplication::palette().color(QPalette::Base), window.style()->standardPalette().color(QPalette::Base));
     QCOMPARE(inner->palette().color(QPalette::Base), window.style()->standardPalette().color(QPalette::Base));
 }
 
@@ -605,6 +615,8 @@ void AppFrameTest::record_tables()
         QCOMPARE(header->sectionViewportPosition(last) + header->sectionSize(last), list->viewport()->width());
     }
 
+    // Every record table sorts by a click on a header.
+    QVERIFY(list->isSortingEnabled());
     // No cell takes typing: the table stores nothing in place.
     QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
     QVERIFY(list->rowCount() >= 2);

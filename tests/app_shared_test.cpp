@@ -6,12 +6,16 @@
 #include "app/formatters.h"
 #include "app/main_window.h"
 #include "app/record_tab.h"
+#include "app/ui_seams.h"
 #include "app/validators.h"
 #include "support/test_home.h"
 #include "support/ui_driver.h"
 
+#include <QDialog>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -59,12 +63,14 @@ private slots:
     void typing_a_date_data();
     void typing_a_date();
     void tab_leaves_the_date_field();
+    void windows_fit_the_screen();
     void clickable_label();
     void base_dialog_help();
     void record_actions_order_and_refusals();
     void record_table_fit_data();
     void record_table_fit();
     void record_table_refill();
+    void record_table_sorts_by_value();
     void record_table_fill_reaches_the_screen();
 };
 
@@ -411,11 +417,46 @@ void AppSharedTest::tab_leaves_the_date_field()
     QCOMPARE(form.date->date(), QDate(2026, 12, 21));
     QVERIFY(form.date->calendarPopup());
 
+    // A click into the day selects it: digits typed then replace the date from the day on.
+    QLineEdit* line = form.date->findChild<QLineEdit*>();
+    QTest::mouseClick(line, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(line->fontMetrics().horizontalAdvance("2") / 2 + 3, line->height() / 2));
+    QVERIFY(form.date->hasFocus());
+    QTest::keyClicks(form.date, "05.11.2026");
+    QCOMPARE(form.date->date(), QDate(2026, 11, 5));
+
     // Coming back with Shift+Tab, typing starts at the day all the same.
     form.after->setFocus();
     QTest::keyClick(form.after, Qt::Key_Backtab);
     QTest::keyClicks(QApplication::focusWidget(), "0302");
     QCOMPARE(form.date->date(), QDate(2026, 2, 3));
+}
+
+// The offscreen screen is 800 x 600: a window made for a larger one shrinks into it with room for its
+// frame; one that fits keeps its size; a message box is as wide as its title.
+void AppSharedTest::windows_fit_the_screen()
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QDialog fixed;
+    fixed.setFixedSize(600, 700);
+    ui::fit_window_to_screen(fixed);
+    QCOMPARE(fixed.width(), 600);
+    QVERIFY(fixed.height() < available.height() - 40 && fixed.maximumHeight() == fixed.height());
+    QDialog large;
+    large.setMinimumSize(900, 700);
+    large.resize(1400, 900);
+    ui::fit_window_to_screen(large);
+    QVERIFY(large.width() < available.width() && large.height() < available.height() - 40);
+    QDialog small;
+    small.resize(300, 200);
+    ui::fit_window_to_screen(small);
+    QCOMPARE(small.size(), QSize(300, 200));
+
+    const QString title = "Не удалось сохранить сведения о предприятии";
+    const auto box = ui::make_message_box(ui::MessageKind::Warning, nullptr, title, "no such table");
+    QFont bold = box->font();
+    bold.setBold(true);
+    QVERIFY(box->sizeHint().width() > QFontMetrics(bold).horizontalAdvance(title));
 }
 
 void AppSharedTest::clickable_label()
@@ -489,6 +530,12 @@ void AppSharedTest::record_actions_order_and_refusals()
     actions.remove();
     QCOMPARE(messages.lines(), QStringList({"Ошибка: Выберите для правки", "Ошибка: Выберите для удаления"}));
     QCOMPARE(log, QStringList());
+    // A row the view made current by itself (a faint frame, nothing selected) is no choice either.
+    table.selectionModel()->setCurrentIndex(table.model()->index(0, 1), QItemSelectionModel::NoUpdate);
+    messages.clear();
+    actions.remove();
+    QCOMPARE(messages.lines(), QStringList({"Ошибка: Выберите для удаления"}));
+    messages.clear();
 
     // A rejected dialog changes nothing; an accepted one reloads, then confirms.
     dialogs.then([](QDialog&) { return int(QDialog::Rejected); });
@@ -581,6 +628,59 @@ void AppSharedTest::record_table_fit()
 // A refill over the cells of the last one: a cell painted or made editable since comes back plain and
 // read-only, a null text turned empty (and back) is measured as such, and a new font of the view is
 // measured anew rather than taken from the sizes of the last fit.
+// A click on a header sorts the rows by the values the cells show: money and mileage as numbers, texts
+// after them; the rows stay whole, and a refill keeps the chosen order.
+void AppSharedTest::record_table_sorts_by_value()
+{
+    QTableWidget* table = record_tab::make_table({"ID", "Дата", "Сумма", "Пробег"}, "sorted_table");
+    const QList<QStringList> rows = {
+        {"1", "2025-03-02", "1 500,00 ₽", "138 000"},
+        {"2", "2025-03-10", "999,00 ₽", "Заменено 10.01.2025"},
+        {"3", "2025-01-31", "-2 500,00 ₽", "9 000"},
+        {"4", "2024-12-31", "12 000,00 ₽", "1 000 000"},
+    };
+    const auto fill = [&] {
+        record_tab::Fill f(table, rows.size());
+        for (int r = 0; r < rows.size(); ++r) {
+            for (int c = 0; c < rows[r].size(); ++c)
+                record_tab::set_cell(table, r, c, rows[r][c]);
+        }
+        f.finish();
+    };
+    const auto ids = [table] {
+        QStringList out;
+        for (int r = 0; r < table->rowCount(); ++r)
+            out << table->item(r, 0)->text();
+        return out;
+    };
+    fill();
+    // Until a header is clicked: the store's order, and no sort arrow taking room in the headers.
+    QVERIFY(table->isSortingEnabled());
+    QVERIFY(!table->horizontalHeader()->isSortIndicatorShown());
+    QCOMPARE(ids(), (QStringList {"1", "2", "3", "4"}));
+
+    struct Case
+    {
+        int column;
+        Qt::SortOrder order;
+        QStringList ids;
+    };
+    const Case cases[] = {
+        {2, Qt::AscendingOrder, {"3", "2", "1", "4"}},
+        {2, Qt::DescendingOrder, {"4", "1", "2", "3"}},
+        {3, Qt::AscendingOrder, {"3", "1", "4", "2"}}, // the text after the numbers
+        {1, Qt::AscendingOrder, {"4", "3", "1", "2"}},
+    };
+    for (const Case& c : cases) {
+        table->sortByColumn(c.column, c.order);
+        QCOMPARE(ids(), c.ids);
+    }
+    QCOMPARE(table->item(0, 2)->text(), QString("12 000,00 ₽")); // row 4's cells moved with it
+    fill();
+    QCOMPARE(ids(), (QStringList {"4", "3", "1", "2"}));
+    delete table;
+}
+
 void AppSharedTest::record_table_refill()
 {
     QTableWidget* table = record_tab::make_table({"ID", "Текст", "Пусто", "Примечания"}, "refill_table");

@@ -13,6 +13,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+
+#include "store/database_manager.h"
+#include "store/server_session.h"
+#include "store/user_folders.h"
 #include <QtTest>
 
 #include <functional>
@@ -32,15 +36,19 @@ struct Run
 constexpr int kNobody = 65534;
 
 // The probe with its message boxes printed; as "nobody" when asked (and when the test runs as root).
-Run run_probe(const QString& home, bool as_nobody = false)
+Run run_probe(const QString& home, bool as_nobody = false, const QStringList& more_args = {},
+              const QMap<QString, QString>& more_env = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.remove("XDG_RUNTIME_DIR");
+    env.remove("KORVELLA_SERVER");
+    for (auto it = more_env.constBegin(); it != more_env.constEnd(); ++it)
+        env.insert(it.key(), it.value());
     p.setProcessEnvironment(env);
-    QStringList args {"--record-messages"};
+    QStringList args = QStringList {"--record-messages"} + more_args;
     if (as_nobody && geteuid() == 0) {
         p.start("setpriv",
                 QStringList {"--reuid=65534", "--regid=65534", "--clear-groups", "--", STARTUP_PROBE} + args);
@@ -106,7 +114,93 @@ private slots:
     void start_beside_a_writer();
     void box_on_a_real_display_data();
     void box_on_a_real_display();
+    void unreachable_server_stops_the_start_data();
+    void unreachable_server_stops_the_start();
+    void server_choice_order();
+    void server_uri_shown_without_password_data();
+    void server_uri_shown_without_password();
 };
+
+void FaultStartupTest::unreachable_server_stops_the_start_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("environment");
+    QTest::addColumn<QString>("host");
+    // Port 1 of the loopback: nothing listens there.
+    QTest::newRow("--server URI") << QStringList {"--server", "postgresql://office@127.0.0.1:1/korvella"} << ""
+                                  << "127.0.0.1";
+    QTest::newRow("--server=URI") << QStringList {"--server=postgresql://office:secret@127.0.0.2:1/korvella"} << ""
+                                  << "127.0.0.2";
+    QTest::newRow("KORVELLA_SERVER") << QStringList {} << "host=127.0.0.3 port=1 dbname=korvella"
+                                     << "127.0.0.3";
+}
+
+void FaultStartupTest::unreachable_server_stops_the_start()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, environment);
+    QFETCH(QString, host);
+    TestHome home;
+    QMap<QString, QString> env;
+    if (!environment.isEmpty())
+        env.insert("KORVELLA_SERVER", environment);
+    const Run run = run_probe(home.path(), false, args, env);
+    QCOMPARE(run.status, 1);
+    const QString expected = "Не удалось подключиться к серверу " + host + ": ";
+    const QStringList boxes = run.out.split('\n').filter("startup probe: message ");
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes[0].startsWith("startup probe: message Ошибка | " + expected), qPrintable(boxes[0]));
+    QVERIFY2(boxes[0].size() > QString("startup probe: message Ошибка | " + expected).size() + 5, qPrintable(boxes[0]));
+    QVERIFY2(run.err.contains(expected), qPrintable(run.err));
+    QVERIFY2(!run.err.contains("window ready"), qPrintable(run.err));
+    // The log names the server, never its password; no local file was made in its place.
+    const QString log = QString::fromUtf8(file_bytes(home.user_folder() + "/logs/korvella.log"));
+    QVERIFY2(log.contains(host), qPrintable(log));
+    QVERIFY2(!log.contains("secret") && !run.err.contains("secret") && !run.out.contains("secret"), qPrintable(log));
+    QVERIFY(!QFileInfo::exists(home.db_path()));
+}
+
+void FaultStartupTest::server_choice_order()
+{
+    TestHome home;
+    make_folder(user_folder());
+    QFile config(server_config_path());
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("# the office server\nserver = postgresql://office@db.local/korvella\n");
+    config.close();
+    QCOMPARE(DatabaseManager::server_choice().uri, QString("postgresql://office@db.local/korvella"));
+    QCOMPARE(DatabaseManager::server_choice().source, server_config_path());
+    qputenv("KORVELLA_SERVER", "host=env.local");
+    QCOMPARE(DatabaseManager::server_choice().uri, QString("host=env.local"));
+    DatabaseManager::set_server_uri("postgresql://cli.local/k");
+    QCOMPARE(DatabaseManager::server_choice().uri, QString("postgresql://cli.local/k"));
+    QCOMPARE(DatabaseManager::server_choice().source, QString("--server"));
+    DatabaseManager::set_server_uri(QString());
+    qunsetenv("KORVELLA_SERVER");
+    QFile::remove(server_config_path());
+    QCOMPARE(DatabaseManager::server_choice().uri, QString()); // none: the local file
+}
+
+void FaultStartupTest::server_uri_shown_without_password_data()
+{
+    QTest::addColumn<QString>("uri");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("user and password") << "postgresql://office:s3cr%40t@db:5432/korvella?sslmode=verify-full"
+                                       << "postgresql://office:***@db:5432/korvella?sslmode=verify-full";
+    QTest::newRow("password parameter") << "postgres://office@db/korvella?sslmode=require&password=s3cret"
+                                        << "postgres://office@db/korvella?sslmode=require&password=***";
+    QTest::newRow("key=value") << "host=db user=office password='se cret' dbname=korvella"
+                               << "host=db user=office password=*** dbname=korvella";
+    QTest::newRow("no password") << "postgresql://office@db/korvella"
+                                 << "postgresql://office@db/korvella";
+}
+
+void FaultStartupTest::server_uri_shown_without_password()
+{
+    QFETCH(QString, uri);
+    QFETCH(QString, shown);
+    QCOMPARE(ServerSession::redacted(uri), shown);
+}
 
 void FaultStartupTest::refused_start_keeps_the_file_data()
 {

@@ -524,7 +524,11 @@ void StoreDashboardTest::one_pass_results_match_queries()
         c.commit();
     });
     deactivate(db, "vehicles", vehicles.at(1));
-    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    // The file's sums come out bit for bit; a server adds the same rows in its own reading order, which
+    // may move the last bits (far below a kopeck).
+    const auto same = [](double a, double b) {
+        return std::memcmp(&a, &b, sizeof a) == 0 || (testing_on_server() && std::abs(a - b) <= 1e-9 * std::abs(a));
+    };
 
     // The oil events take each active vehicle's latest change as the lookup written per vehicle finds it.
     QMap<QString, QString> expected_oil, shown_oil;

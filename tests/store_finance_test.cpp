@@ -39,6 +39,14 @@ QList<Record> list(DatabaseManager& db, const Ledger& ledger, const QString& sta
     return db.get_expenses(start, end, vehicle, category, limit);
 }
 
+Record totals(DatabaseManager& db, const Ledger& ledger, const QString& start, const QString& end,
+              const QVariant& vehicle, const QString& category)
+{
+    if (QString(ledger.table) == "incomes")
+        return db.get_incomes_totals(start, end, vehicle, category);
+    return db.get_expenses_totals(start, end, vehicle, category);
+}
+
 } // namespace
 
 class StoreFinanceTest : public QObject
@@ -49,6 +57,9 @@ private slots:
     void vehicle_ledger_filters_data();
     void vehicle_ledger_filters();
     void listings_keep_the_latest_rows();
+    void search_data();
+    void search();
+    void search_in_every_record_kind();
     void incomes_summary_over_the_period();
     void taxes_period_and_sum();
     void category_parsing_data();
@@ -147,7 +158,112 @@ void StoreFinanceTest::vehicle_ledger_filters()
         add("2025-03-31", b, "X", "Третий");
         add("2025-04-01", a, "Z", "Четвёртый");
         QCOMPARE(descriptions(list(db, ledger, start, end, vehicle_arg, category, 20)), expected);
+        // The totals count and add exactly the rows the same filters list.
+        const Record sums = totals(db, ledger, start, end, vehicle_arg, category);
+        QCOMPARE(sums.integer("count"), qint64(expected.size()));
+        QCOMPARE(sums.number("total"), 100.0 * expected.size());
     }
+}
+
+void StoreFinanceTest::search_data()
+{
+    // Fixture (see the test): "Рейс в Москву" on А111АА77 under "Аренда ТС"; "скидка 5%_x" without a
+    // vehicle under "Прочие доходы"; "ремонт WABCO" on В222ВВ77 under "Наработка ТС".
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("found");
+    const QStringList all {"ремонт WABCO", "скидка 5%_x", "Рейс в Москву"};
+    QTest::newRow("blank") << "   " << all;
+    QTest::newRow("lower case finds a capitalised word") << "москв" << QStringList {"Рейс в Москву"};
+    QTest::newRow("upper case finds a lower-case word") << "РЕМОНТ" << QStringList {"ремонт WABCO"};
+    QTest::newRow("Latin letters either case") << "wabco" << QStringList {"ремонт WABCO"};
+    QTest::newRow("plate, typed in lower case") << "а111" << QStringList {"Рейс в Москву"};
+    QTest::newRow("category") << "аренда" << QStringList {"Рейс в Москву"};
+    QTest::newRow("surrounding spaces") << "  в222  " << QStringList {"ремонт WABCO"};
+    QTest::newRow("percent matches itself") << "5%" << QStringList {"скидка 5%_x"};
+    QTest::newRow("underscore matches itself") << "%_" << QStringList {"скидка 5%_x"};
+    QTest::newRow("percent alone is no wildcard") << "%" << QStringList {"скидка 5%_x"};
+    QTest::newRow("escape character typed") << "!" << QStringList {};
+    QTest::newRow("quotes and SQL stay text") << "'; DELETE FROM incomes; --" << QStringList {};
+    QTest::newRow("nothing matches") << "Казань" << QStringList {};
+}
+
+// The search finds its text in the category, the description or the plate, in SQL with bound values; the
+// totals count exactly the rows it lists.
+void StoreFinanceTest::search()
+{
+    QFETCH(QString, search);
+    QFETCH(QStringList, found);
+    TestHome home;
+    auto& db = home.db();
+    const qint64 a = db.add_record("vehicles", {{"license_plate", "А111АА77"}, {"brand", "КАМАЗ"}, {"model", "5490"}});
+    const qint64 b = db.add_record("vehicles", {{"license_plate", "В222ВВ77"}, {"brand", "МАЗ"}, {"model", "6430"}});
+    for (const Ledger& ledger : kVehicleLedgers) {
+        const auto add = [&](const QString& date, const QVariant& v, const QString& cat, const QString& text) {
+            FieldMap f {{"date", date}, {ledger.category_column, cat}, {"amount", 10.0}, {"description", text}};
+            if (v.isValid())
+                f.set("vehicle_id", v);
+            db.add_record(ledger.table, f);
+        };
+        add("2025-03-01", a, "Аренда ТС", "Рейс в Москву");
+        add("2025-03-02", QVariant(), "Прочие доходы", "скидка 5%_x");
+        add("2025-03-03", b, "Наработка ТС", "ремонт WABCO");
+        const QList<Record> rows = ledger.table == QString("incomes")
+            ? db.get_incomes("2025-03-01", "2025-03-31", QVariant(), QString(), 100, search)
+            : db.get_expenses("2025-03-01", "2025-03-31", QVariant(), QString(), 100, search);
+        QCOMPARE(descriptions(rows), found);
+        const Record sums = ledger.table == QString("incomes")
+            ? db.get_incomes_totals("2025-03-01", "2025-03-31", QVariant(), QString(), search)
+            : db.get_expenses_totals("2025-03-01", "2025-03-31", QVariant(), QString(), search);
+        QCOMPARE(sums.integer("count"), qint64(found.size()));
+    }
+    QCOMPARE(db.get_incomes().size(), 3);
+}
+
+// Each record kind's listing takes the search with its other filters.
+void StoreFinanceTest::search_in_every_record_kind()
+{
+    TestHome home;
+    auto& db = home.db();
+    db.add_driver({{"full_name", "Петров Иван"}, {"phone", "+7 (999) 123-45-67"}});
+    db.add_driver({{"full_name", "Сидоров Олег"}});
+    const qint64 driver = db.get_all_drivers("петров").first().integer("id");
+    const qint64 a
+        = db.add_vehicle({{"license_plate", "А111АА77"}, {"brand", "КАМАЗ"}, {"model", "5490"}, {"driver_id", driver}});
+    const qint64 b = db.add_vehicle({{"license_plate", "В222ВВ77"}, {"brand", "МАЗ"}, {"model", "6430"}});
+    db.add_tax({{"date", "2025-03-01"}, {"tax_type", "НДС"}, {"amount", 1.0}, {"description", "за февраль"}});
+    db.add_tax({{"date", "2025-03-02"}, {"tax_type", "Земельный налог"}, {"amount", 2.0}, {"description", ""}});
+    db.add_maintenance({{"vehicle_id", a}, {"date", "2025-03-01"}, {"work_type", "Ремонт"}, {"executor", "ИП Орлов"}});
+    db.add_maintenance({{"vehicle_id", b}, {"date", "2025-03-02"}, {"work_type", "Мойка"}});
+    db.add_oil_change({{"vehicle_id", a},
+                       {"date", "2025-03-01"},
+                       {"mileage", 1000},
+                       {"next_change_km", 38000},
+                       {"notes", "масло Лукойл"}});
+    db.add_oil_change({{"vehicle_id", b}, {"date", "2025-03-02"}, {"mileage", 1000}, {"next_change_km", 38000}});
+    db.add_equipment({{"item_name", "Домкрат 10 т"}, {"vehicle_id", b}});
+    db.add_equipment({{"item_name", "Огнетушитель"}});
+    const qint64 roof = *db.add_infrastructure_category("building", "Ремонт кровли");
+    const qint64 coal = *db.add_infrastructure_category("purchase", "Уголь");
+    db.add_infrastructure_expense(
+        {{"date", "2025-03-01"}, {"category_id", roof}, {"amount", 5.0}, {"description", ""}});
+    db.add_infrastructure_expense(
+        {{"date", "2025-03-02"}, {"category_id", coal}, {"amount", 7.0}, {"description", ""}});
+
+    QCOMPARE(db.get_all_drivers("123-45").size(), 1);
+    QCOMPARE(db.get_all_drivers().size(), 2);
+    QCOMPARE(db.get_all_vehicles("ПЕТРОВ").first().text("license_plate"), QString("А111АА77")); // by driver
+    QCOMPARE(db.get_all_vehicles("маз").size(), 2); // "МАЗ" and "КАМАЗ"
+    QCOMPARE(db.get_assignments("иван").size(), 1);
+    QCOMPARE(db.get_assignments("в222").size(), 0);
+    QCOMPARE(db.get_taxes("", "", 100, "февраль").first().text("tax_type"), QString("НДС"));
+    QCOMPARE(db.get_taxes_totals("", "", "земельный"), (Record {{"count", 1}, {"total", 2.0}}));
+    QCOMPARE(db.get_maintenance(QVariant(), QVariant(), 100, "орлов").size(), 1);
+    QCOMPARE(db.get_maintenance(b, QVariant(), 100, "орлов").size(), 0); // with the vehicle filter
+    QCOMPARE(db.get_oil_changes(QVariant(), 100, "лукойл").first().integer("vehicle_id"), a);
+    QCOMPARE(db.get_equipment(QVariant(), QVariant(), QVariant(), "в222").first().text("item_name"),
+             QString("Домкрат 10 т"));
+    QCOMPARE(db.get_infrastructure_expenses("", "", "", QVariant(), 0, "КРОВЛ").size(), 1);
+    QCOMPARE(db.get_infrastructure_totals("", "", "", "уголь"), (Record {{"count", 1}, {"total", 7.0}}));
 }
 
 void StoreFinanceTest::listings_keep_the_latest_rows()
@@ -173,6 +289,11 @@ void StoreFinanceTest::listings_keep_the_latest_rows()
         QCOMPARE(rows.first().text("description"), QString("102"));
         QCOMPARE(rows.last().text("description"), QString("3"));
     }
+    // A limit of 0 lists every row; the totals count them all whatever is listed.
+    QCOMPARE(db.get_incomes(QString(), QString(), QVariant(), QString(), 0).size(), 103);
+    QCOMPARE(db.get_taxes(QString(), QString(), 0).size(), 103);
+    QCOMPARE(db.get_expenses_totals(QString(), QString(), QVariant(), QString()).integer("count"), 103);
+    QCOMPARE(db.get_taxes_totals(day(100), QString()), (Record {{"count", 3}, {"total", 3.0}}));
     // The default limits of the operations.
     QCOMPARE(db.get_incomes().size(), 20);
     QCOMPARE(db.get_taxes().size(), 100);
@@ -419,6 +540,10 @@ void StoreFinanceTest::infrastructure_summary_and_total()
     QCOMPARE(groups[1].integer("count"), 2);
     QCOMPARE(db.get_infrastructure_total("2025-03-01", "2025-03-31"), 65.0);
     QCOMPARE(db.get_infrastructure_total(), 165.0);
+    QCOMPARE(db.get_infrastructure_totals("2025-03-01", "2025-03-31", "Все"), (Record {{"count", 3}, {"total", 65.0}}));
+    QCOMPARE(db.get_infrastructure_totals("2025-03-01", "2025-04-30", "purchase"),
+             (Record {{"count", 2}, {"total", 25.0}}));
+    QCOMPARE(db.get_infrastructure_totals("2025-05-01", "", ""), (Record {{"count", 0}, {"total", 0.0}}));
 }
 
 void StoreFinanceTest::infrastructure_expense_needs_an_article()

@@ -249,6 +249,7 @@ void StoreFoundationTest::schema_matches_definition_data()
 
 void StoreFoundationTest::schema_matches_definition()
 {
+    SKIP_ON_SERVER("the file's own catalogue (the server's: store_server_test)");
     QFETCH(QString, table);
     QFETCH(QStringList, columns);
     QFETCH(QStringList, foreign_keys);
@@ -263,6 +264,7 @@ void StoreFoundationTest::schema_matches_definition()
 
 void StoreFoundationTest::no_index_beyond_keys_and_unique()
 {
+    SKIP_ON_SERVER("the file's own catalogue (the server's: store_server_test)");
     TestHome home;
     Connection c(home.db().db_path());
     const QStringList tables = [&] {
@@ -290,6 +292,7 @@ void StoreFoundationTest::no_index_beyond_keys_and_unique()
 
 void StoreFoundationTest::folders_and_file_created()
 {
+    SKIP_ON_SERVER("the database file");
     TestHome home;
     home.db();
     for (const char* sub : {"backups", "exports", "logs", "data"})
@@ -392,6 +395,7 @@ void StoreFoundationTest::set_setting_replaces_whole_row()
 
 void StoreFoundationTest::connection_enforces_keys_and_waits_for_locks()
 {
+    SKIP_ON_SERVER("the file's locks and pragmas");
     TestHome home;
     home.db().with_connection([](Connection& c) {
         QCOMPARE(c.scalar("PRAGMA foreign_keys").toInt(), 1);
@@ -405,9 +409,9 @@ void StoreFoundationTest::failing_operation_leaves_file_unchanged()
     TestHome home;
     DatabaseManager& db = home.db();
     QFile file(home.db_path());
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray before = file.readAll();
+    const QByteArray before = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     file.close();
+    QVERIFY(testing_on_server() || !before.isEmpty());
 
     // Two writes in one operation; the second fails, so the first must not stay either.
     bool threw = false;
@@ -422,8 +426,10 @@ void StoreFoundationTest::failing_operation_leaves_file_unchanged()
         QCOMPARE(QString::fromUtf8(e.what()), QString("NOT NULL constraint failed: taxes.tax_type"));
     }
     QVERIFY(threw);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), before);
+    if (!testing_on_server()) {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    }
     QCOMPARE(count_rows(home.db_path(), "taxes"), 0);
 
     // Leaving the body without commit keeps nothing either.

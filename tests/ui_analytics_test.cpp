@@ -14,20 +14,23 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileInfo>
+#include <QHorizontalStackedBarSeries>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
-#include <QStackedBarSeries>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -406,19 +409,29 @@ void UiAnalyticsTest::window_table_sorts_by_value_and_charts_show_the_period()
             QCOMPARE(column_texts(model, PLATE).first(), QString("А100АА77"));
             QCOMPARE(column_texts(model, PLATE).mid(4), (QStringList {"Без ТС", "ИТОГО"}));
 
-            // Profit per vehicle: a loss is a red bar, a profit a green one, one bar per vehicle by plate.
-            const auto* profit = qobject_cast<QtCharts::QStackedBarSeries*>(
-                d.findChild<QtCharts::QChartView*>("analytics_profit_chart")->chart()->series().value(0));
+            // Profit per vehicle: a loss is a red bar, a profit a green one, one horizontal bar per vehicle
+            // labelled with its plate, the first vehicle at the top (the category axis runs upwards).
+            QtCharts::QChart* profit_chart = d.findChild<QtCharts::QChartView*>("analytics_profit_chart")->chart();
+            const auto* profit = qobject_cast<QtCharts::QHorizontalStackedBarSeries*>(profit_chart->series().value(0));
             QVERIFY(profit);
             QCOMPARE(profit->barSets().size(), 2);
             QtCharts::QBarSet* gains = profit->barSets().at(0);
             QtCharts::QBarSet* losses = profit->barSets().at(1);
             QCOMPARE(losses->color(), QColor("#F44336"));
             QCOMPARE(gains->count(), 4);
-            QCOMPARE(gains->at(0), 120000.0);
-            QCOMPARE(losses->at(0), 0.0);
-            QCOMPARE(gains->at(1), 0.0);
-            QCOMPARE(losses->at(1), -15000.0);
+            QCOMPARE(gains->at(3), 120000.0);
+            QCOMPARE(losses->at(3), 0.0);
+            QCOMPARE(gains->at(2), 0.0);
+            QCOMPARE(losses->at(2), -15000.0);
+            auto* plates = qobject_cast<QtCharts::QBarCategoryAxis*>(profit_chart->axes(Qt::Vertical).value(0));
+            QVERIFY(plates);
+            QCOMPARE(plates->categories().size(), 4);
+            QVERIFY(plates->labelsVisible());
+            // The money axis in the program's form.
+            auto* money = qobject_cast<QtCharts::QCategoryAxis*>(profit_chart->axes(Qt::Horizontal).value(0));
+            QVERIFY(money);
+            for (const QString& label : money->categoriesLabels())
+                QVERIFY2(QRegularExpression("^-?\\d{1,3}( \\d{3})* ₽$").match(label).hasMatch(), qPrintable(label));
 
             // The last twelve months, whole fleet and then one vehicle.
             auto* monthly_view = d.findChild<QtCharts::QChartView*>("analytics_monthly_chart");
@@ -431,6 +444,12 @@ void UiAnalyticsTest::window_table_sorts_by_value_and_charts_show_the_period()
             QCOMPARE(month_sets().at(1)->at(11), 55277.0); // expenses of March, the 21st included
             QCOMPARE(month_sets().at(2)->at(11), 175000.0 - 55277.0);
             QCOMPARE(month_sets().at(0)->at(10), 99999.0); // February
+            // Each month named with its whole year.
+            auto* months
+                = qobject_cast<QtCharts::QBarCategoryAxis*>(monthly_view->chart()->axes(Qt::Horizontal).value(0));
+            QVERIFY(months);
+            QCOMPARE(months->categories().last(), QString("мар 2025"));
+            QCOMPARE(months->categories().first(), QString("апр 2024"));
             auto* vehicle = d.findChild<QComboBox*>("analytics_monthly_vehicle");
             vehicle->setCurrentIndex(vehicle->findData(fleet.b));
             QCOMPARE(month_sets().at(1)->at(11), 15000.0);

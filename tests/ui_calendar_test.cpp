@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QCalendarWidget>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -109,6 +110,7 @@ private slots:
     void keyboard_date_change_reloads_the_list();
     void add_edit_delete_notes();
     void delete_after_a_reload_takes_only_the_picked_note();
+    void note_days_marked_and_paging_follows();
     void blank_or_cancelled_input_changes_nothing();
     void refusals_data();
     void refusals();
@@ -312,6 +314,49 @@ void UiCalendarTest::delete_after_a_reload_takes_only_the_picked_note()
     QCOMPARE(input.pending(), 0);
 }
 
+// Days with notes have a pale background on the grid (a holiday keeps its red); paging to another month
+// selects the same day there, and the notes box names the day it lists.
+void UiCalendarTest::note_days_marked_and_paging_follows()
+{
+    TestHome home;
+    DatabaseManager& db = home.db();
+    db.add_calendar_note("2026-03-08", "Цветы");
+    db.add_calendar_note("2026-03-31", "Отчёт");
+    db.add_calendar_note("2026-04-02", "Техосмотр");
+    clock_seam::set_fixed_now(QDateTime(QDate(2026, 3, 31), QTime(9, 0)));
+    CalendarDialog dialog(&db);
+    MessageRecorder messages;
+    TextInputDriver input;
+    QCalendarWidget* calendar = calendar_of(dialog);
+    auto* box = qobject_cast<QGroupBox*>(list_of(dialog)->parentWidget());
+    QVERIFY(box);
+    QCOMPARE(box->title(), QString("Заметки на 31.03.2026"));
+    const QColor note_day("#FFF3CD");
+    QCOMPARE(calendar->dateTextFormat(QDate(2026, 3, 31)).background().color(), note_day);
+    QCOMPARE(calendar->dateTextFormat(QDate(2026, 4, 2)).background().color(), note_day); // shown at the grid's end
+    QVERIFY(is_holiday_format(calendar->dateTextFormat(QDate(2026, 3, 8))));
+    QCOMPARE(calendar->dateTextFormat(QDate(2026, 3, 8)).background().color(), note_day);
+    QCOMPARE(calendar->dateTextFormat(QDate(2026, 3, 9)).background().style(), Qt::NoBrush);
+
+    calendar->setCurrentPage(2026, 2);
+    QCOMPARE(calendar->selectedDate(), QDate(2026, 2, 28));
+    QCOMPARE(box->title(), QString("Заметки на 28.02.2026"));
+    calendar->setCurrentPage(2026, 4);
+    QCOMPARE(calendar->selectedDate(), QDate(2026, 4, 28));
+    calendar->setSelectedDate(QDate(2026, 4, 2));
+    QCOMPARE(list_texts(dialog), QStringList {"Техосмотр"});
+
+    // A note added marks its day at once; the last one deleted takes the mark away.
+    calendar->setSelectedDate(QDate(2026, 4, 20));
+    input.then(QString("Страховка"));
+    click(dialog, "calendar_add_note");
+    QCOMPARE(calendar->dateTextFormat(QDate(2026, 4, 20)).background().color(), note_day);
+    list_of(dialog)->setCurrentRow(0);
+    messages.answer_next(QMessageBox::Yes);
+    click(dialog, "calendar_delete_note");
+    QCOMPARE(calendar->dateTextFormat(QDate(2026, 4, 20)).background().style(), Qt::NoBrush);
+}
+
 void UiCalendarTest::blank_or_cancelled_input_changes_nothing()
 {
     TestHome home;
@@ -398,10 +443,16 @@ void UiCalendarTest::store_failure_is_reported_not_fatal()
     QVERIFY2(messages.last().text.contains("no such table: calendar_notes"), qPrintable(messages.last().text));
     QCOMPARE(list_texts(*dialog), QStringList {"🎉 Рождество Христово"});
 
+    // The failure names what failed, and the input box comes back with the typed text.
     input.then(QString("Заметка"));
+    input.then(std::optional<QString>());
     click(*dialog, "calendar_add_note");
     QCOMPARE(messages.count(), 2);
-    QVERIFY(messages.last().text.contains("no such table: calendar_notes"));
+    QCOMPARE(messages.last().text, QString("Не удалось сохранить заметку: no such table: calendar_notes"));
+    QCOMPARE(input.asked().size(), 2);
+    QCOMPARE(input.asked().last().title, QString("Новая заметка"));
+    QCOMPARE(input.asked().last().text, QString("Заметка"));
+    QCOMPARE(input.pending(), 0);
     QVERIFY(dialog->isVisible());
 }
 

@@ -13,6 +13,8 @@
 #include "support/test_home.h"
 #include "support/ui_driver.h"
 
+#include <libpq-fe.h>
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
@@ -135,6 +137,7 @@ private slots:
     void unlinked_income_leaves_the_drivers_salary();
     void incomes_summary_line();
     void long_incomes_summary_stays_within_the_window();
+    void search_field_filters_the_tab();
     void ledger_actions_data();
     void ledger_actions();
     void shortcuts_open_the_dialogs();
@@ -143,6 +146,7 @@ private slots:
     void infrastructure_articles_from_the_tab();
     void infrastructure_expense_dialog();
     void failing_refresh_and_delete_are_reported();
+    void other_seat_change_reloads_the_tab();
 };
 
 void UiFinanceTest::entry_dialog_form_and_validation_data()
@@ -426,15 +430,40 @@ void UiFinanceTest::incomes_summary_line()
     QCOMPARE(table->item(0, 3)->text(), QString("А111АА77"));
     QCOMPARE(table->item(0, 4)->text(), QString("1,00 ₽"));
     QCOMPARE(table->item(0, 5)->text(), QString("№100"));
-    // "Всего" over the 100 rows shown, the categories over the whole period.
+    // "Всего" over every income of the period, not only the 100 latest listed, and the line says that
+    // rows are left out; the categories over the whole period.
     const QString categories
         = "Аренда ТС: 1 000,00 ₽ (1 шт.) Наработка ТС: 100,00 ₽ (100 шт.) ";
-    QCOMPARE(summary->text(), "Всего: 100,00 ₽ | " + categories);
+    QCOMPARE(summary->text(),
+             "Всего: 1 100,00 ₽ | показаны 100 последних из 101 | " + categories);
+    auto* rows_note = window.findChild<QLabel*>("income_rows_note");
+    auto* show_all = window.findChild<QPushButton*>("income_show_all");
+    QVERIFY(rows_note && show_all);
+    QVERIFY(!rows_note->isHidden() && !show_all->isHidden() && !show_all->parentWidget()->isHidden());
+    QCOMPARE(rows_note->text(), QString("показаны 100 последних из 101"));
+
+    // "Показать все" lists every row of the period; "Применить" goes back to the latest 100.
+    show_all->click();
+    QCOMPARE(table->rowCount(), 101);
+    QCOMPARE(table->item(100, 5)->text(), QString("№0"));
+    QVERIFY(show_all->parentWidget()->isHidden());
+    QCOMPARE(summary->text(), "Всего: 1 100,00 ₽ | " + categories);
+    button_in(window.tab_widget->widget(4), "Применить")->click();
+    QCOMPARE(table->rowCount(), 100);
+
+    // An income added to the period raises "Всего", whichever rows are listed.
+    db.add_income({{"date", "2024-06-01"}, {"income_type", "Прочие доходы"}, {"amount", 45000.0}});
+    window.refresh_incomes();
+    QVERIFY(
+        summary->text().startsWith("Всего: 46 100,00 ₽ | показаны 100 последних из 102 | "));
+    db.delete_income(rows_of(home, "incomes").last().value("id").toLongLong());
 
     // The empty name acts like "Все"; a category or vehicle narrows the table and "Всего" only.
     category->setCurrentIndex(3);
     window.refresh_incomes();
     QCOMPARE(table->rowCount(), 100);
+    QVERIFY(
+        summary->text().startsWith("Всего: 1 100,00 ₽ | показаны 100 последних из 101 | "));
     category->setCurrentText("Аренда ТС");
     window.refresh_incomes();
     QCOMPARE(column_texts(table, 5), QStringList {"№0"});
@@ -458,6 +487,46 @@ void UiFinanceTest::incomes_summary_line()
     QCOMPARE(vehicle->currentIndex(), 0);
     QCOMPARE(table->rowCount(), 20); // one income a day from 2025-02-20 to 2025-03-11
     QCOMPARE(summary->text(), QString("Всего: 20,00 ₽ | Наработка ТС: 20,00 ₽ (20 шт.) "));
+}
+
+// Every record tab has its "🔍" field; Enter lists the rows that hold the text (with the tab's other
+// filters), and "Всего" adds up those rows; an emptied field lists every row again.
+void UiFinanceTest::search_field_filters_the_tab()
+{
+    TestHome home;
+    fix_clock();
+    auto& db = home.db();
+    db.add_income(
+        {{"date", "2025-03-10"}, {"income_type", "Наработка ТС"}, {"amount", 100.0}, {"description", "Рейс в Тверь"}});
+    db.add_income(
+        {{"date", "2025-03-11"}, {"income_type", "Наработка ТС"}, {"amount", 50.0}, {"description", "Рейс в Казань"}});
+    MainWindow window;
+    for (const char* name :
+         {"vehicle_search", "driver_search", "assignment_search", "income_search", "expense_search", "tax_search",
+          "maintenance_search", "oil_changes_search", "equipment_search", "infrastructure_search"}) {
+        auto* field = window.findChild<QLineEdit*>(name);
+        QVERIFY2(field, name);
+        QCOMPARE(field->placeholderText(), QString("🔍 Поиск"));
+    }
+    auto* search = window.findChild<QLineEdit*>("income_search");
+    auto* table = window.findChild<QTableWidget*>("incomes_table");
+    auto* summary = window.findChild<QLabel*>("income_summary_label");
+    QCOMPARE(table->rowCount(), 2);
+    for (const QChar ch : QString("тверь"))
+        QTest::sendKeyEvent(QTest::Click, search, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(column_texts(table, 5), QStringList {"Рейс в Тверь"});
+    QVERIFY(summary->text().startsWith("Всего: 100,00 ₽ | "));
+    search->clear();
+    QCOMPARE(table->rowCount(), 2);
+    QVERIFY(summary->text().startsWith("Всего: 150,00 ₽ | "));
+    // "Очистить" empties the field with the other filters.
+    search->setText("Казань");
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(table->rowCount(), 1);
+    button_in(window.tab_widget->widget(4), "Очистить")->click();
+    QVERIFY(search->text().isEmpty());
+    QCOMPARE(table->rowCount(), 2);
 }
 
 void UiFinanceTest::long_incomes_summary_stays_within_the_window()
@@ -565,7 +634,10 @@ void UiFinanceTest::ledger_actions()
 
     QString question = "Вы уверены, что хотите удалить " + noun + " на сумму 2 000,00 ₽?";
     if (tab == 10)
-        question = "Вы уверены, что хотите удалить расход на сумму 2 000,00 ₽\n(Оплата по счёту № 15 "
+        question = "Вы уверены, что хотите удалить расход на сумму 2 000,00 ₽\n(Оплата по "
+                   "счёту "
+                   "№ "
+                   "15 "
                    "от "
                    "марта,...) "
                    "?";
@@ -636,7 +708,9 @@ void UiFinanceTest::infrastructure_totals_and_colours()
     QCOMPARE(
         summary->text(),
         QString("По видам затрат: Содержание зданий и территории: 300,00 ₽  "
-                "Покупки на содержание ремонт: 700,50 ₽  Зарплата сотрудников: 45 "
+                "Покупки на содержание ремонт: 700,50 ₽  Зарплата "
+                "сотрудников: "
+                "45 "
                 "000,00 "
                 "₽ "
                 " "));
@@ -843,6 +917,30 @@ void UiFinanceTest::failing_refresh_and_delete_are_reported()
     // The window goes on working.
     window.refresh_incomes();
     QCOMPARE(incomes->rowCount(), 1);
+}
+
+// Another seat adds a tax straight on the server: the server's notice reaches this program through its
+// session's socket and the taxes tab shows the row without "🔄 Обновить"; the program's own change is no
+// notice to itself.
+void UiFinanceTest::other_seat_change_reloads_the_tab()
+{
+    if (!testing_on_server())
+        QSKIP("the other seats' changes come from a server");
+    TestHome home;
+    MessageRecorder messages;
+    MainWindow window;
+    auto* taxes = window.findChild<QTableWidget*>("taxes_table");
+    QCOMPARE(taxes->rowCount(), 0);
+    PGconn* other = PQconnectdb(test_server_uri().toUtf8().constData());
+    QCOMPARE(PQstatus(other), CONNECTION_OK);
+    const QByteArray insert = "INSERT INTO taxes (date, tax_type, amount) VALUES ('"
+        + QDate::currentDate().toString("yyyy-MM-dd").toUtf8() + "', 'НДС', 1234.5)";
+    PQclear(PQexec(other, insert.constData()));
+    PQfinish(other);
+    QTRY_COMPARE_WITH_TIMEOUT(taxes->rowCount(), 1, 5000);
+    QVERIFY(taxes->item(0, 3) && !taxes->item(0, 3)->text().isEmpty());
+    for (const ui::ShownMessage& m : messages.messages())
+        QVERIFY2(m.title != "Ошибка", qPrintable(m.text));
 }
 
 QTEST_MAIN(UiFinanceTest)

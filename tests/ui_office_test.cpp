@@ -12,6 +12,7 @@
 #include "support/ui_driver.h"
 #include "tools/backup.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
@@ -121,6 +122,7 @@ private slots:
     void company_dialog_saves_and_reopens();
     void company_dialog_validators();
     void company_dialog_failure_keeps_input();
+    void forms_open_ready_for_typing();
     void settings_stored_after_ok_data();
     void settings_stored_after_ok();
     void settings_missing_rows_open_at_defaults();
@@ -135,6 +137,7 @@ private slots:
     void backup_beside_a_writer_is_whole_or_refused();
     void calculator_missing();
     void calculator_started();
+    void calculator_that_fails_gives_way();
     void dates_read_in_russian();
 };
 
@@ -165,9 +168,12 @@ void UiOfficeTest::load_failures_are_reported()
     menu_entry(window, "file_menu", "🏢 Сведения о предприятии")->trigger();
     quick_button(window, "⚙️ Настройки")->click();
     QCOMPARE(messages.count(), 2);
-    QVERIFY2(messages.lines().at(0).startsWith("Ошибка: no such table: company_info"),
+    // Each box says what failed, then the database's reason.
+    QVERIFY2(messages.lines().at(0).startsWith(
+                 "Ошибка: Не удалось открыть сведения о предприятии: no such table: company_info"),
              qPrintable(messages.lines().at(0)));
-    QVERIFY2(messages.lines().at(1).startsWith("Ошибка: no such table: settings"), qPrintable(messages.lines().at(1)));
+    QVERIFY2(messages.lines().at(1).startsWith("Ошибка: Не удалось открыть настройки: no such table: settings"),
+             qPrintable(messages.lines().at(1)));
     QCOMPARE(dialogs.titles(), QStringList());
 }
 
@@ -440,6 +446,7 @@ void UiOfficeTest::settings_failure_changes_none()
 
 void UiOfficeTest::backup_copies_the_database()
 {
+    SKIP_ON_SERVER("the menu's backup copies the database file");
     TestHome home;
     auto& db = home.db();
     db.add_record("vehicles", {{"license_plate", "А123ВВ777"}, {"brand", "КАМАЗ"}, {"model", "5490"}});
@@ -495,6 +502,7 @@ void UiOfficeTest::backup_failure_leaves_nothing_data()
 
 void UiOfficeTest::backup_failure_leaves_nothing()
 {
+    SKIP_ON_SERVER("the menu's backup copies the database file");
     QFETCH(QString, fault);
     QFETCH(QString, reason_part);
     TestHome home;
@@ -527,6 +535,47 @@ void UiOfficeTest::backup_failure_leaves_nothing()
         QVERIFY(!QFileInfo::exists(final_name));
 }
 
+// Both office forms open with their first field focused; Tab leaves an address box for the next field;
+// the category lines show the start of their lists.
+void UiOfficeTest::forms_open_ready_for_typing()
+{
+    TestHome home;
+    home.db().set_setting("expense_categories", QString("Дизельное топливо,").repeated(20) + "Прочие расходы");
+    MainWindow window;
+    QString first_focus;
+    QString after_tab;
+    QList<int> cursor_positions;
+    DialogDriver dialogs;
+    dialogs.then([&](QDialog& d) {
+        d.show();
+        if (!QTest::qWaitForWindowActive(&d))
+            return int(QDialog::Rejected);
+        first_focus = d.focusWidget() ? d.focusWidget()->objectName() : QString();
+        auto* address = d.findChild<QTextEdit*>("company_legal_address");
+        address->setFocus();
+        QTest::keyClick(address, Qt::Key_Tab);
+        after_tab = d.focusWidget() ? d.focusWidget()->objectName() : QString();
+        return int(QDialog::Rejected);
+    });
+    window.edit_company_info();
+    QCOMPARE(first_focus, QString("company_full_name"));
+    QCOMPARE(after_tab, QString("company_actual_address"));
+
+    dialogs.then([&](QDialog& d) {
+        d.show();
+        if (!QTest::qWaitForWindowActive(&d))
+            return int(QDialog::Rejected);
+        first_focus = d.focusWidget() ? d.focusWidget()->objectName() : QString();
+        for (const char* name :
+             {"settings_income_categories", "settings_expense_categories", "settings_tax_categories"})
+            cursor_positions << d.findChild<QLineEdit*>(name)->cursorPosition();
+        return int(QDialog::Rejected);
+    });
+    window.open_settings();
+    QCOMPARE(first_focus, QString("settings_theme"));
+    QCOMPARE(cursor_positions, (QList<int> {0, 0, 0}));
+}
+
 void UiOfficeTest::backup_never_writes_through_a_planted_link_data()
 {
     QTest::addColumn<QString>("planted"); // the name in the backups folder that is a link to another file
@@ -536,6 +585,7 @@ void UiOfficeTest::backup_never_writes_through_a_planted_link_data()
 
 void UiOfficeTest::backup_never_writes_through_a_planted_link()
 {
+    SKIP_ON_SERVER("the menu's backup copies the database file");
     QFETCH(QString, planted);
     TestHome home;
     auto& db = home.db();
@@ -567,6 +617,7 @@ void UiOfficeTest::backup_never_writes_through_a_planted_link()
 
 void UiOfficeTest::backup_beside_a_writer_is_whole_or_refused()
 {
+    SKIP_ON_SERVER("the menu's backup copies the database file");
     // Another program saves incomes all the time, with a cache so small that its transactions write
     // pages into the file before they commit. Every backup that says "Успех" is a whole database.
     TestHome home;
@@ -664,6 +715,40 @@ void UiOfficeTest::calculator_started()
     quick_button(window, "🖩 Калькулятор")->click();
     QTRY_COMPARE(marker_lines(marker).size(), 4);
     QCOMPARE(messages.count(), 0);
+}
+
+// An installed calculator that cannot start (here: its interpreter is missing) gives way to the next one;
+// when none starts, the box gives the system's reason for each.
+void UiOfficeTest::calculator_that_fails_gives_way()
+{
+    TestHome home;
+    QTemporaryDir bin;
+    const QString marker = QDir(home.path()).filePath("calculator_runs.txt");
+    QFile broken(QDir(bin.path()).filePath("gnome-calculator"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("#!/nonexistent/interpreter\n");
+    broken.close();
+    QVERIFY(broken.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    add_stand_in(bin.path(), "xcalc", marker);
+    SearchPath path(bin.path());
+    MainWindow window;
+    MessageRecorder messages;
+
+    window.open_calculator();
+    QCOMPARE(window.status_bar->currentMessage(), QString("✅ Запущен системный калькулятор"));
+    QTRY_COMPARE(marker_lines(marker), QStringList {"xcalc"});
+    QCOMPARE(messages.count(), 0);
+
+    QVERIFY(QFile::remove(QDir(bin.path()).filePath("xcalc")));
+    window.status_bar->clearMessage();
+    window.open_calculator();
+    QCOMPARE(messages.count(), 1);
+    const QString first_line = messages.last().text.section('\n', 0, 0);
+    QVERIFY2(first_line.startsWith("Не удалось запустить калькулятор: ") && first_line.contains("gnome-calculator")
+                 && first_line.contains("No such file or directory"),
+             qPrintable(first_line));
+    QVERIFY(messages.last().text.endsWith(kCalculatorSteps));
+    QCOMPARE(window.status_bar->currentMessage(), QString());
 }
 
 void UiOfficeTest::dates_read_in_russian()

@@ -1,5 +1,5 @@
-// The report preview: navigation, zoom, closing, saving a copy and printing the page on screen, over reports
-// drawn into real PDF files and read back with MuPDF.
+// The report preview: navigation, zoom, closing, saving a copy and printing the report (whole, a range, the page
+// on screen), over reports drawn into real PDF files and read back with MuPDF.
 #include "pdf_reports_tests.h"
 #include "reports/pdf_preview_dialog.h"
 #include "store/clock.h"
@@ -279,6 +279,37 @@ private slots:
         send_wheel(&dialog, -120, Qt::ControlModifier); // towards the user at 50 %: no further
         QCOMPARE(dialog.zoom_factor(), 0.5);
         expect_width(dialog, 0.5);
+    }
+
+    void controls_fit_a_small_screen()
+    {
+        // On a 1366 × 768 screen every control shows its whole label.
+        PDFPreviewDialog dialog(income_report(100), &home_->db());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY2(dialog.minimumSizeHint().width() <= 1366,
+                 qPrintable(QString::number(dialog.minimumSizeHint().width())));
+        QVERIFY2(dialog.width() <= 1366, qPrintable(QString::number(dialog.width())));
+        // Opened at its own size, as the report dialog opens it, and at the smallest it allows.
+        for (const QSize size : {QSize(), QSize(900, 700)}) {
+            if (size.isValid())
+                dialog.resize(size);
+            QApplication::processEvents();
+            for (QPushButton* b : dialog.findChildren<QPushButton*>()) {
+                const int needed = b->fontMetrics().horizontalAdvance(b->text());
+                QVERIFY2(b->width() >= needed + 8,
+                         qPrintable(QString("%1: %2 for %3").arg(b->text()).arg(b->width()).arg(needed)));
+            }
+            for (QLabel* l : dialog.findChildren<QLabel*>()) {
+                if (l->objectName() == "page_view")
+                    continue;
+                const int needed = l->fontMetrics().horizontalAdvance(l->text());
+                QVERIFY2(l->width() >= needed,
+                         qPrintable(QString("%1: %2 for %3").arg(l->text()).arg(l->width()).arg(needed)));
+            }
+        }
+        if (qEnvironmentVariableIsSet("PREVIEW_SCREENSHOT"))
+            dialog.grab().save(qEnvironmentVariable("PREVIEW_SCREENSHOT"));
     }
 
     void opens_fitted_to_the_width()

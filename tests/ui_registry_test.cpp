@@ -168,7 +168,7 @@ void UiRegistryTest::tabs_buttons_and_columns()
         QVERIFY(t->alternatingRowColors());
         QCOMPARE(t->selectionBehavior(), QAbstractItemView::SelectRows);
         QVERIFY(t->horizontalHeader()->stretchLastSection());
-        QVERIFY(!t->isSortingEnabled());
+        QVERIFY(t->isSortingEnabled());
     }
 }
 

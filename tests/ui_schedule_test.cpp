@@ -3,7 +3,9 @@
 // once-a-day box at start-up, and the window with "Отметить выполненным", its export and its print.
 #include "app/features.h"
 #include "app/main_window.h"
+#include "app/record_tab.h"
 #include "module_manager/module_manager.h"
+#include "modules/schedule/item_dialog.h"
 #include "modules/schedule/schedule_dialog.h"
 #include "modules/schedule/schedule_list.h"
 #include "modules/schedule/schedule_notice.h"
@@ -143,6 +145,7 @@ private slots:
     void completion_through_the_maintenance_log_and_the_readings_of_waybills();
     void daily_box_after_the_notice_once_a_day();
     void window_marks_a_job_done_through_the_maintenance_dialog();
+    void job_dialog_refuses_then_stores();
     void export_and_print_of_the_list();
 };
 
@@ -478,6 +481,19 @@ void UiScheduleTest::daily_box_after_the_notice_once_a_day()
     clock_seam::set_fixed_now(QDateTime(today.addDays(2), QTime(8, 0)));
     QVERIFY(!show_daily_notice(db, nullptr, today.addDays(2)));
     QCOMPARE(get_setting(db, "last_notice_date"), std::optional<QString>("2025-03-21"));
+
+    // A long list names the first rows of a section and counts the rest.
+    ScheduleList many;
+    for (int i = 0; i < notice_rows_per_section + 3; ++i) {
+        Row row;
+        row.holder = QString("К%1КК77").arg(100 + i);
+        row.what = "ОСАГО";
+        row.judgement.state = State::Overdue;
+        many.rows << row;
+    }
+    const QString long_text = notice_text(many);
+    QCOMPARE(long_text.count("• "), notice_rows_per_section);
+    QVERIFY(long_text.contains("… и ещё 3 (все — в окне «🗓️ Регламент ТО»)\n"));
 }
 
 void UiScheduleTest::window_marks_a_job_done_through_the_maintenance_dialog()
@@ -505,16 +521,17 @@ void UiScheduleTest::window_marks_a_job_done_through_the_maintenance_dialog()
     int maintenance_result = -1;
     int refusals = 0;
     dialogs.then([&](QDialog& d) {
+        // The window is the module file's own: read through its widgets, as a user sees it.
         auto* table = d.findChild<QTableWidget*>("schedule_table");
-        auto& schedule = static_cast<ScheduleDialog&>(d);
+        const auto what = [&](int r) { return table->item(r, 2)->text(); };
         int row = -1;
-        for (int r = 0; r < schedule.shown_rows().size(); ++r)
-            row = schedule.shown_rows()[r].what == "Замена масляного фильтра" ? r : row;
+        for (int r = 0; r < table->rowCount(); ++r)
+            row = what(r) == "Замена масляного фильтра" ? r : row;
         state_before = table->item(row, 9)->text();
         // The documents are read-only here.
         int document = -1;
-        for (int r = 0; r < schedule.shown_rows().size() && document < 0; ++r)
-            document = schedule.shown_rows()[r].is_document ? r : -1;
+        for (int r = 0; r < table->rowCount() && document < 0; ++r)
+            document = what(r).startsWith("📄 ") ? r : -1;
         table->setCurrentCell(document, 1);
         {
             MessageRecorder refused;
@@ -534,10 +551,10 @@ void UiScheduleTest::window_marks_a_job_done_through_the_maintenance_dialog()
             return maintenance_result;
         });
         d.findChild<QPushButton*>("schedule_mark_done")->click();
-        for (int r = 0; r < schedule.shown_rows().size(); ++r) {
-            if (schedule.shown_rows()[r].what == "Замена масляного фильтра")
-                state_after = table->item(r, 9)->text();
-        }
+        // The job stays the current row, wherever its new date put it.
+        state_after = table->item(table->currentRow(), 9)->text();
+        if (what(table->currentRow()) != "Замена масляного фильтра")
+            state_after = "другая строка";
         return int(QDialog::Rejected);
     });
     open->trigger();
@@ -551,6 +568,37 @@ void UiScheduleTest::window_marks_a_job_done_through_the_maintenance_dialog()
     QCOMPARE(log.size(), 1);
     QCOMPARE(log.first().text("work_type"), QString("Замена масляного фильтра"));
     QCOMPARE(log.first().integer("mileage"), qint64(151000));
+}
+
+void UiScheduleTest::job_dialog_refuses_then_stores()
+{
+    TestHome home;
+    DatabaseManager& db = home.db();
+    const qint64 a = add_vehicle(db, "А100АА77", 100000);
+    ensure_schema(db);
+    ItemDialog dialog(db);
+    MessageRecorder messages;
+    const auto ok = [&] {
+        messages.clear();
+        press_ok(dialog);
+        return messages.count() ? messages.last().text : QString("сохранено");
+    };
+    QCOMPARE(ok(), QString("Выберите ТС"));
+    record_tab::select_by_data(dialog.findChild<QComboBox*>("schedule_item_vehicle"), a);
+    QCOMPARE(ok(), QString("Введите название работы"));
+    type_text(dialog.findChild<QLineEdit*>("schedule_item_name"), "Замена фильтра осушителя");
+    QCOMPARE(ok(), QString("Укажите интервал по пробегу или по времени"));
+    dialog.findChild<QSpinBox*>("schedule_item_interval_months")->setValue(24);
+    QCOMPARE(ok(), QString("сохранено"));
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    const QList<Record> items = list_items(db);
+    QCOMPARE(items.size(), 1);
+    // No match text: the name is what the log is searched for; no km interval and no start: NULL.
+    QCOMPARE(items.first().text("match_text"), QString("Замена фильтра осушителя"));
+    QCOMPARE(items.first().integer("interval_months"), qint64(24));
+    QVERIFY(items.first().is_null("interval_km"));
+    QCOMPARE(items.first().text("last_done_date"), QString());
+    QCOMPARE(items.first().text("anchor"), QString("done"));
 }
 
 void UiScheduleTest::export_and_print_of_the_list()

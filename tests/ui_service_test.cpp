@@ -2,6 +2,8 @@
 // driven through the main window with recorded message boxes and prepared dialog handlers.
 #include "app/main_window.h"
 #include "dashboard/overview_models.h"
+#include "service/maintenance_dialog.h"
+#include "service/oil_change_dialog.h"
 #include "store/clock.h"
 #include "store/connection.h"
 #include "store/database_manager.h"
@@ -18,6 +20,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -110,6 +114,8 @@ private slots:
     void deactivated_vehicle_opens_on_placeholder_data();
     void deactivated_vehicle_opens_on_placeholder();
     void oil_change_tab_colours();
+    void oil_changes_of_one_day();
+    void mileage_follows_the_vehicle();
     void oil_change_interval_field_data();
     void oil_change_interval_field();
     void equipment_tab_filters_and_actions();
@@ -245,6 +251,98 @@ void UiServiceTest::deactivated_vehicle_opens_on_placeholder()
     QCOMPARE(list->item(0, tab == kMaintenanceTab ? 2 : 1)->text(), QString("А111АА77"));
 }
 
+// Two changes of a vehicle on one day (a correction typed as a new record): the one recorded last is the
+// vehicle's latest and carries the state; the other is replaced on that same day.
+void UiServiceTest::oil_changes_of_one_day()
+{
+    TestHome home;
+    DatabaseManager& db = home.db();
+    const qint64 v = add_vehicle(db, "К444КК77", 200000);
+    db.add_oil_change({{"vehicle_id", v}, {"date", "2024-10-01"}, {"mileage", 190000}, {"next_change_km", 38000}});
+    db.add_oil_change({{"vehicle_id", v}, {"date", "2024-10-01"}, {"mileage", 100000}, {"next_change_km", 38000}});
+    MainWindow window;
+    QTableWidget* table = table_of(window, "oil_changes_table");
+    const int latest = row_with(table, 3, "100 000");
+    const int replaced = row_with(table, 3, "190 000");
+    QCOMPARE(table->item(latest, 4)->text(), QString("38 000"));
+    QCOMPARE(table->item(latest, 1)->background().color(), QColor("#FFE5E5"));
+    QCOMPARE(table->item(replaced, 4)->text(), QString("Заменено 01.10.2024"));
+    QCOMPARE(table->item(replaced, 1)->foreground().color(), QColor("#808080"));
+}
+
+// Both service dialogs open their mileage at the chosen vehicle's odometer and follow the picker until the
+// user types a reading; a reading below the vehicle's last recorded one is saved only after a Yes.
+void UiServiceTest::mileage_follows_the_vehicle()
+{
+    TestHome home;
+    DatabaseManager& db = home.db();
+    const qint64 a = add_vehicle(db, "А111АА77", 150000);
+    const qint64 b = add_vehicle(db, "В222ВВ77", 80000);
+    MessageRecorder messages;
+
+    for (const bool oil : {true, false}) {
+        std::unique_ptr<QDialog> dialog;
+        if (oil)
+            dialog = std::make_unique<OilChangeDialog>(&db, nullptr);
+        else
+            dialog = std::make_unique<MaintenanceDialog>(&db, nullptr);
+        const QString prefix = oil ? "oil_change_" : "maintenance_";
+        auto* picker = dialog->findChild<QComboBox*>(prefix + "vehicle");
+        auto* mileage = dialog->findChild<QSpinBox*>(prefix + "mileage");
+        QVERIFY(picker && mileage);
+        if (!oil)
+            dialog->findChild<QLineEdit*>("maintenance_work_type")->setText("Ремонт");
+
+        picker->setCurrentIndex(picker->findData(a));
+        QCOMPARE(mileage->value(), 150000);
+        picker->setCurrentIndex(picker->findData(b));
+        QCOMPARE(mileage->value(), 80000);
+        // A typed reading stays when the vehicle changes.
+        mileage->setValue(79000);
+        picker->setCurrentIndex(picker->findData(a));
+        QCOMPARE(mileage->value(), 79000);
+
+        // Below A's 150 000 km: No (also the default) keeps the dialog open with nothing stored.
+        messages.clear();
+        messages.answer_next(QMessageBox::No);
+        dialog->accept();
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.last().title, QString("Проверка пробега"));
+        QVERIFY(messages.last().text.startsWith("Пробег 79 000 км меньше последнего записанного пробега этого ТС "
+                                                "(150 000 км)."));
+        QCOMPARE(messages.last().default_button, QMessageBox::No);
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        QVERIFY(oil ? db.get_oil_changes().isEmpty() : db.get_maintenance().isEmpty());
+        messages.answer_next(QMessageBox::Yes);
+        dialog->accept();
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(db.get_oil_changes().first().integer("mileage"), 79000);
+    QCOMPARE(db.get_maintenance().first().integer("mileage"), 79000);
+
+    // A stored reading below the odometer, edited but left as it was, is not asked about again; the picker
+    // does not move it.
+    messages.clear();
+    OilChangeDialog edit(&db, nullptr, db.get_oil_changes().first().integer("id"));
+    auto* mileage = edit.findChild<QSpinBox*>("oil_change_mileage");
+    QCOMPARE(mileage->value(), 79000);
+    edit.findChild<QLineEdit*>("oil_change_executor")->setText("Сервис");
+    edit.accept();
+    QCOMPARE(messages.count(), 0);
+    QCOMPARE(edit.result(), int(QDialog::Accepted));
+
+    // A maintenance record without a stated mileage is not asked about.
+    MaintenanceDialog unstated(&db, nullptr);
+    auto* picker = unstated.findChild<QComboBox*>("maintenance_vehicle");
+    picker->setCurrentIndex(picker->findData(a));
+    unstated.findChild<QSpinBox*>("maintenance_mileage")->setValue(0);
+    unstated.findChild<QLineEdit*>("maintenance_work_type")->setText("Мойка");
+    unstated.accept();
+    QCOMPARE(messages.count(), 0);
+    for (const Record& r : db.get_maintenance())
+        QCOMPARE(r.is_null("mileage"), r.text("work_type") == "Мойка");
+}
+
 void UiServiceTest::oil_change_tab_colours()
 {
     TestHome home;
@@ -262,6 +360,9 @@ void UiServiceTest::oil_change_tab_colours()
     QTableWidget* table = table_of(window, "oil_changes_table");
     QCOMPARE(column_texts(table, 2), (QStringList {"2025-01-10", "2024-09-01", "2024-06-01", "2024-01-01"}));
     QCOMPARE(row_texts(table, 0), (QStringList {"А111АА77", "2025-01-10", "138 000", "38 000", "", ""}));
+    // The older change names the day it was replaced instead of its interval.
+    QCOMPARE(row_texts(table, row_with(table, 2, "2024-06-01")),
+             (QStringList {"А111АА77", "2024-06-01", "100 000", "Заменено 10.01.2025", "", ""}));
 
     struct Expected
     {
@@ -270,7 +371,7 @@ void UiServiceTest::oil_change_tab_colours()
         QColor text;
     };
     const Expected rows[] = {
-        {"2024-06-01", QColor("#FFE5E5"), QColor("#FF0000")}, // the older change, long passed
+        {"2024-06-01", QColor(), QColor("#808080")}, // the older change, done with: grey, whatever its mileage
         {"2025-01-10", QColor(), QColor()}, // the newer one, 26 000 km left
         {"2024-09-01", QColor("#FFF3E0"), QColor("#FFA500")}, // exactly 5 000 km left
         {"2024-01-01", QColor(), QColor()}, // a deactivated vehicle is never judged
@@ -281,6 +382,9 @@ void UiServiceTest::oil_change_tab_colours()
             const QTableWidgetItem* item = table->item(row, column);
             if (e.background.isValid()) {
                 QCOMPARE(item->background().color(), e.background);
+                QCOMPARE(item->foreground().color(), e.text);
+            } else if (e.text.isValid()) {
+                QCOMPARE(item->background().style(), Qt::NoBrush);
                 QCOMPARE(item->foreground().color(), e.text);
             } else {
                 QCOMPARE(item->background().style(), Qt::NoBrush);

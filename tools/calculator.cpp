@@ -8,36 +8,61 @@
 
 namespace {
 
-// Starts the calculator detached (neither waited for nor watched); on failure gives the reason.
-bool start_calculator(QString* reason)
+// Starts one program detached (neither waited for nor watched); on failure gives the system's reason.
+bool start_detached(const QString& program, QString* reason)
 {
-#ifdef Q_OS_WIN
-    const QString program = QStringLiteral("calc.exe");
-#else
-    // The calculators of the common desktops, the most widespread first.
-    const QStringList candidates
-        = {QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"),         QStringLiteral("mate-calc"),
-           QStringLiteral("galculator"),       QStringLiteral("qalculate-gtk"), QStringLiteral("xcalc")};
-    QString program;
-    for (const QString& name : candidates) {
-        program = QStandardPaths::findExecutable(name);
-        if (!program.isEmpty())
-            break;
-    }
-    if (program.isEmpty()) {
-        *reason
-            = QStringLiteral("в системе не найдена ни одна из программ %1").arg(candidates.join(QStringLiteral(", ")));
-        return false;
-    }
-#endif
     QProcess process;
     process.setProgram(program);
     process.setArguments({});
     if (process.startDetached())
         return true;
-    *reason = process.error() == QProcess::UnknownError ? QStringLiteral("программа %1 не запустилась").arg(program)
-                                                        : QStringLiteral("%1 (%2)").arg(process.errorString(), program);
+    if (process.error() != QProcess::UnknownError) {
+        *reason = QStringLiteral("%1 (%2)").arg(process.errorString(), program);
+        return false;
+    }
+    // A detached start tells only that it failed. Started once more as a watched child, the program
+    // fails again and this time the system's reason (the failed exec's error) comes back with it.
+    QProcess probe;
+    probe.start(program, QStringList());
+    if (!probe.waitForStarted(3000)) {
+        *reason = QStringLiteral("%1 (%2)").arg(probe.errorString(), program);
+    } else {
+        probe.kill();
+        probe.waitForFinished(3000);
+        *reason = QStringLiteral("программа %1 не запустилась").arg(program);
+    }
     return false;
+}
+
+// Starts the calculator; on failure gives the reason.
+bool start_calculator(QString* reason)
+{
+#ifdef Q_OS_WIN
+    return start_detached(QStringLiteral("calc.exe"), reason);
+#else
+    // The calculators of the common desktops, the most widespread first. One that is installed but does
+    // not start (a broken package, a missing library loader) gives way to the next one found.
+    const QStringList candidates
+        = {QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"),         QStringLiteral("mate-calc"),
+           QStringLiteral("galculator"),       QStringLiteral("qalculate-gtk"), QStringLiteral("xcalc")};
+    QStringList failures;
+    for (const QString& name : candidates) {
+        const QString program = QStandardPaths::findExecutable(name);
+        if (program.isEmpty())
+            continue;
+        QString failure;
+        if (start_detached(program, &failure))
+            return true;
+        failures << failure;
+    }
+    if (failures.isEmpty()) {
+        *reason
+            = QStringLiteral("в системе не найдена ни одна из программ %1").arg(candidates.join(QStringLiteral(", ")));
+    } else {
+        *reason = failures.join(QStringLiteral("; "));
+    }
+    return false;
+#endif
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The main window's calendar action: one modeless calendar window at a time.
 #include "app/main_window.h"
+#include "app/ui_seams.h"
 #include "tools/calendar_dialog.h"
 
 void MainWindow::open_calendar()
@@ -17,5 +18,6 @@ void MainWindow::open_calendar()
     calendar_dialog = nullptr;
     auto* dialog = new CalendarDialog(db, this);
     calendar_dialog = dialog;
+    ui::fit_window_to_screen(*dialog);
     dialog->show();
 }

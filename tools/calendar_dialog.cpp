@@ -18,7 +18,9 @@
 
 namespace {
 const QColor kHolidayRed(0xFF, 0x00, 0x00);
-}
+// The background of a day with notes: pale, so the holiday red and the weekend colours stay readable.
+const QColor kNoteDay(0xFF, 0xF3, 0xCD);
+} // namespace
 
 QList<QPair<QString, QString>> CalendarDialog::holiday_table()
 {
@@ -64,6 +66,7 @@ CalendarDialog::CalendarDialog(DatabaseManager* db, QWidget* parent)
     layout->addWidget(calendar_);
 
     auto* notes_group = new QGroupBox(QStringLiteral("Заметки на выбранную дату"), this);
+    notes_group_ = notes_group;
     auto* notes_layout = new QVBoxLayout(notes_group);
     notes_list_ = new QListWidget(notes_group);
     notes_list_->setObjectName(QStringLiteral("calendar_notes_list"));
@@ -91,14 +94,28 @@ CalendarDialog::CalendarDialog(DatabaseManager* db, QWidget* parent)
     // Any change of the selected day reloads its list: a mouse click as well as the arrow keys,
     // Page Up / Page Down and the month and year pickers.
     connect(calendar_, &QCalendarWidget::selectionChanged, this, [this] { guarded([this] { load_notes(); }); });
-    connect(calendar_, &QCalendarWidget::currentPageChanged, this, [this] { highlight_holidays(); });
+    connect(calendar_, &QCalendarWidget::currentPageChanged, this, [this](int year, int month) {
+        guarded([this] { highlight_holidays(); });
+        follow_page(year, month);
+    });
     connect(notes_list_, &QListWidget::itemDoubleClicked, this, [this] { guarded([this] { edit_note(); }); });
     connect(add_button, &QPushButton::clicked, this, [this] { guarded([this] { add_note(); }); });
     connect(edit_button, &QPushButton::clicked, this, [this] { guarded([this] { edit_note(); }); });
     connect(delete_button, &QPushButton::clicked, this, [this] { guarded([this] { delete_note(); }); });
 
-    highlight_holidays();
+    guarded([this] { highlight_holidays(); });
     guarded([this] { load_notes(); });
+}
+
+void CalendarDialog::follow_page(int year, int month)
+{
+    const QDate selected = calendar_->selectedDate();
+    if (selected.year() == year && selected.month() == month)
+        return;
+    // The same day of the month shown (its last day when shorter): the notes box then lists a day the
+    // user sees, not one of a page left behind.
+    const QDate first(year, month, 1);
+    calendar_->setSelectedDate(QDate(year, month, qMin(selected.day(), first.daysInMonth())));
 }
 
 QString CalendarDialog::holiday_name(const QDate& date) const
@@ -120,6 +137,24 @@ void CalendarDialog::highlight_holidays()
         if (date.isValid())
             calendar_->setDateTextFormat(date, holiday_format);
     }
+    // The grid shows up to six weeks around the month: its days with notes, from a week before to two after.
+    // The marks are a help to the eye: when the notes cannot be read, the day's list reports it.
+    const QDate first(year, calendar_->monthShown(), 1);
+    QStringList note_days;
+    try {
+        note_days = db_->get_calendar_note_dates(first.addDays(-7).toString(QStringLiteral("yyyy-MM-dd")),
+                                                 first.addMonths(1).addDays(14).toString(QStringLiteral("yyyy-MM-dd")));
+    } catch (const std::exception&) {
+        return;
+    }
+    for (const QString& text : note_days) {
+        const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+        if (!date.isValid())
+            continue;
+        QTextCharFormat format = calendar_->dateTextFormat(date);
+        format.setBackground(kNoteDay);
+        calendar_->setDateTextFormat(date, format);
+    }
 }
 
 QString CalendarDialog::selected_date_text() const
@@ -129,6 +164,8 @@ QString CalendarDialog::selected_date_text() const
 
 void CalendarDialog::load_notes(qint64 current_note_id)
 {
+    notes_group_->setTitle(QStringLiteral("Заметки на ")
+                           + calendar_->selectedDate().toString(QStringLiteral("dd.MM.yyyy")));
     notes_list_->clear();
     notes_list_->setCurrentItem(nullptr);
     const QString holiday = holiday_name(calendar_->selectedDate());
@@ -153,12 +190,12 @@ QListWidgetItem* CalendarDialog::picked_item() const
 
 void CalendarDialog::add_note()
 {
-    const std::optional<QString> text
-        = ui::get_text(this, QStringLiteral("Новая заметка"), QStringLiteral("Введите текст заметки:"));
-    if (!text || text->trimmed().isEmpty())
-        return;
-    db_->add_calendar_note(selected_date_text(), text->trimmed());
-    load_notes();
+    const QString date = selected_date_text();
+    if (save_note_text(QStringLiteral("Новая заметка"), QString(),
+                       [this, date](const QString& text) { db_->add_calendar_note(date, text); })) {
+        highlight_holidays();
+        load_notes();
+    }
 }
 
 void CalendarDialog::edit_note()
@@ -179,13 +216,29 @@ void CalendarDialog::edit_note()
         load_notes();
         return;
     }
-    const std::optional<QString> text
-        = ui::get_text(this, QStringLiteral("Редактирование заметки"), QStringLiteral("Введите текст заметки:"),
-                       note->text(QStringLiteral("note")));
-    if (!text || text->trimmed().isEmpty())
-        return;
-    db_->update_calendar_note(note_id, text->trimmed());
-    load_notes(note_id);
+    if (save_note_text(QStringLiteral("Редактирование заметки"), note->text(QStringLiteral("note")),
+                       [this, note_id](const QString& text) { db_->update_calendar_note(note_id, text); }))
+        load_notes(note_id);
+}
+
+bool CalendarDialog::save_note_text(const QString& title, const QString& text,
+                                    const std::function<void(const QString&)>& save)
+{
+    QString shown = text;
+    for (;;) {
+        const std::optional<QString> typed = ui::get_text(this, title, QStringLiteral("Введите текст заметки:"), shown);
+        if (!typed || typed->trimmed().isEmpty())
+            return false;
+        try {
+            save(typed->trimmed());
+            return true;
+        } catch (const std::exception& e) {
+            // The box opens again with what was typed: nothing of it is lost to the failure.
+            ui::warning(this, QStringLiteral("Ошибка"),
+                        QStringLiteral("Не удалось сохранить заметку: %1").arg(error_text(e)));
+            shown = *typed;
+        }
+    }
 }
 
 void CalendarDialog::delete_note()
@@ -207,6 +260,7 @@ void CalendarDialog::delete_note()
         != QMessageBox::Yes)
         return;
     db_->delete_calendar_note(note_id);
+    highlight_holidays();
     load_notes();
 }
 

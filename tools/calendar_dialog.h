@@ -34,7 +34,8 @@ public:
     QString holiday_name(const QDate& date) const;
 
 public slots:
-    // Marks in red the holidays of the year the calendar shows, and nothing of any other year.
+    // Marks in red the holidays of the year the calendar shows, and nothing of any other year; then marks
+    // with a pale yellow background the days of the shown grid that have notes.
     void highlight_holidays();
     // Lists the selected day: its holiday first, then its notes, newest first. The note with the given id
     // is current and selected afterwards; without one (or when it is gone) no item is.
@@ -50,10 +51,17 @@ private:
     // The item the user picked: the current item when it is also selected. A list whose current row the
     // toolkit set by itself (on focus, after a reload) shows it only as a faint frame; that is no choice.
     QListWidgetItem* picked_item() const;
+    // Asks for a note's text (prefilled with text) and saves it; a store failure says so and asks again
+    // with the typed text. False when the user cancelled or left the text blank.
+    bool save_note_text(const QString& title, const QString& text, const std::function<void(const QString&)>& save);
 
     DatabaseManager* db_;
     QList<QPair<QString, QString>> holidays_;
     QHash<QString, QString> holiday_by_key_;
+    // Keeps the selection in the month shown when the user pages to another one.
+    void follow_page(int year, int month);
+
     QCalendarWidget* calendar_;
     QListWidget* notes_list_;
+    class QGroupBox* notes_group_;
 };

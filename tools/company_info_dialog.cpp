@@ -13,6 +13,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 enum class Kind { Line, Address };
@@ -96,6 +98,11 @@ CompanyInfoDialog::CompanyInfoDialog(DatabaseManager* db, QWidget* parent)
         else
             field.line->setText(value);
     }
+    // Typing starts in the first field, at the start of its text.
+    if (!fields_.isEmpty() && fields_.first().line) {
+        fields_.first().line->setCursorPosition(0);
+        fields_.first().line->setFocus();
+    }
 }
 
 void CompanyInfoDialog::accept()
@@ -118,7 +125,14 @@ void CompanyInfoDialog::accept()
 
 void MainWindow::edit_company_info()
 {
-    CompanyInfoDialog dialog(db, this);
-    if (ui::exec_dialog(dialog) == QDialog::Accepted)
+    std::unique_ptr<CompanyInfoDialog> dialog;
+    try {
+        dialog = std::make_unique<CompanyInfoDialog>(db, this);
+    } catch (const std::exception& e) {
+        ui::warning(this, QStringLiteral("Ошибка"),
+                    QStringLiteral("Не удалось открыть сведения о предприятии: %1").arg(error_text(e)));
+        return;
+    }
+    if (ui::exec_dialog(*dialog) == QDialog::Accepted)
         show_status(QStringLiteral("Сведения о предприятии обновлены"));
 }

@@ -17,6 +17,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 const QString kTheme = QStringLiteral("theme");
@@ -118,6 +120,10 @@ SettingsDialog::SettingsDialog(DatabaseManager* db, QWidget* parent)
     dialog_form::add_ok_cancel(layout, this);
 
     load_settings();
+    // A long list of categories opens at its beginning, not scrolled to its end; typing starts at the top.
+    for (QLineEdit* edit : {income_categories_edit_, expense_categories_edit_, tax_categories_edit_})
+        edit->setCursorPosition(0);
+    theme_combo_->setFocus();
 }
 
 void SettingsDialog::load_settings()
@@ -165,8 +171,15 @@ void SettingsDialog::accept()
 
 void MainWindow::open_settings()
 {
-    SettingsDialog dialog(db, this);
-    if (ui::exec_dialog(dialog) != QDialog::Accepted)
+    std::unique_ptr<SettingsDialog> dialog;
+    try {
+        dialog = std::make_unique<SettingsDialog>(db, this);
+    } catch (const std::exception& e) {
+        ui::warning(this, QStringLiteral("Ошибка"),
+                    QStringLiteral("Не удалось открыть настройки: %1").arg(error_text(e)));
+        return;
+    }
+    if (ui::exec_dialog(*dialog) != QDialog::Accepted)
         return;
     apply_theme();
     show_status(QStringLiteral("Настройки сохранены"));

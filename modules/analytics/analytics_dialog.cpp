@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -126,8 +127,14 @@ AnalyticsDialog::AnalyticsDialog(const DatabaseManager& db, QWidget* parent)
     auto* charts = new QWidget(splitter);
     auto* charts_layout = new QHBoxLayout(charts);
     charts_layout->setContentsMargins(0, 0, 0, 0);
-    profit_chart_ = chart_view(QStringLiteral("analytics_profit_chart"), charts);
-    charts_layout->addWidget(profit_chart_, 1);
+    // The profit chart grows with the fleet, a row per plate, and scrolls inside its area.
+    auto* profit_scroll = new QScrollArea(charts);
+    profit_scroll->setObjectName(QStringLiteral("analytics_profit_scroll"));
+    profit_scroll->setWidgetResizable(true);
+    profit_scroll->setFrameShape(QFrame::NoFrame);
+    profit_chart_ = chart_view(QStringLiteral("analytics_profit_chart"), profit_scroll);
+    profit_scroll->setWidget(profit_chart_);
+    charts_layout->addWidget(profit_scroll, 1);
     auto* monthly_box = new QWidget(charts);
     auto* monthly_layout = new QVBoxLayout(monthly_box);
     monthly_layout->setContentsMargins(0, 0, 0, 0);
@@ -208,6 +215,7 @@ void AnalyticsDialog::refresh_period()
     const PeriodFigures figures = period_figures(db_, start_date_->date(), end_date_->date(), clock_seam::today());
     model_->set_figures(figures);
     table_->resizeColumnsToContents();
+    profit_chart_->setMinimumHeight(profit_chart_height(figures.vehicles.size()));
     show_chart(profit_chart_, make_profit_chart(figures.vehicles));
 }
 

@@ -11,7 +11,7 @@
 #include <QChart>
 #include <QCursor>
 #include <QFont>
-#include <QStackedBarSeries>
+#include <QHorizontalStackedBarSeries>
 #include <QToolTip>
 
 #include <algorithm>
@@ -28,12 +28,12 @@ const QColor loss_colour("#F44336");
 const QColor cost_colour("#FF9800");
 const QColor balance_colour("#2196F3");
 
-// A step of 1, 2 or 5 times a power of ten that splits the range into about five parts.
-double round_step(double range)
+// A step of 1, 2 or 5 times a power of ten that splits the range into about that many parts.
+double round_step(double range, int parts)
 {
     if (range <= 0)
         return 1.0;
-    const double raw = range / 5.0;
+    const double raw = range / parts;
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
     for (double factor : {1.0, 2.0, 5.0}) {
         if (raw <= factor * power)
@@ -42,22 +42,40 @@ double round_step(double range)
     return 10.0 * power;
 }
 
-// A money axis over [low, high] (0 always inside) with labels at round amounts.
-QCategoryAxis* money_axis(double low, double high)
+// An amount on a money axis in the program's form, in whole roubles: "2 000 000 ₽", "-500 ₽".
+QString money_label(double value)
+{
+    return format_mileage(value) + QStringLiteral(" ₽");
+}
+
+// Qt Charts cuts an axis label to the room of its category or tick ("янв 2026" to "ян…", a plate to "…"):
+// the labels are set in this size, and the charts give each label the room it needs.
+constexpr qreal kLabelPoints = 8.0;
+
+void small_labels(QAbstractAxis* axis)
+{
+    QFont font = axis->labelsFont();
+    font.setPointSizeF(kLabelPoints);
+    axis->setLabelsFont(font);
+}
+
+// A money axis over [low, high] (0 always inside) with labels at round amounts, in about `parts` steps.
+QCategoryAxis* money_axis(double low, double high, int parts = 5)
 {
     low = std::min(low, 0.0);
     high = std::max(high, 0.0);
     if (low == high)
         high = 1000.0;
-    const double step = round_step(high - low);
+    const double step = round_step(high - low, parts);
     const double first = std::floor(low / step) * step;
     const double last = std::ceil(high / step) * step;
     auto* axis = new QCategoryAxis;
+    small_labels(axis);
     axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     axis->setStartValue(first);
     for (int i = 0; first + i * step <= last + step / 2; ++i) {
         const double value = first + i * step;
-        axis->append(format_currency_short(std::abs(value) < step / 2 ? 0.0 : value), value);
+        axis->append(money_label(std::abs(value) < step / 2 ? 0.0 : value), value);
     }
     axis->setRange(first, last);
     return axis;
@@ -99,17 +117,27 @@ QString month_label(const QDate& month, bool short_year)
     return QString::fromUtf8(names[month.month() - 1]) + QLatin1Char(' ') + year;
 }
 
+int profit_chart_height(int vehicles)
+{
+    // A row of 30 px per plate (room for its label), and the title, the money axis and the legend.
+    return std::max(280, 30 * vehicles + 140);
+}
+
 QChart* make_profit_chart(const QList<VehicleFigures>& vehicles)
 {
     QChart* chart = new_chart(QStringLiteral("Прибыль по ТС за период"));
-    // Two stacked sets, one of them 0 in every bar: a bar is green or red as a whole.
-    auto* series = new QStackedBarSeries;
+    // Horizontal bars, one row per vehicle with its plate beside it, the first vehicle at the top: a fleet
+    // of fifty is a tall chart that scrolls. Two stacked sets, one of them 0 in every bar: a bar is green
+    // or red as a whole.
+    auto* series = new QHorizontalStackedBarSeries;
     QBarSet* profits = bar_set(QStringLiteral("Прибыль"), profit_colour);
     QBarSet* losses = bar_set(QStringLiteral("Убыток"), loss_colour);
     QStringList plates;
     double low = 0.0;
     double high = 0.0;
-    for (const VehicleFigures& v : vehicles) {
+    // The category axis runs upwards: the list goes in reversed.
+    for (auto it = vehicles.crbegin(); it != vehicles.crend(); ++it) {
+        const VehicleFigures& v = *it;
         const double profit = v.profit();
         *profits << (profit >= 0 ? profit : 0.0);
         *losses << (profit < 0 ? profit : 0.0);
@@ -120,32 +148,27 @@ QChart* make_profit_chart(const QList<VehicleFigures>& vehicles)
     series->append(profits);
     series->append(losses);
     chart->addSeries(series);
-    QObject::connect(series, &QStackedBarSeries::hovered, chart, [vehicles](bool status, int index, QBarSet*) {
-        if (index >= 0 && index < vehicles.size()) {
-            const VehicleFigures& v = vehicles.at(index);
-            show_tooltip(status,
-                         QStringLiteral("%1 (%2)\nПрибыль: %3\nДоходы: %4\nРасходы: %5")
-                             .arg(v.plate, v.model, format_currency(v.profit()), format_currency(v.income),
-                                  format_currency(v.expense)));
-        }
-    });
+    QObject::connect(series, &QHorizontalStackedBarSeries::hovered, chart,
+                     [vehicles](bool status, int index, QBarSet*) {
+                         if (index >= 0 && index < vehicles.size()) {
+                             const VehicleFigures& v = vehicles.at(vehicles.size() - 1 - index);
+                             show_tooltip(status,
+                                          QStringLiteral("%1 (%2)\nПрибыль: %3\nДоходы: %4\nРасходы: %5")
+                                              .arg(v.plate, v.model, format_currency(v.profit()),
+                                                   format_currency(v.income), format_currency(v.expense)));
+                         }
+                     });
 
-    auto* x = new QBarCategoryAxis;
-    x->append(plates);
-    x->setLabelsAngle(plates.size() > 12 ? -90 : 0);
-    QFont small = x->labelsFont();
-    small.setPointSizeF(7.5);
-    x->setLabelsFont(small);
-    // Beyond this many bars a plate no longer fits under its bar: the tooltip names the vehicle instead.
-    const bool labelled = plates.size() <= 30;
-    x->setLabelsVisible(labelled);
-    x->setTitleText(labelled ? QStringLiteral("ТС") : QStringLiteral("ТС (номер и суммы — в подсказке над столбцом)"));
-    chart->addAxis(x, Qt::AlignBottom);
-    series->attachAxis(x);
-    QCategoryAxis* y = money_axis(low, high);
-    y->setTitleText(QStringLiteral("Прибыль"));
+    auto* y = new QBarCategoryAxis;
+    y->append(plates);
+    small_labels(y);
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(y);
+    // Three steps: each amount under the bars has the room of a third of the chart's width.
+    QCategoryAxis* x = money_axis(low, high, 3);
+    x->setTitleText(QStringLiteral("Прибыль"));
+    chart->addAxis(x, Qt::AlignBottom);
+    series->attachAxis(x);
     return chart;
 }
 
@@ -163,7 +186,7 @@ QChart* make_monthly_chart(const QList<MonthFigures>& months, const QString& who
         *incomes << m.income;
         *costs << m.expense;
         *profits << m.profit();
-        labels << month_label(m.month, true);
+        labels << month_label(m.month);
         low = std::min({low, m.income, m.expense, m.profit()});
         high = std::max({high, m.income, m.expense, m.profit()});
     }
@@ -180,6 +203,9 @@ QChart* make_monthly_chart(const QList<MonthFigures>& months, const QString& who
 
     auto* x = new QBarCategoryAxis;
     x->append(labels);
+    // Upright, "янв 2026" keeps its year on a narrow chart instead of shrinking to "ян…".
+    x->setLabelsAngle(-90);
+    small_labels(x);
     chart->addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
     QCategoryAxis* y = money_axis(low, high);

@@ -16,7 +16,10 @@ namespace analytics {
 // "янв 2025", or "янв 25" under a bar.
 QString month_label(const QDate& month, bool short_year = false);
 
-// A new chart: one bar per vehicle (by plate), green for a profit and red for a loss.
+// The height a profit chart of this many vehicles needs for a readable row per plate.
+int profit_chart_height(int vehicles);
+// A new chart: one horizontal bar per vehicle, labelled with its plate, the first vehicle at the top;
+// green for a profit and red for a loss.
 QtCharts::QChart* make_profit_chart(const QList<VehicleFigures>& vehicles);
 // A new chart: for each month a bar of income, of costs and of profit; title names whose figures they are.
 QtCharts::QChart* make_monthly_chart(const QList<MonthFigures>& months, const QString& whose);

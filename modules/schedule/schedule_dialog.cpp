@@ -281,15 +281,29 @@ void ScheduleDialog::fill_table()
         }
     }
     fill.finish();
-    summary_->setText(
-        QStringLiteral("На %1: просрочено %2, срочно %3, скоро %4, в норме %5, нет данных %6.%7")
-            .arg(clock_seam::today().toString(QStringLiteral("dd.MM.yyyy")))
-            .arg(counts[0])
-            .arg(counts[1])
-            .arg(counts[2])
-            .arg(counts[3])
-            .arg(counts[4])
-            .arg(list_.waybills_read ? QStringLiteral(" Учтены показания закрытых путевых листов.") : QString()));
+    QString summary = QStringLiteral("На %1: просрочено %2, срочно %3, скоро %4, в норме %5, нет данных %6.")
+                          .arg(clock_seam::today().toString(QStringLiteral("dd.MM.yyyy")))
+                          .arg(counts[0])
+                          .arg(counts[1])
+                          .arg(counts[2])
+                          .arg(counts[3])
+                          .arg(counts[4]);
+    if (switched_off > 0)
+        summary += QStringLiteral(" Отключено работ: %1.").arg(switched_off);
+    if (list_.waybills_read)
+        summary += QStringLiteral(" Учтены показания закрытых путевых листов.");
+    // One vehicle: how its pace was found.
+    if (!is_no_value(vehicle) && list_.paces.contains(vehicle.toLongLong())) {
+        const Pace& pace = list_.paces[vehicle.toLongLong()].pace;
+        summary += QStringLiteral(" Пробег в сутки: %1 (показаний за %2 дней: %3")
+                       .arg(pace_text(pace))
+                       .arg(pace_days)
+                       .arg(pace.used);
+        if (!pace.ignored.isEmpty())
+            summary += QStringLiteral("; ниже прежних, не учтены: %1").arg(pace.ignored.size());
+        summary += QStringLiteral(").");
+    }
+    summary_->setText(summary);
 }
 
 std::optional<Row> ScheduleDialog::picked_job(const QString& pick_text)
@@ -320,8 +334,22 @@ void ScheduleDialog::edit_item()
     if (!row)
         return;
     ItemDialog dialog(db_, this, row->item_id);
-    if (ui::exec_dialog(dialog) == QDialog::Accepted)
+    if (ui::exec_dialog(dialog) == QDialog::Accepted) {
         refresh();
+        select_job(*row->item_id);
+    }
+}
+
+void ScheduleDialog::select_job(qint64 item_id)
+{
+    for (int r = 0; r < shown_.size(); ++r) {
+        if (shown_.at(r).item_id == item_id) {
+            table_->setCurrentCell(r, HOLDER);
+            table_->scrollToItem(table_->item(r, HOLDER));
+            return;
+        }
+    }
+    table_->setCurrentCell(-1, -1);
 }
 
 void ScheduleDialog::delete_item()
@@ -371,8 +399,10 @@ void ScheduleDialog::mark_done()
                      {QStringLiteral("work_type"), work_type}};
     if (row->current_km > 0)
         fields.set(QStringLiteral("mileage"), row->current_km);
-    if (main_window_->add_maintenance_prefilled(fields))
+    if (main_window_->add_maintenance_prefilled(fields)) {
         refresh();
+        select_job(*row->item_id);
+    }
 }
 
 } // namespace schedule

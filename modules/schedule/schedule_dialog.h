@@ -46,6 +46,8 @@ private:
     // The job of the current row; without one (or on a document's row) a warning, and none.
     std::optional<Row> picked_job(const QString& pick_text);
     void fill_table();
+    // Makes the row of that job current again after a reload (the rows move as their dates change).
+    void select_job(qint64 item_id);
 
     const DatabaseManager& db_;
     MainWindow* main_window_;

@@ -27,23 +27,33 @@ QString line_of(const Row& row)
 
 QString notice_text(const ScheduleList& list)
 {
-    QString overdue;
-    QString urgent;
+    QList<const Row*> overdue;
+    QList<const Row*> urgent;
     for (const Row& row : list.rows) {
         if (row.switched_off)
             continue;
         if (row.judgement.state == State::Overdue)
-            overdue += line_of(row);
+            overdue << &row;
         else if (row.judgement.state == State::Urgent)
-            urgent += line_of(row);
+            urgent << &row;
     }
     if (overdue.isEmpty() && urgent.isEmpty())
         return QString();
+    // A section names its first rows; the rest are counted, the window lists them all.
+    const auto section = [](const QString& heading, const QList<const Row*>& rows) {
+        QString text = heading + QLatin1Char('\n');
+        for (int i = 0; i < rows.size() && i < notice_rows_per_section; ++i)
+            text += line_of(*rows[i]);
+        if (rows.size() > notice_rows_per_section)
+            text += QStringLiteral("… и ещё %1 (все — в окне «🗓️ Регламент ТО»)\n")
+                        .arg(rows.size() - notice_rows_per_section);
+        return text;
+    };
     QString text = QStringLiteral("🗓️ РЕГЛАМЕНТ ТО\n\n");
     if (!overdue.isEmpty())
-        text += QStringLiteral("🔴 ПРОСРОЧЕНО:\n") + overdue + QLatin1Char('\n');
+        text += section(QStringLiteral("🔴 ПРОСРОЧЕНО:"), overdue) + QLatin1Char('\n');
     if (!urgent.isEmpty())
-        text += QStringLiteral("🟠 СРОЧНО:\n") + urgent;
+        text += section(QStringLiteral("🟠 СРОЧНО:"), urgent);
     return text;
 }
 

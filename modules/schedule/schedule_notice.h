@@ -9,6 +9,9 @@ class QWidget;
 
 namespace schedule {
 
+// The rows named in each section of the box; the others are counted.
+constexpr int notice_rows_per_section = 25;
+
 // The box's text for the list's overdue and urgent rows; empty when there are none.
 QString notice_text(const ScheduleList& list);
 

@@ -84,6 +84,13 @@ QVariant optional_value(const std::optional<int>& v)
     return v ? QVariant(*v) : QVariant();
 }
 
+// An odometer figure as the rules take it: whatever a file holds, within a range where their sums cannot
+// overflow (far beyond any real truck).
+qint64 odometer(qint64 km)
+{
+    return qBound<qint64>(-1000000000000LL, km, 1000000000000LL);
+}
+
 const QString seeded_key = QStringLiteral("templates_seeded");
 
 // The columns of a job a field map may set; any other key is refused before anything is written.
@@ -272,7 +279,7 @@ Facts read_facts(const DatabaseManager& db, const QDate& today)
             VehicleFacts facts;
             facts.id = v.integer(QStringLiteral("id"));
             facts.plate = v.text(QStringLiteral("license_plate"));
-            facts.current_km = v.integer(QStringLiteral("current_mileage"));
+            facts.current_km = odometer(v.integer(QStringLiteral("current_mileage")));
             facts.osago_date = v.text(QStringLiteral("osago_date"));
             facts.inspection_date = v.text(QStringLiteral("inspection_date"));
             facts.platon_device_date = v.text(QStringLiteral("platon_device_date"));
@@ -302,7 +309,7 @@ Facts read_facts(const DatabaseManager& db, const QDate& today)
             work.work_type_folded = w.text(QStringLiteral("work_type")).toCaseFolded();
             work.date = date_of_text(w.text(QStringLiteral("date")));
             if (!w.is_null(QStringLiteral("mileage")) && w.integer(QStringLiteral("mileage")) > 0)
-                work.km = w.integer(QStringLiteral("mileage"));
+                work.km = odometer(w.integer(QStringLiteral("mileage")));
             work.id = w.integer(QStringLiteral("id"));
             if (work.date.isValid())
                 f.work_by_vehicle[w.integer(QStringLiteral("vehicle_id"))].append(work);
@@ -328,7 +335,8 @@ Facts read_facts(const DatabaseManager& db, const QDate& today)
             if (!active.contains(vehicle))
                 continue;
             f.readings_by_vehicle[vehicle].append({date_of_text(r.text(QStringLiteral("day"))),
-                                                   r.integer(QStringLiteral("km")), r.text(QStringLiteral("source"))});
+                                                   odometer(r.integer(QStringLiteral("km"))),
+                                                   r.text(QStringLiteral("source"))});
         }
         return f;
     });
@@ -351,7 +359,8 @@ ItemRule rule_of(const Record& item)
     const QDate start = date_of_text(item.text(QStringLiteral("last_done_date")));
     if (start.isValid())
         rule.start_date = start;
-    rule.start_km = optional_integer(item, QStringLiteral("last_done_km"));
+    if (const auto start_km = optional_integer(item, QStringLiteral("last_done_km")))
+        rule.start_km = odometer(*start_km);
     return rule;
 }
 

@@ -5,6 +5,9 @@
 #include "store/connection.h"
 #include "store/database_manager.h"
 
+#include <libpq-fe.h>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -15,11 +18,112 @@
 #include <sys/stat.h>
 #endif
 
-TestHome::TestHome()
+namespace {
+
+// The server's admin session of this test process and the database it made for the process.
+class TestServer
+{
+public:
+    static TestServer& get()
+    {
+        static TestServer server;
+        return server;
+    }
+
+    bool active() const { return admin_ != nullptr; }
+    const QString& uri() const { return uri_; }
+
+    void reset()
+    {
+        if (!admin_)
+            return;
+        PGconn* c = PQconnectdb(uri_.toUtf8().constData());
+        if (PQstatus(c) != CONNECTION_OK)
+            qFatal("test server database: %s", PQerrorMessage(c));
+        run(c, "SET client_min_messages = warning; DROP SCHEMA IF EXISTS public CASCADE; CREATE SCHEMA public");
+        PQfinish(c);
+    }
+
+    ~TestServer()
+    {
+        if (!admin_)
+            return;
+        run(admin_, ("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)").constData());
+        PQfinish(admin_);
+    }
+
+private:
+    TestServer()
+    {
+        if (!qEnvironmentVariableIsSet("KORVELLA_TEST_SERVER"))
+            return;
+        const QByteArray admin_uri = qgetenv("KORVELLA_TEST_SERVER");
+        admin_ = PQconnectdb(admin_uri.constData());
+        if (PQstatus(admin_) != CONNECTION_OK)
+            qFatal("KORVELLA_TEST_SERVER: %s", PQerrorMessage(admin_));
+        name_ = "korvella_test_" + QByteArray::number(QCoreApplication::applicationPid());
+        run(admin_, ("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)").constData());
+        // Russian ICU order as the database's default: texts that sort right only by the default would sort
+        // differently from the file here.
+        run(admin_,
+            ("CREATE DATABASE " + name_
+             + " TEMPLATE template0 ENCODING 'UTF8' LOCALE_PROVIDER icu ICU_LOCALE 'ru-RU' LOCALE 'C.UTF-8'")
+                .constData());
+        // The same server, user and options, this database.
+        QStringList parts;
+        for (PQconninfoOption* o = PQconninfo(admin_); o && o->keyword; ++o) {
+            if (o->val && *o->val && qstrcmp(o->keyword, "dbname") != 0 && qstrcmp(o->keyword, "password") != 0
+                && qstrcmp(o->keyword, "options") != 0)
+                parts << QStringLiteral("%1='%2'").arg(QString::fromUtf8(o->keyword), QString::fromUtf8(o->val));
+        }
+        parts << QStringLiteral("dbname=%1").arg(QString::fromUtf8(name_));
+        uri_ = parts.join(QLatin1Char(' '));
+    }
+
+    static void run(PGconn* c, const char* sql)
+    {
+        PGresult* r = PQexec(c, sql);
+        const ExecStatusType status = PQresultStatus(r);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            qFatal("test server: %s: %s", sql, PQresultErrorMessage(r));
+        PQclear(r);
+    }
+
+    PGconn* admin_ = nullptr;
+    QByteArray name_;
+    QString uri_;
+};
+
+} // namespace
+
+bool testing_on_server()
+{
+    return TestServer::get().active();
+}
+
+QString test_server_uri()
+{
+    return TestServer::get().uri();
+}
+
+void reset_test_server()
+{
+    TestServer::get().reset();
+}
+
+TestHome::TestHome(Backend backend)
     : old_home_(qgetenv("HOME"))
 {
     DatabaseManager::reset_instance();
     qputenv("HOME", dir_.path().toUtf8());
+    if (backend != Backend::File && testing_on_server()) {
+        if (backend == Backend::Default)
+            reset_test_server();
+        qputenv("KORVELLA_SERVER", test_server_uri().toUtf8());
+    } else {
+        // A server configured for the user running the tests is not the tests' database.
+        qunsetenv("KORVELLA_SERVER");
+    }
 }
 
 TestHome::~TestHome()

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVariant>
 #include <QVariantList>
 
@@ -15,7 +16,10 @@ class DatabaseManager;
 class TestHome
 {
 public:
-    TestHome();
+    // Default: the file, or the server when the tests run against one (emptied first); File: the file in
+    // any case; ServerAsItIs: the test server's database as the test left it.
+    enum class Backend { Default, File, ServerAsItIs };
+    explicit TestHome(Backend backend = Backend::Default);
     ~TestHome();
 
     TestHome(const TestHome&) = delete;
@@ -34,6 +38,22 @@ private:
     QTemporaryDir dir_;
     QByteArray old_home_;
 };
+
+// The test runs against a server (KORVELLA_TEST_SERVER names one: scripts/test.sh sets it inside a throw-away
+// cluster); every TestHome then starts on an empty server database of its own process, whose default
+// collation is deliberately not C (the program's texts must still sort as on the file).
+bool testing_on_server();
+// Skips the rest of the test function on a server, for what only the file has (its bytes, its locks, its
+// folder's permissions).
+#define SKIP_ON_SERVER(why)                                                                                            \
+    do {                                                                                                               \
+        if (testing_on_server())                                                                                       \
+            QSKIP("only the local file: " why);                                                                        \
+    } while (false)
+// The connection string of this process's server test database (empty on the file).
+QString test_server_uri();
+// Empties the server test database (every table, sequence, function of the program gone).
+void reset_test_server();
 
 // The bytes of a file; empty when it cannot be read.
 QByteArray file_bytes(const QString& path);

@@ -1,0 +1,205 @@
+// The program's one session on the server.
+#include "store/server_session.h"
+
+#include <libpq-fe.h>
+
+#include <QRegularExpression>
+
+#include <memory>
+
+ServerError::ServerError(const QString& message, const QString& sqlstate)
+    : std::runtime_error(message.toStdString())
+    , sqlstate_(sqlstate)
+{
+}
+
+bool ServerError::is_conflict() const
+{
+    return sqlstate_ == QLatin1String("40001") || sqlstate_ == QLatin1String("40P01");
+}
+
+namespace {
+
+QString reason_of(PGconn* conn)
+{
+    QString reason = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    if (reason.isEmpty())
+        reason = QStringLiteral("нет связи с сервером");
+    return reason;
+}
+
+// Session settings the store relies on: UTF-8 texts, ISO dates, the server's messages unchanged.
+void prepare_session(PGconn* conn)
+{
+    PQsetClientEncoding(conn, "UTF8");
+    std::unique_ptr<PGresult, void (*)(PGresult*)> r(
+        PQexec(conn, "SET DateStyle = ISO; SET extra_float_digits = 3; SET TimeZone = 'UTC'"), PQclear);
+}
+
+} // namespace
+
+ServerSession::ServerSession(const QString& uri)
+    : uri_(uri)
+{
+    connect();
+}
+
+ServerSession::~ServerSession()
+{
+    if (conn_)
+        PQfinish(conn_);
+}
+
+namespace {
+ServerSession::PasswordPrompt& prompt_slot()
+{
+    static auto* prompt = new ServerSession::PasswordPrompt;
+    return *prompt;
+}
+} // namespace
+
+void ServerSession::set_password_prompt(PasswordPrompt prompt)
+{
+    prompt_slot() = std::move(prompt);
+}
+
+void ServerSession::connect()
+{
+    if (conn_)
+        PQfinish(conn_);
+    const QByteArray uri = uri_.toUtf8();
+    const auto open = [&] {
+        // The URI (or key=value string) as given; a password typed at start beside it, never inside it.
+        const char* keywords[] = {"dbname", password_.isEmpty() ? nullptr : "password", nullptr};
+        const char* values[] = {uri.constData(), password_.isEmpty() ? nullptr : password_.constData(), nullptr};
+        return PQconnectdbParams(keywords, values, 1);
+    };
+    conn_ = open();
+    if (PQstatus(conn_) != CONNECTION_OK && PQconnectionNeedsPassword(conn_) && password_.isEmpty() && prompt_slot()) {
+        const QString user = QString::fromUtf8(PQuser(conn_));
+        PQfinish(conn_);
+        conn_ = nullptr;
+        const std::optional<QString> typed = prompt_slot()(host(), user);
+        if (!typed)
+            throw ServerError(QStringLiteral("пароль не введён"), QString());
+        password_ = typed->toUtf8();
+        conn_ = open();
+    }
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        const QString reason = reason_of(conn_);
+        PQfinish(conn_);
+        conn_ = nullptr;
+        throw ServerError(reason, QString());
+    }
+    prepare_session(conn_);
+    depth = 0;
+    for (const QString& channel : std::as_const(channels_)) {
+        const QByteArray sql = "LISTEN " + channel.toUtf8();
+        PQclear(PQexec(conn_, sql.constData()));
+    }
+}
+
+bool ServerSession::broken() const
+{
+    return !conn_ || PQstatus(conn_) != CONNECTION_OK;
+}
+
+void ServerSession::ensure_open()
+{
+    if (!broken())
+        return;
+    try {
+        connect();
+    } catch (const ServerError& e) {
+        throw ServerError(QStringLiteral("Нет связи с сервером %1: %2").arg(host(), QString::fromUtf8(e.what())),
+                          QString());
+    }
+}
+
+QString ServerSession::host_of(const QString& uri)
+{
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(uri.toUtf8().constData(), &error);
+    if (error)
+        PQfreemem(error);
+    QString host;
+    for (PQconninfoOption* o = options; o && o->keyword; ++o) {
+        if (qstrcmp(o->keyword, "host") == 0 && o->val && *o->val)
+            host = QString::fromUtf8(o->val);
+        if (qstrcmp(o->keyword, "hostaddr") == 0 && o->val && *o->val && host.isEmpty())
+            host = QString::fromUtf8(o->val);
+    }
+    if (options)
+        PQconninfoFree(options);
+    if (host.isEmpty())
+        host = qEnvironmentVariable("PGHOST", QStringLiteral("localhost"));
+    return host;
+}
+
+QString ServerSession::host() const
+{
+    return host_of(uri_);
+}
+
+QString ServerSession::redacted(const QString& uri)
+{
+    QString out = uri;
+    // postgresql://user:secret@host/db and key=value forms alike.
+    if (out.startsWith(QLatin1String("postgres://")) || out.startsWith(QLatin1String("postgresql://"))) {
+        const int scheme = out.indexOf(QStringLiteral("://")) + 3;
+        const int at = out.indexOf(QLatin1Char('@'), scheme);
+        const int slash = out.indexOf(QLatin1Char('/'), scheme);
+        if (at > 0 && (slash < 0 || at < slash)) {
+            const int colon = out.indexOf(QLatin1Char(':'), scheme);
+            if (colon > 0 && colon < at)
+                out.replace(colon + 1, at - colon - 1, QStringLiteral("***"));
+        }
+        static const QRegularExpression query(QStringLiteral("([?&]password=)[^&]*"));
+        out.replace(query, QStringLiteral("\\1***"));
+        return out;
+    }
+    static const QRegularExpression pair(QStringLiteral("(password\\s*=\\s*)('(?:[^'\\\\]|\\\\.)*'|\\S+)"));
+    out.replace(pair, QStringLiteral("\\1***"));
+    return out;
+}
+
+void ServerSession::listen(const QStringList& channels)
+{
+    for (const QString& channel : channels) {
+        if (channels_.contains(channel))
+            continue;
+        channels_ << channel;
+        if (!broken()) {
+            const QByteArray sql = "LISTEN " + channel.toUtf8();
+            PQclear(PQexec(conn_, sql.constData()));
+        }
+    }
+}
+
+int ServerSession::socket() const
+{
+    return conn_ ? PQsocket(conn_) : -1;
+}
+
+QStringList ServerSession::take_notifications()
+{
+    if (conn_ && depth == 0) {
+        PQconsumeInput(conn_);
+        const int own = PQbackendPID(conn_);
+        while (PGnotify* n = PQnotifies(conn_)) {
+            if (n->be_pid == own) { // this program's own change: its screens reload it already
+                PQfreemem(n);
+                continue;
+            }
+            const QString channel = QString::fromUtf8(n->relname);
+            const QString payload = QString::fromUtf8(n->extra);
+            const QString name = payload.isEmpty() ? channel : payload;
+            if (!pending_.contains(name))
+                pending_ << name;
+            PQfreemem(n);
+        }
+    }
+    QStringList out;
+    out.swap(pending_);
+    return out;
+}
