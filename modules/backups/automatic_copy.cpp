@@ -74,6 +74,11 @@ void AutomaticCopy::start(const QString& db_path, const QString& folder, const Q
             outcome.failed = true;
             outcome.status = QStringLiteral("❌ Автоматическая копия при запуске не создана: %1").arg(reason_of(e));
             qCWarning(log).noquote() << outcome.status;
+        } catch (...) {
+            // Nothing may leave the thread: an exception there would end the program.
+            outcome.failed = true;
+            outcome.status = QStringLiteral("❌ Автоматическая копия при запуске не создана: неизвестная ошибка");
+            qCWarning(log).noquote() << outcome.status;
         }
         // Delivered on the window's thread; dropped when the receiver is gone with this object.
         QMetaObject::invokeMethod(
