@@ -446,22 +446,22 @@ void ReportDialogTest::export_asks_for_a_file_and_writes_it()
     choose(dialog, "Транспортные средства");
     messages.clear();
     press(dialog, "export_button"); // cancelled chooser: nothing
-    // A list of the fleet is named by the day; the dialog opens in the user folder's exports.
+    // Named by the report's start; the dialog opens in the user folder's exports.
     QCOMPARE(
         asked,
-        QStringList {"Сохранить PDF | " + user_subfolder("exports") + "/отчёт_Транспортные средства_2025-03-15.pdf"});
+        QStringList {"Сохранить PDF | " + user_subfolder("exports") + "/отчёт_Транспортные средства_2000-01-01.pdf"});
     QCOMPARE(messages.count(), 0);
 
     answer = out.filePath("report"); // typed without its extension
     press(dialog, "export_button");
     QCOMPARE(messages.lines(), QStringList {"Успех: Отчёт сохранён:\n" + path});
-    // A report of a period is named by its period, in the folder saved into last.
+    // The next one is proposed in the folder saved into last.
     asked.clear();
     answer.clear();
     choose(dialog, "Доходы");
     home->db().add_income({{"date", "2025-03-10"}, {"income_type", "Фрахт"}, {"amount", 10.0}});
     press(dialog, "export_button");
-    QCOMPARE(asked, QStringList {"Сохранить PDF | " + out.filePath("отчёт_Доходы_2000-01-01_2025-03-15.pdf")});
+    QCOMPARE(asked, QStringList {"Сохранить PDF | " + out.filePath("отчёт_Доходы_2000-01-01.pdf")});
     const PdfText pdf = read_pdf_text(path);
     QVERIFY2(pdf.error.isEmpty(), qPrintable(pdf.error));
     QVERIFY(pdf.pages.value(0).find("Отчёт: Транспортные средства"));
