@@ -1,6 +1,7 @@
 // BaseDialog: the base of every record dialog.
 #include "app/base_dialog.h"
 
+#include "app/dialog_form.h"
 #include "app/ui_seams.h"
 
 #include <QEvent>
@@ -14,6 +15,8 @@ BaseDialog::BaseDialog(QWidget* parent)
 
 bool BaseDialog::event(QEvent* event)
 {
+    if (event->type() == QEvent::Polish)
+        dialog_form::watch_cut_pastes(this); // the form is complete by its first show
     if (event->type() == QEvent::EnterWhatsThisMode) {
         show_about_from_help();
         return true;

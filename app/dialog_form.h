@@ -23,6 +23,10 @@ QLabel* add_required_hint(QBoxLayout* layout);
 
 // Roubles with two decimals and the prefix "₽ ", opening at its minimum.
 QDoubleSpinBox* make_money_spin(double minimum, double maximum, const QString& object_name, QWidget* parent = nullptr);
+// Watches every line edit below `root`: a paste that the field's length limit cut (a 1 MB text becomes
+// 32 767 characters, a long plate its first characters) says so in a box. Each field is watched once.
+void watch_cut_pastes(QWidget* root);
+
 // A plain-text box of limited height; Tab leaves it for the next field.
 QTextEdit* make_text_box(int max_height, const QString& object_name, QWidget* parent = nullptr);
 

@@ -8,6 +8,7 @@
 //   korvella-bench --scale N                  an office N times the ten-year one (N decades back)
 //   korvella-bench --home DIR                 measure a copy of DIR's database instead of a generated one
 //   korvella-bench --only TEXT --runs N       only the figures whose names contain TEXT; N timed runs each
+//   korvella-bench --skip TEXT,TEXT           leave out the figures whose names contain one of the texts
 //   korvella-bench --generate-only HOME       write the ten-year database (or N times it) into HOME's user folder
 //
 // The real program is also started as a process of its own on the measured home, under the platform
@@ -169,8 +170,14 @@ struct Figure
 std::vector<Figure> figures;
 QString only; // when set, the figures whose names contain it, and no others
 
+QStringList skipped; // the figures whose names contain one of these are left out
+
 bool wanted(const QString& name)
 {
+    for (const QString& part : skipped) {
+        if (name.contains(part))
+            return false;
+    }
     return only.isEmpty() || name.contains(only);
 }
 
@@ -359,13 +366,25 @@ void measure_real_starts(const QString& home, const QString& db_path, const QByt
     std::vector<double> floor, made, first;
     time_start_to_notice(floor_program, env); // warm-up: the libraries into the page cache
     time_start_to_notice(program, env);
-    for (int i = 0; i < runs; ++i) {
-        floor.push_back(time_start_to_notice(floor_program, env));
+    const auto start_made = [&] {
         bring_back();
         made.push_back(time_start_to_notice(program, env));
+    };
+    const auto start_first = [&] {
         put_aside();
         first.push_back(time_start_to_notice(program, env));
         put_aside(); // what the killed start left of its copy
+    };
+    // Each kind follows each other kind as often: a start right after another pays a little for it.
+    for (int i = 0; i < runs; ++i) {
+        floor.push_back(time_start_to_notice(floor_program, env));
+        if (i % 2 == 0) {
+            start_made();
+            start_first();
+        } else {
+            start_first();
+            start_made();
+        }
     }
     bring_back();
     Figure bare;
@@ -405,6 +424,8 @@ int main(int argc, char** argv)
     const int generate_at = args.indexOf(QStringLiteral("--generate-only"));
     const int only_at = args.indexOf(QStringLiteral("--only"));
     only = only_at > 0 ? args.value(only_at + 1) : QString();
+    if (const int skip_at = args.indexOf(QStringLiteral("--skip")); skip_at > 0)
+        skipped = args.value(skip_at + 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
     const int scale_at = args.indexOf(QStringLiteral("--scale"));
     const int scale = scale_at > 0 ? std::max(1, args.value(scale_at + 1).toInt()) : 1;
     const int home_at = args.indexOf(QStringLiteral("--home"));

@@ -93,7 +93,7 @@ QString system_reason(int error_number)
         return QStringLiteral("диск доступен только для чтения");
     case ENOSPC:
     case EDQUOT:
-        return QStringLiteral("на диске не хватает места");
+        return QStringLiteral("нет места на диске");
     case EBUSY:
     case ETXTBSY:
         return QStringLiteral("файл занят другой программой");
@@ -258,7 +258,10 @@ void XlsxWorkbook::save(const QString& path) const
         std::remove(temporary_native.constData());
         if (error != LXW_NO_ERROR)
             fail(error);
-        fail(closed, closed == LXW_ERROR_CREATING_XLSX_FILE ? close_errno : 0);
+        // A file the system could not write (a full disk: "Zip generic error ZIP_ERRNO") has the system's reason.
+        const bool file_error = closed == LXW_ERROR_CREATING_XLSX_FILE || closed == LXW_ERROR_ZIP_FILE_OPERATION
+            || closed == LXW_ERROR_ZIP_FILE_ADD || closed == LXW_ERROR_ZIP_CLOSE;
+        fail(closed, file_error ? close_errno : 0);
     }
 
     // A file that was there keeps its permission bits; a new one has the usual ones the writer gave it.

@@ -68,11 +68,12 @@ void MainWindow::refresh_expenses()
             expense, {expense.text(QStringLiteral("category")), expense.text(QStringLiteral("license_plate"))});
     }
     ledger_tab::fill_table(expenses_table, rows);
-    expense_rows->update(expenses.size(),
-                         db->get_expenses_totals(filters.start_text(), filters.end_text(), filters.vehicle_id(),
-                                                 filters.category_text(), record_tab::search_text(expense_search))
-                             .value(QStringLiteral("count"))
-                             .toLongLong());
+    const qint64 selected = !expense_rows->may_cut(expenses.size())
+        ? expenses.size()
+        : db->get_expenses_totals(filters.start_text(), filters.end_text(), filters.vehicle_id(),
+                                  filters.category_text(), record_tab::search_text(expense_search))
+              .integer(QStringLiteral("count"));
+    expense_rows->update(expenses.size(), selected);
 }
 
 void MainWindow::clear_expense_filters()

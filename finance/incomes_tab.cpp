@@ -93,6 +93,11 @@ void MainWindow::refresh_incomes()
             selected += group.integer(QStringLiteral("count"));
             total += group.number(QStringLiteral("total"));
         }
+    } else if (!income_rows->may_cut(incomes.size())) {
+        // Every selected income is listed: the listing itself is the total.
+        selected = incomes.size();
+        for (const Record& income : incomes)
+            total += income.number(QStringLiteral("amount"));
     } else {
         const Record totals = db->get_incomes_totals(filters.start_text(), filters.end_text(), filters.vehicle_id(),
                                                      filters.category_text(), search);

@@ -201,8 +201,10 @@ void MainWindow::refresh_infrastructure()
 
     // The figures cover every expense the filters select; with rows left out of the table they come
     // from the store, not from the rows listed.
-    const Record totals = db->get_infrastructure_totals(filters.start_text(), filters.end_text(), type, search);
-    const qint64 selected = totals.value(QStringLiteral("count")).toLongLong();
+    const Record totals = infrastructure_rows->may_cut(expenses.size())
+        ? db->get_infrastructure_totals(filters.start_text(), filters.end_text(), type, search)
+        : Record {{QStringLiteral("count"), qint64(expenses.size())}, {QStringLiteral("total"), total}};
+    const qint64 selected = totals.integer(QStringLiteral("count"));
     infrastructure_rows->update(expenses.size(), selected);
     if (expenses.size() < selected) {
         total = totals.number(QStringLiteral("total"));

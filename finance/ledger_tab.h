@@ -71,6 +71,9 @@ public:
 
     // The limit to hand to the store: 0 for every row.
     int limit() const { return all_ ? 0 : limit_; }
+    // Whether a listing of this many rows may have left rows out (it reached the limit): only then do the
+    // tab's figures need a count of their own from the store.
+    bool may_cut(int listed) const { return limit() > 0 && listed >= limit(); }
     // After a listing: shown rows against the rows the filters select.
     void update(int shown, qint64 selected);
     // "показаны {shown} последних из {selected}", or empty text when nothing is left out.

@@ -68,10 +68,11 @@ void MainWindow::refresh_taxes()
     for (const Record& tax : taxes)
         rows << ledger_tab::entry_cells(tax, {tax.text(QStringLiteral("tax_type"))});
     ledger_tab::fill_table(taxes_table, rows);
-    tax_rows->update(taxes.size(),
-                     db->get_taxes_totals(filters.start_text(), filters.end_text(), record_tab::search_text(tax_search))
-                         .value(QStringLiteral("count"))
-                         .toLongLong());
+    const qint64 selected = !tax_rows->may_cut(taxes.size())
+        ? taxes.size()
+        : db->get_taxes_totals(filters.start_text(), filters.end_text(), record_tab::search_text(tax_search))
+              .integer(QStringLiteral("count"));
+    tax_rows->update(taxes.size(), selected);
 }
 
 void MainWindow::clear_tax_filters()

@@ -22,6 +22,12 @@
 // - in run(): the program shows a warning "Ошибка" with the reason and goes on;
 // - in on_started(): the program prints "Ошибка модуля {menu text} при запуске: {reason}" on standard
 //   output and goes on.
+// A module file is checked before it is loaded: it must be a shared library of the machine's kind whose
+// loadable segments lie inside the file (a copy cut short is refused with the console line above). While
+// a module loads, is constructed and runs on_install(), the program keeps a marker in the user's "logs"
+// folder; a start that ended there (a crash, an abort) turns that module off at the next start, which
+// says so in the log and in a box offering to try it again. Installing a new copy of the module file
+// (another size or time) turns it on again by itself.
 //
 // The store and the main window: the plug-in may call any public operation of DatabaseManager
 // (store/database_manager.h) and MainWindow (app/main_window.h), and the program's shared helpers

@@ -1,18 +1,24 @@
 // The PDF writer behind the report layout.
 #include "reports/pdf_canvas.h"
 
+#include "store/system_reason.h"
+
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QRawFont>
 #include <QVector>
 
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 #include <vector>
+
+Q_LOGGING_CATEGORY(pdf_file_log, "korvella.reports")
 
 namespace pdf_reports {
 
@@ -64,6 +70,17 @@ LoadedFont load_font_file(const QString& path)
 [[noreturn]] void fail(const QString& text)
 {
     throw std::runtime_error(text.toStdString());
+}
+
+// Why the file could not be written: the system's reason in Russian when the system gave one (a full
+// disk reads "Нет места на диске", where the file's own text was "Неизвестная ошибка"); the file's own
+// text goes to the log.
+QString file_reason(int error_number, const QFileDevice& file)
+{
+    if (error_number == 0)
+        return file.errorString();
+    qCWarning(pdf_file_log).noquote() << file.fileName() << ":" << file.errorString();
+    return system_reason(error_number);
 }
 
 // The writer subsets the embedded fonts and tags the descriptor's FontName ("QTAAAA+DejaVuSans") but
@@ -196,9 +213,12 @@ PdfCanvas::PdfCanvas(const QString& path, const QSizeF& page_points)
     , file_(path)
 {
     // The temporary file beside the target is made now, so an unwritable place fails before any drawing.
-    if (!file_.open(QIODevice::WriteOnly))
+    errno = 0;
+    if (!file_.open(QIODevice::WriteOnly)) {
+        const int error_number = errno;
         fail(QStringLiteral("Не удалось создать файл %1: %2")
-                 .arg(QFileInfo(path).absoluteFilePath(), file_.errorString()));
+                 .arg(QFileInfo(path).absoluteFilePath(), file_reason(error_number, file_)));
+    }
     buffer_.open(QIODevice::WriteOnly);
     begin_writer(&buffer_);
     painter_ = std::make_unique<QPainter>();
@@ -380,9 +400,12 @@ void PdfCanvas::save()
     writer_.reset();
     QByteArray pdf = buffer_.data();
     tag_subset_fonts(pdf);
-    if (file_.write(pdf) != pdf.size() || !file_.commit())
+    errno = 0;
+    if (file_.write(pdf) != pdf.size() || !file_.commit()) {
+        const int error_number = errno;
         fail(QStringLiteral("Не удалось сохранить файл %1: %2")
-                 .arg(QFileInfo(path_).absoluteFilePath(), file_.errorString()));
+                 .arg(QFileInfo(path_).absoluteFilePath(), file_reason(error_number, file_)));
+    }
 }
 
 } // namespace pdf_reports

@@ -933,9 +933,8 @@ QString report_file_name(const Record& data)
 {
     const QString type = data.text(QStringLiteral("type"));
     const QString start = data.text(QStringLiteral("start"));
-    const QString end = data.text(QStringLiteral("end"));
-    if (is_dated_type(type) && !start.isEmpty() && !end.isEmpty())
-        return QStringLiteral("отчёт_%1_%2_%3.pdf").arg(type, start, end);
+    if (!start.isEmpty())
+        return QStringLiteral("отчёт_%1_%2.pdf").arg(type, start);
     return QStringLiteral("отчёт_%1_%2.pdf").arg(type, clock_seam::today().toString(QStringLiteral("yyyy-MM-dd")));
 }
 

@@ -36,8 +36,9 @@ void generate_pdf(const Record& data, const QString& filename, const DatabaseMan
 // returns the report's number of pages. Throws with a description on failure.
 int print_report(const Record& data, QPrinter& printer, const DatabaseManager& db, int first_page, int last_page);
 
-// The name a saved copy of the report is proposed under: "отчёт_{type}_{start}_{end}.pdf" for a report of
-// a period, "отчёт_{type}_{today}.pdf" for the lists of the fleet (dates as yyyy-MM-dd).
+// The name a saved copy of the report is proposed under, by the report dialog and the preview alike:
+// "отчёт_{type}_{start}.pdf" with the report's start date (yyyy-MM-dd); today's date for a report that
+// carries none.
 QString report_file_name(const Record& data);
 
 // The report rows of a data record (rows holds a QList<Record>; a QVariantList of records or maps is read too).

@@ -6,6 +6,7 @@
 #include "export/save_location.h"
 #include "reports/pdf_layout.h"
 #include "reports/report_preview_hook.h"
+#include "store/system_reason.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -33,6 +34,7 @@
 #include <mupdf/fitz.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <stdexcept>
 
@@ -155,6 +157,11 @@ bool copy_file(const QString& from, const QString& to, QString* error)
         *error = target.errorString();
         return false;
     }
+    // A full disk's write or commit gives the system's reason in Russian; the file's own text is
+    // "Неизвестная ошибка" there.
+    const auto target_reason = [&target](int error_number) {
+        return error_number != 0 ? system_reason(error_number) : target.errorString();
+    };
     while (!source.atEnd()) {
         const QByteArray chunk = source.read(1 << 16);
         if (chunk.isEmpty() && source.error() != QFileDevice::NoError) {
@@ -162,14 +169,16 @@ bool copy_file(const QString& from, const QString& to, QString* error)
             target.cancelWriting();
             return false;
         }
+        errno = 0;
         if (target.write(chunk) != chunk.size()) {
-            *error = target.errorString();
+            *error = target_reason(errno);
             target.cancelWriting();
             return false;
         }
     }
+    errno = 0;
     if (!target.commit()) {
-        *error = target.errorString();
+        *error = target_reason(errno);
         return false;
     }
     QFile copied(to);
@@ -190,11 +199,6 @@ PDFPreviewDialog::PDFPreviewDialog(const Record& data, const DatabaseManager* db
     setWindowTitle(QStringLiteral("👁️ Предпросмотр отчёта"));
     setMinimumSize(900, 700);
     build_layout();
-    // Opens as large as the screen comfortably allows, never below the minimum.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect free = screen->availableGeometry();
-        resize(std::max(900, std::min(1200, free.width() - 40)), std::max(700, std::min(1000, free.height() - 40)));
-    }
     generate_preview();
 }
 
@@ -296,6 +300,12 @@ void PDFPreviewDialog::build_layout()
 
     layout->addLayout(controls);
     layout->addLayout(actions);
+
+    // Opens as large as the screen comfortably allows, never below the minimum.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect free = screen->availableGeometry();
+        resize(std::max(900, std::min(1200, free.width() - 40)), std::max(700, std::min(1000, free.height() - 40)));
+    }
 }
 
 void PDFPreviewDialog::generate_preview()

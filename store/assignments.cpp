@@ -77,7 +77,7 @@ void DatabaseManager::update_assignment(qint64 id, FieldMap fields)
     with_connection([&](Connection& c) {
         const auto stored = c.query_one(QStringLiteral("SELECT * FROM driver_vehicle_assignment WHERE id = ?"), {id});
         if (!stored)
-            return;
+            throw StoreError(QStringLiteral("Запись уже удалена"));
         update_fields(c, kAssignments, id, fields);
         const auto given_or_stored = [&](const QString& key) {
             return is_no_value(fields.value(key)) ? stored->value(key) : fields.value(key);

@@ -43,8 +43,10 @@ std::optional<Record> DatabaseManager::get_calendar_note_by_id(qint64 note_id) c
 void DatabaseManager::update_calendar_note(qint64 note_id, const QString& note)
 {
     with_connection([&](Connection& c) {
-        c.exec(QStringLiteral("UPDATE calendar_notes SET note = ?, updated_at = CURRENT_TIMESTAMP WHERE id = ?"),
-               {note, note_id});
+        if (c.exec(QStringLiteral("UPDATE calendar_notes SET note = ?, updated_at = CURRENT_TIMESTAMP WHERE id = ?"),
+                   {note, note_id})
+            == 0)
+            throw StoreError(QStringLiteral("Запись уже удалена"));
         c.commit();
     });
 }

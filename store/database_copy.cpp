@@ -3,6 +3,7 @@
 
 #include "store/connection.h"
 #include "store/database_manager.h"
+#include "store/system_reason.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,55 +97,13 @@ private:
 
 } // namespace
 
-QString system_reason(int error_number)
-{
-    switch (error_number) {
-    case ENOSPC:
-        return QStringLiteral("Нет места на диске");
-#ifdef EDQUOT
-    case EDQUOT:
-        return QStringLiteral("Превышена дисковая квота");
-#endif
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("Отказано в доступе");
-    case EROFS:
-        return QStringLiteral("Диск доступен только для чтения");
-    case ENOENT:
-        return QStringLiteral("Нет такого файла или папки");
-    case EEXIST:
-        return QStringLiteral("Файл уже существует");
-    case ENOTDIR:
-        return QStringLiteral("Часть пути не является папкой");
-    case EISDIR:
-        return QStringLiteral("Это папка, а не файл");
-    case ELOOP:
-        return QStringLiteral("Это символическая ссылка, а не файл");
-    case EIO:
-        return QStringLiteral("Ошибка ввода-вывода (диск повреждён или отключён)");
-    case EFBIG:
-        return QStringLiteral("Файл слишком велик");
-    case ENAMETOOLONG:
-        return QStringLiteral("Слишком длинное имя файла");
-    case EBUSY:
-        return QStringLiteral("Файл занят");
-    case EMFILE:
-    case ENFILE:
-        return QStringLiteral("Открыто слишком много файлов");
-    case ENOMEM:
-        return QStringLiteral("Недостаточно памяти");
-    case EXDEV:
-        return QStringLiteral("Файлы лежат на разных дисках");
-    default:
-        return QStringLiteral("Системная ошибка %1").arg(error_number);
-    }
-}
-
 QString sqlite_reason(sqlite3* db, int result_code)
 {
     const int primary = result_code & 0xFF;
-    const QString library_text
-        = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(result_code));
+    // A failed backup step leaves its code on no connection: then SQLite's text for the code itself.
+    const QString library_text = db && sqlite3_errcode(db) != SQLITE_OK
+        ? QString::fromUtf8(sqlite3_errmsg(db))
+        : QString::fromUtf8(sqlite3_errstr(result_code));
     if (primary == SQLITE_FULL) {
         qCWarning(copy_log).noquote() << library_text;
         return system_reason(ENOSPC);
@@ -168,6 +127,8 @@ struct DatabaseCopy::Impl
     int fd = -1;
     std::unique_ptr<CopyConnection> dest;
     sqlite3_backup* backup = nullptr;
+    bool keep_time = true;
+    bool failed = false; // a step failed: the file holds part of the database, never to be sealed
     bool sealed = false;
     bool installed = false;
     int remaining = 0;
@@ -179,13 +140,25 @@ struct DatabaseCopy::Impl
             sqlite3_backup_finish(backup);
         backup = nullptr;
     }
+
+    // Also when the constructor fails half-way: the temporary file never outlives an unfinished copy.
+    ~Impl()
+    {
+        close_backup();
+        dest.reset();
+        if (fd >= 0)
+            ::close(fd);
+        if (!installed && !temporary.isEmpty())
+            ::unlink(native(temporary).constData());
+    }
 };
 
-DatabaseCopy::DatabaseCopy(sqlite3* source, const QString& source_path, const QString& target)
+DatabaseCopy::DatabaseCopy(sqlite3* source, const QString& attributes_from, const QString& target, bool keep_time)
     : d(std::make_unique<Impl>())
 {
     d->source = source;
-    d->source_path = source_path;
+    d->source_path = attributes_from;
+    d->keep_time = keep_time;
     d->target = target;
     // A name nobody can have prepared: created here, never an existing file, never followed as a link.
     for (int attempt = 0; attempt < 100 && d->fd < 0; ++attempt) {
@@ -209,18 +182,12 @@ DatabaseCopy::DatabaseCopy(sqlite3* source, const QString& source_path, const QS
                  .arg(target, sqlite_reason(d->dest->handle(), sqlite3_errcode(d->dest->handle()))));
 }
 
-DatabaseCopy::~DatabaseCopy()
-{
-    d->close_backup();
-    d->dest.reset();
-    if (d->fd >= 0)
-        ::close(d->fd);
-    if (!d->installed && !d->temporary.isEmpty())
-        ::unlink(native(d->temporary).constData());
-}
+DatabaseCopy::~DatabaseCopy() = default;
 
 bool DatabaseCopy::step(int pages)
 {
+    if (d->failed)
+        fail(QStringLiteral("копия %1 не удалась").arg(d->target));
     if (!d->backup)
         return true;
     const int rc = sqlite3_backup_step(d->backup, pages);
@@ -240,6 +207,7 @@ bool DatabaseCopy::step(int pages)
     else
         reason = sqlite_reason(d->dest->handle(), rc);
     d->close_backup();
+    d->failed = true;
     fail(QStringLiteral("не удалось записать %1: %2").arg(d->target, reason));
 }
 
@@ -255,7 +223,7 @@ int DatabaseCopy::page_count() const
 
 QString DatabaseCopy::seal()
 {
-    if (d->backup)
+    if (d->backup || d->failed)
         fail(QStringLiteral("копия %1 ещё не дописана").arg(d->target));
     d->dest->close();
 
@@ -301,7 +269,7 @@ QString DatabaseCopy::seal()
     if (::fchmod(d->fd, from.st_mode & 07777) != 0)
         fail_system(QStringLiteral("не удалось задать права файла"), d->temporary, errno);
     const struct timespec times[2] = {from.st_atim, from.st_mtim};
-    if (::futimens(d->fd, times) != 0)
+    if (d->keep_time && ::futimens(d->fd, times) != 0)
         fail_system(QStringLiteral("не удалось задать время файла"), d->temporary, errno);
     if (::fsync(d->fd) != 0)
         fail_system(QStringLiteral("не удалось записать"), d->temporary, errno);
@@ -334,6 +302,9 @@ void DatabaseCopy::finish()
 
 void copy_store_database(const DatabaseManager& db, const QString& target)
 {
+    if (db.is_server())
+        fail(QStringLiteral("копия делается только с локального файла базы данных, а данные программы сейчас на "
+                            "сервере (его копии делает администратор сервера)"));
     // A connection would make an empty database where the file went missing.
     if (!QFileInfo(db.db_path()).isFile())
         fail(QStringLiteral("нет файла базы данных %1").arg(db.db_path()));

@@ -15,8 +15,6 @@ class DatabaseManager;
 
 namespace database_copy {
 
-// The system's reason for an errno value, in Russian ("Нет места на диске", "Отказано в доступе", …).
-QString system_reason(int error_number);
 // The reason of a failed SQLite call on `db` for a user: a full disk or a system failure in Russian
 // (SQLite's own text goes to the log), any other failure with SQLite's message.
 QString sqlite_reason(sqlite3* db, int result_code);
@@ -26,10 +24,10 @@ QString sqlite_reason(sqlite3* db, int result_code);
 class DatabaseCopy
 {
 public:
-    // Starts a copy of the main database of `source` (a connection on the file at `source_path`) to
-    // `target`. The temporary file lies beside the target under a name of its own. Throws
-    // std::runtime_error with the reason.
-    DatabaseCopy(sqlite3* source, const QString& source_path, const QString& target);
+    // Starts a copy of the main database of `source` to `target`. The copy gets the permission bits of
+    // the file at `attributes_from` and, with `keep_time`, its modification time. The temporary file
+    // lies beside the target under a name of its own. Throws std::runtime_error with the reason.
+    DatabaseCopy(sqlite3* source, const QString& attributes_from, const QString& target, bool keep_time = true);
     ~DatabaseCopy();
     DatabaseCopy(const DatabaseCopy&) = delete;
     DatabaseCopy& operator=(const DatabaseCopy&) = delete;
@@ -44,7 +42,7 @@ public:
     int page_count() const;
 
     // After the last step: puts the copy into the rollback-journal mode, checks it (integrity "ok"),
-    // gives it the permission bits and modification time of the source's file and flushes it to disk.
+    // gives it the permission bits (and modification time) of `attributes_from` and flushes it to disk.
     // Returns the temporary file's path.
     QString seal();
     // Gives the sealed copy the target's name in one step (a file of that name is replaced).

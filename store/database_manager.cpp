@@ -361,7 +361,12 @@ void DatabaseManager::update_fields(Connection& c, const QString& table, qint64 
         values << entry.second;
     }
     values << id;
-    c.exec(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(table, assignments.join(QStringLiteral(", "))), values);
+    // No row changed: another program deleted the row since the dialog read it. Saying so keeps the
+    // user from taking the edit for stored.
+    if (c.exec(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(table, assignments.join(QStringLiteral(", "))),
+               values)
+        == 0)
+        throw StoreError(QStringLiteral("Запись уже удалена"));
 }
 
 qint64 DatabaseManager::add_record(const QString& table, FieldMap fields)

@@ -320,7 +320,8 @@ public:
     // Inserts one row with exactly the map's columns, in the map's order; returns the new id.
     // Every key must be a column of the table: an unknown key is refused and nothing is written.
     static qint64 insert_fields(Connection& c, const QString& table, const FieldMap& fields);
-    // Updates exactly the map's columns of the row with that id (no row: nothing changes).
+    // Updates exactly the map's columns of the row with that id; no such row (another program deleted
+    // it) throws StoreError "Запись уже удалена".
     static void update_fields(Connection& c, const QString& table, qint64 id, const FieldMap& fields);
 
     // The add convention: created_at and updated_at set to one local stamp, insert, commit; the new id.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +28,120 @@ std::string column_bytes(const RowReader& row, int column)
 {
     const char* data = row.text(column);
     return data ? std::string(data, static_cast<size_t>(row.bytes(column))) : std::string();
+}
+
+// A date text of the usual form "yyyy-MM-dd" as the number yyyyMMdd, which orders as the text does;
+// false for anything else (another text, a blob, a shorter text).
+bool usual_day(const RowReader& row, int column, quint32& day)
+{
+    if (row.type(column) != RowReader::Type::Text || row.bytes(column) < 10)
+        return false;
+    const char* text = row.text(column);
+    quint32 value = 0;
+    for (int i = 0; i < 10; ++i) {
+        const char c = text[i];
+        if (i == 4 || i == 7) {
+            if (c != '-')
+                return false;
+        } else if (c >= '0' && c <= '9') {
+            value = value * 10 + quint32(c - '0');
+        } else {
+            return false;
+        }
+    }
+    day = value;
+    return true;
+}
+
+// The sum of each driver's counted incomes when every income date is of the usual form and every
+// assignment bound begins with one: dates as numbers, so the period's incomes of a vehicle are ordered
+// without comparing texts. Gives nothing when a text of another form turns up; the caller then counts
+// with the texts themselves.
+std::optional<std::unordered_map<qint64, double>> sums_by_day(Connection& c, const QString& start_date,
+                                                              const QString& end_date)
+{
+    struct Income
+    {
+        quint32 day;
+        double amount;
+        qint64 id;
+    };
+    std::unordered_map<qint64, std::vector<Income>> incomes_by_vehicle;
+    bool usual = true;
+    c.each_row(QStringLiteral("SELECT vehicle_id, date, amount, id FROM incomes WHERE income_type = 'Наработка ТС' "
+                              "AND date >= ? AND date <= ? AND vehicle_id IS NOT NULL"),
+               {start_date, end_date}, [&](const RowReader& row) {
+                   quint32 day = 0;
+                   if (!usual || !usual_day(row, 1, day) || row.bytes(1) != 10) {
+                       usual = false;
+                       return;
+                   }
+                   incomes_by_vehicle[row.integer(0)].push_back({day, row.real(2), row.integer(3)});
+               });
+    if (!usual)
+        return std::nullopt;
+    for (auto& entry : incomes_by_vehicle) {
+        std::sort(entry.second.begin(), entry.second.end(), [](const Income& a, const Income& b) {
+            if (a.day != b.day)
+                return a.day < b.day;
+            if (a.amount != b.amount)
+                return a.amount < b.amount;
+            return a.id < b.id;
+        });
+    }
+
+    // An income of day d counts from a start s when d >= s as text: a start with a time after its date
+    // sorts after the bare date, so its own day is left out. Up to an end e when d <= e: an end with a
+    // time keeps its own day in.
+    struct Period
+    {
+        qint64 driver_id;
+        qint64 vehicle_id;
+        quint32 first; // the first day counted
+        quint32 last; // the last day counted
+    };
+    std::vector<Period> periods;
+    c.each_row(QStringLiteral("SELECT driver_id, vehicle_id, assignment_date, unassignment_date "
+                              "FROM driver_vehicle_assignment"),
+               {}, [&](const RowReader& row) {
+                   if (!usual || row.is_null(2))
+                       return; // no start: covers nothing
+                   Period p {row.integer(0), row.integer(1), 0, 99991231};
+                   if (!usual_day(row, 2, p.first)) {
+                       usual = false;
+                       return;
+                   }
+                   if (row.bytes(2) > 10)
+                       ++p.first;
+                   const bool open = row.is_null(3) || (row.type(3) == RowReader::Type::Text && row.bytes(3) == 0);
+                   if (!open && !usual_day(row, 3, p.last)) {
+                       usual = false;
+                       return;
+                   }
+                   periods.push_back(p);
+               });
+    if (!usual)
+        return std::nullopt;
+    std::sort(periods.begin(), periods.end(), [](const Period& a, const Period& b) {
+        if (a.driver_id != b.driver_id)
+            return a.driver_id < b.driver_id;
+        if (a.vehicle_id != b.vehicle_id)
+            return a.vehicle_id < b.vehicle_id;
+        return a.first < b.first;
+    });
+    std::unordered_map<qint64, double> income_of_driver;
+    for (const Period& p : periods) {
+        const auto found = incomes_by_vehicle.find(p.vehicle_id);
+        if (found == incomes_by_vehicle.end())
+            continue;
+        const std::vector<Income>& incomes = found->second;
+        auto it = std::lower_bound(incomes.begin(), incomes.end(), p.first,
+                                   [](const Income& i, quint32 day) { return i.day < day; });
+        double& sum = income_of_driver[p.driver_id];
+        for (; it != incomes.end() && it->day <= p.last; ++it)
+            sum += it->amount;
+    }
+    return income_of_driver;
 }
 
 } // namespace
@@ -77,6 +192,13 @@ Record DatabaseManager::calculate_all_drivers_salary(const QString& start_date, 
     const QList<Record> drivers = with_connection([&](Connection& c) {
         QList<Record> active = c.query(QStringLiteral("SELECT id AS driver_id, full_name AS driver_name FROM drivers "
                                                       "WHERE is_active = 1 ORDER BY full_name"));
+        if (std::optional<std::unordered_map<qint64, double>> sums = sums_by_day(c, start_date, end_date)) {
+            for (Record& d : active) {
+                const auto found = sums->find(d.integer(QStringLiteral("driver_id")));
+                d.set(QStringLiteral("total_income"), found == sums->end() ? 0.0 : found->second);
+            }
+            return active;
+        }
         struct Income
         {
             std::string date;

@@ -3,6 +3,7 @@
 #include "app/base_dialog.h"
 #include "app/clickable_label.h"
 #include "app/date_field.h"
+#include "app/dialog_form.h"
 #include "app/formatters.h"
 #include "app/main_window.h"
 #include "app/record_tab.h"
@@ -11,7 +12,9 @@
 #include "support/test_home.h"
 #include "support/ui_driver.h"
 
+#include <QClipboard>
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -19,6 +22,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWhatsThis>
 #include <QtTest>
@@ -29,6 +33,7 @@
 
 #include <clocale>
 #include <limits>
+#include <memory>
 #include <string>
 
 // A stand-in for the main window: it offers show_about().
@@ -60,6 +65,9 @@ private slots:
     void validators_data();
     void validators();
     void typing_into_fields();
+    void money_field_paste_data();
+    void money_field_paste();
+    void cut_paste_says_so();
     void typing_a_date_data();
     void typing_a_date();
     void tab_leaves_the_date_field();
@@ -339,6 +347,74 @@ void AppSharedTest::typing_into_fields()
     phone.setValidator(new PhoneValidator(&phone));
     type_text(&phone, "+7 (999) 123-45-678");
     QCOMPARE(phone.text(), QString("+7 (999) 123-45-67"));
+}
+
+void AppSharedTest::money_field_paste_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<double>("value"); // the field starts at 100; a refused paste leaves it there
+    QTest::addColumn<bool>("range_named");
+    QTest::newRow("with the rouble sign") << "500 ₽" << 500.0 << false;
+    QTest::newRow("groups and a decimal comma") << "1 234,56" << 1234.56 << false;
+    QTest::newRow("groups split by no-break spaces") << "1\u00A0234\u00A0567,5" << 1234567.5 << false;
+    QTest::newRow("a decimal point") << "1234.5" << 1234.5 << false;
+    QTest::newRow("points grouping thousands") << "1.234,56 руб." << 1234.56 << false;
+    QTest::newRow("the field's own text") << "₽ 75,00" << 75.0 << false;
+    QTest::newRow("negative") << "-500" << 100.0 << true;
+    QTest::newRow("above the maximum") << "20 000 000" << 100.0 << true;
+    QTest::newRow("no number") << "пятьсот" << 100.0 << false;
+}
+
+void AppSharedTest::money_field_paste()
+{
+    QFETCH(QString, pasted);
+    QFETCH(double, value);
+    QFETCH(bool, range_named);
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    std::unique_ptr<QDoubleSpinBox> money(dialog_form::make_money_spin(0.01, 10000000.0, "money"));
+    money->show();
+    money->setValue(100.0);
+    QToolTip::hideText();
+    QApplication::clipboard()->setText(pasted);
+    money->selectAll();
+    money->findChild<QLineEdit*>()->paste();
+    money->interpretText();
+    QLocale::setDefault(QLocale::system());
+    QCOMPARE(money->value(), value);
+    QCOMPARE(QToolTip::text(),
+             range_named ? QString("Сумма должна быть от 0,01 ₽ до 10 000 000,00 ₽")
+                         : QString());
+}
+
+void AppSharedTest::cut_paste_says_so()
+{
+    // A dialog's fields: one with the toolkit's own limit, one a plate's length.
+    BaseDialog dialog;
+    auto* note = new QLineEdit(&dialog);
+    auto* plate = new QLineEdit(&dialog);
+    plate->setMaxLength(9);
+    plate->move(0, 40);
+    dialog.show();
+    MessageRecorder messages;
+
+    QApplication::clipboard()->setText(QString(1 << 20, QChar(0x0416))); // 1 MB of "Ж"
+    note->paste();
+    QCOMPARE(note->text().size(), 32767);
+    QCOMPARE(messages.lines(),
+             QStringList {"Вставка обрезана: Поле вмещает не больше 32767 символов: из вставленного "
+                          "текста (1048576 символов) оставлено только то, что поместилось."});
+
+    // What fits is no news, nor is typing up to the limit.
+    messages.clear();
+    QApplication::clipboard()->setText("А123ВВ777");
+    plate->paste();
+    type_text(note, "x");
+    QCOMPARE(plate->text(), QString("А123ВВ777"));
+    QApplication::clipboard()->setText("А123ВВ7770 и ещё");
+    plate->clear();
+    plate->paste();
+    QCOMPARE(plate->text(), QString("А123ВВ777"));
+    QCOMPARE(messages.count(), 1);
 }
 
 namespace {

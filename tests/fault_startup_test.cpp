@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include "store/database_manager.h"
 #include "store/server_session.h"
@@ -35,6 +36,37 @@ struct Run
 
 constexpr int kNobody = 65534;
 
+// Whether every folder above the path lets others pass (mode o+x).
+bool reachable_by_others(const QString& path)
+{
+    for (QFileInfo folder(QFileInfo(path).absolutePath());; folder = QFileInfo(folder.absolutePath())) {
+        if (!(folder.permissions() & QFile::ExeOther))
+            return false;
+        if (folder.isRoot())
+            return true;
+    }
+}
+
+// The probe as "nobody" can run it: the build may lie in a folder other users cannot enter (a clone in
+// /root, or under a folder of mode 0700), so a copy of it, with a "modules" folder of its own, goes into
+// a temporary folder open to all. Empty, with the reason in `why`, when there is none such.
+QString probe_for_others(QString* why)
+{
+    static QTemporaryDir folder(QDir::tempPath() + "/korvella_probe_XXXXXX");
+    static const QString probe = [] {
+        const QString copy = folder.filePath("startup_probe");
+        if (!folder.isValid() || !QFile::copy(STARTUP_PROBE, copy) || !QDir().mkpath(folder.filePath("modules")))
+            return QString();
+        open_for_others(folder.path());
+        return copy;
+    }();
+    if (probe.isEmpty() || !reachable_by_others(probe)) {
+        *why = QString("no folder the user nobody can enter to run the program from (%1)").arg(QDir::tempPath());
+        return QString();
+    }
+    return probe;
+}
+
 // The probe with its message boxes printed; as "nobody" when asked (and when the test runs as root).
 Run run_probe(const QString& home, bool as_nobody = false, const QStringList& more_args = {},
               const QMap<QString, QString>& more_env = {})
@@ -50,8 +82,11 @@ Run run_probe(const QString& home, bool as_nobody = false, const QStringList& mo
     p.setProcessEnvironment(env);
     QStringList args = QStringList {"--record-messages"} + more_args;
     if (as_nobody && geteuid() == 0) {
-        p.start("setpriv",
-                QStringList {"--reuid=65534", "--regid=65534", "--clear-groups", "--", STARTUP_PROBE} + args);
+        QString why;
+        const QString probe = probe_for_others(&why);
+        if (probe.isEmpty())
+            return {-2, QString(), why};
+        p.start("setpriv", QStringList {"--reuid=65534", "--regid=65534", "--clear-groups", "--", probe} + args);
     } else {
         p.start(STARTUP_PROBE, args);
     }
@@ -273,6 +308,8 @@ void FaultStartupTest::refused_start_keeps_the_file()
 
     const Run run = run_probe(home_below.isEmpty() ? home.path() : home.path() + "/" + home_below, as_nobody);
     chmod(QFile::encodeName(home.path()).constData(), 0755); // so the temporary folder can go
+    if (run.status == -2)
+        QSKIP(qPrintable(run.err));
 
     QCOMPARE(run.status, 1);
     QVERIFY2(run.err.contains(reason), qPrintable(run.err));
@@ -319,6 +356,8 @@ void FaultStartupTest::read_only_complete_file_starts_unchanged()
 
     const Run run = run_probe(home.path(), true);
     chmod(QFile::encodeName(home.user_folder() + "/data").constData(), 0755);
+    if (run.status == -2)
+        QSKIP(qPrintable(run.err));
     QCOMPARE(run.status, 0);
     QVERIFY2(run.err.contains("startup probe: window ready"), qPrintable(run.err));
     QVERIFY2(run.out.split('\n').filter("startup probe: message").isEmpty(), qPrintable(run.out));

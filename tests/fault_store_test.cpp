@@ -1,13 +1,16 @@
 // The store over a file it must not change: a start on a complete file writes no byte, and a file the
 // user may only read opens for viewing while every save reports SQLite's refusal in its dialog.
 #include "app/main_window.h"
+#include "module_manager/module_manager.h"
 #include "store/connection.h"
 #include "store/database_manager.h"
 #include "support/save_dialogs.h"
 #include "support/test_home.h"
 #include "support/ui_driver.h"
 
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -131,6 +134,13 @@ void FaultStoreTest::read_only_file_every_save_reports()
         chmod(QFile::encodeName(home.db_path()).constData(), 0444);
     }
 
+    // The program's "modules" folder beside the test may lie where "nobody" cannot enter (a clone under
+    // a folder of mode 0700): an empty one in the open home stands in for it.
+    const QString modules = home.path() + "/program/modules";
+    QVERIFY(QDir().mkpath(modules));
+    open_for_others(home.path() + "/program");
+    module_manager_testing::set_plugin_folder(modules);
+    const auto own_folder = qScopeGuard([] { module_manager_testing::set_plugin_folder(QString()); });
     {
         AsNobody nobody;
         QVERIFY(nobody.active());

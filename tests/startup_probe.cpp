@@ -1,7 +1,8 @@
 // The program's start-up as the process runs it, closed through "❌ Выход" once the window is ready.
 // The start-up test runs this with a HOME of its own and reads the folders, the log and the status.
 // With --record-messages every message box is answered at once and printed on standard output as
-// "startup probe: message {title} | {text}", on the offscreen platform too (a start-up failure's box).
+// "startup probe: message {title} | {text}", on the offscreen platform too (a start-up failure's box);
+// with --answer-yes too, a question is answered Yes.
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "app/ui_seams.h"
@@ -18,6 +19,11 @@
 int main(int argc, char** argv)
 {
     StartupHooks hooks;
+    static bool answer_yes = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--answer-yes") == 0)
+            answer_yes = true;
+    }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--record-messages") != 0)
             continue;
@@ -25,7 +31,7 @@ int main(int argc, char** argv)
         ui::testing::set_message_hook([](const ui::ShownMessage& m) {
             std::printf("startup probe: message %s | %s\n", m.title.toUtf8().constData(), m.text.toUtf8().constData());
             std::fflush(stdout);
-            return QMessageBox::Ok;
+            return answer_yes ? QMessageBox::Yes : QMessageBox::Ok;
         });
     }
     hooks.window_ready = [](MainWindow& window) {

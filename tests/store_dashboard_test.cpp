@@ -458,8 +458,12 @@ void StoreDashboardTest::salary_percentage_setting()
 void StoreDashboardTest::one_pass_results_match_queries_data()
 {
     QTest::addColumn<uint>("seed");
+    // Incomes dated as the dialogs date them (the salary then counts by day numbers) or some with a time.
+    QTest::addColumn<bool>("plain_income_dates");
     for (uint seed : {1u, 7u, 42u, 1234u, 99991u})
-        QTest::newRow(qPrintable(QString("seed %1").arg(seed))) << seed;
+        QTest::newRow(qPrintable(QString("seed %1").arg(seed))) << seed << false;
+    for (uint seed : {1u, 42u, 99991u})
+        QTest::newRow(qPrintable(QString("seed %1, plain income dates").arg(seed))) << seed << true;
 }
 
 // The overview's figures read with its list, the all-drivers salary matched in memory and the latest oil
@@ -469,6 +473,7 @@ void StoreDashboardTest::one_pass_results_match_queries_data()
 void StoreDashboardTest::one_pass_results_match_queries()
 {
     QFETCH(uint, seed);
+    QFETCH(bool, plain_income_dates);
     TestHome home;
     DatabaseManager& db = home.db();
     QRandomGenerator rnd(seed);
@@ -495,7 +500,7 @@ void StoreDashboardTest::one_pass_results_match_queries()
         }
         for (int i = 0; i < 400; ++i) {
             const QVariant v = rnd.bounded(6) == 0 ? QVariant() : QVariant(vehicles.at(rnd.bounded(vehicles.size())));
-            const QString date = some_day();
+            const QString date = plain_income_dates ? day(-rnd.bounded(60)) : some_day();
             c.exec("INSERT INTO incomes (date, income_type, vehicle_id, amount, created_at) VALUES (?, ?, ?, ?, ?)",
                    {date, pick({"Наработка ТС", "Наработка ТС", "Аренда ТС", ""}), v, money(), date + " 08:00:00"});
             c.exec("INSERT INTO expenses (date, category, vehicle_id, amount) VALUES (?, ?, ?, ?)",

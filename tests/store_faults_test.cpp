@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -40,6 +41,8 @@ private slots:
     void date_text_with_a_time_data();
     void date_text_with_a_time();
     void equipment_category_of_any_text();
+    void edit_of_a_row_deleted_elsewhere_data();
+    void edit_of_a_row_deleted_elsewhere();
 };
 
 void StoreFaultsTest::values_are_stored_as_sqlite_binds_them_data()
@@ -191,6 +194,65 @@ void StoreFaultsTest::equipment_category_of_any_text()
     // A lone surrogate (a broken paste) no longer hides the white space after it.
     const QString broken = QString("Шина") + QChar(0xd800) + " R22";
     QCOMPARE(equipment_category(broken), QString("Шина") + QChar(0xd800));
+}
+
+using Edit = std::function<void(DatabaseManager&, qint64)>;
+Q_DECLARE_METATYPE(Edit)
+
+void StoreFaultsTest::edit_of_a_row_deleted_elsewhere_data()
+{
+    // The row the dialog was opened for, deleted by another program before OK.
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("insert"); // the row, made on a connection of its own
+    QTest::addColumn<Edit>("edit");
+    QTest::newRow("an income")
+        << "incomes"
+        << "INSERT INTO incomes (date, income_type, amount) VALUES ('2025-03-01', 'Аренда ТС', 5)"
+        << Edit([](DatabaseManager& db, qint64 id) {
+               db.update_income(id, {{"amount", 7.0}});
+           });
+    QTest::newRow("a vehicle (with its driver's assignment)")
+        << "vehicles"
+        << "INSERT INTO vehicles (license_plate, brand, model) VALUES ('А001АА77', 'МАЗ', '5440')"
+        << Edit([](DatabaseManager& db, qint64 id) {
+               db.update_vehicle(id, {{"driver_id", 1}});
+           });
+    QTest::newRow("an assignment")
+        << "driver_vehicle_assignment"
+        << "INSERT INTO driver_vehicle_assignment (driver_id, vehicle_id, assignment_date) VALUES (1, 1, '2025-03-01')"
+        << Edit([](DatabaseManager& db, qint64 id) {
+               db.update_assignment(id, {{"notes", "правка"}});
+           });
+    QTest::newRow("a calendar note") << "calendar_notes"
+                                     << "INSERT INTO calendar_notes (date, note) VALUES ('2025-03-01', 'заметка')"
+                                     << Edit([](DatabaseManager& db, qint64 id) {
+                                            db.update_calendar_note(id, "правка");
+                                        });
+}
+
+void StoreFaultsTest::edit_of_a_row_deleted_elsewhere()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, insert);
+    QFETCH(Edit, edit);
+    TestHome home;
+    DatabaseManager& db = home.db();
+    db.add_driver({{"full_name", "Иванов Иван Иванович"}});
+    db.add_vehicle({{"license_plate", "В002ВВ77"}, {"brand", "КАМАЗ"}, {"model", "5490"}});
+    run_sql(db.db_path(), insert);
+    const qint64 id = scalar(db.db_path(), "SELECT MAX(id) FROM " + table).toLongLong();
+    run_sql(db.db_path(), "DELETE FROM " + table + " WHERE id = ?", {id});
+    const qint64 assignments = count_rows(db.db_path(), "driver_vehicle_assignment");
+
+    QString reason;
+    try {
+        edit(db, id);
+    } catch (const std::exception& e) {
+        reason = QString::fromUtf8(e.what());
+    }
+    QCOMPARE(reason, QString("Запись уже удалена"));
+    QCOMPARE(scalar(db.db_path(), "SELECT COUNT(*) FROM " + table + " WHERE id = ?", {id}).toInt(), 0);
+    QCOMPARE(count_rows(db.db_path(), "driver_vehicle_assignment"), assignments); // nothing else written
 }
 
 QTEST_GUILESS_MAIN(StoreFaultsTest)

@@ -517,8 +517,9 @@ void StoreFoundationTest::add_and_update_conventions()
     QCOMPARE(row->text("created_at"), QString("2025-03-01 14:05:09"));
     QCOMPARE(row->text("updated_at"), QString("2025-03-02 08:00:00"));
 
-    // A missing id changes nothing and is no failure; ids are never reused after a delete.
-    db.update_record("taxes", 12345, {{"amount", 9.0}});
+    // A missing id (a row another program deleted) changes nothing and says so; ids are never reused
+    // after a delete.
+    QVERIFY_EXCEPTION_THROWN(db.update_record("taxes", 12345, {{"amount", 9.0}}), StoreError);
     QCOMPARE(db.get_record_by_id("taxes", 12345), std::optional<Record>());
     db.delete_record("taxes", first);
     QCOMPARE(db.get_record_by_id("taxes", first), std::optional<Record>());

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "module_manager/module_manager.h"
 #include "store/clock.h"
+#include "store/connection.h"
 #include "store/database_manager.h"
 #include "support/test_home.h"
 #include "support/ui_driver.h"
@@ -190,6 +191,7 @@ private slots:
     void automatic_copy_once_a_day_data();
     void automatic_copy_once_a_day();
     void rotation_keeps_ten_automatic_copies_and_nothing_else_changes();
+    void copies_dated_in_the_future_push_out_nothing();
     void copy_taken_while_another_connection_writes_holds_what_was_committed();
     void day_copy_in_steps_while_the_user_saves();
     void failing_automatic_copy_is_logged_and_shown_in_the_window_only();
@@ -199,6 +201,11 @@ private slots:
     void restore_round_trip_and_undo();
     void bad_copies_are_refused_before_anything_changes_data();
     void bad_copies_are_refused_before_anything_changes();
+    void restore_over_a_linked_database_replaces_the_linked_file();
+    void copy_in_wal_mode_is_installed_in_the_programs_mode();
+    void journal_left_by_a_crash_does_not_block_a_restore_data();
+    void journal_left_by_a_crash_does_not_block_a_restore();
+    void module_tables_come_back_with_a_restore();
     void failure_during_replacement_leaves_the_database_intact();
 };
 
@@ -288,6 +295,36 @@ void UiBackupsTest::rotation_keeps_ten_automatic_copies_and_nothing_else_changes
     QVERIFY(QFileInfo::exists(backups + "/korvella_auto_" + stamp(start_time.addDays(1)) + ".db"));
     QVERIFY(!QFileInfo::exists(backups + "/" + automatic.at(8)));
     QCOMPARE(files_in(backups).size(), expected.size());
+}
+
+void UiBackupsTest::copies_dated_in_the_future_push_out_nothing()
+{
+    // Ten automatic copies stamped ahead of the clock (it was once set forward) and twelve of the past
+    // days: the day's copy is made and stays, the future ones stay and are listed as such, and the past
+    // ones are rotated down to nine beside the day's.
+    TestHome home;
+    const QString backups = home.user_folder() + "/backups";
+    QStringList future;
+    QStringList past;
+    for (int day = 1; day <= 10; ++day) {
+        future << "korvella_auto_" + stamp(start_time.addDays(30 + day)) + ".db";
+        write_file(backups + "/" + future.last(), "копия");
+    }
+    for (int day = 1; day <= 12; ++day) {
+        past << "korvella_auto_" + stamp(start_time.addDays(-day)) + ".db";
+        write_file(backups + "/" + past.last(), "копия");
+    }
+
+    Program program(start_time);
+    const QString made = "korvella_auto_" + stamp(start_time) + ".db";
+    QStringList expected = future + QStringList {made} + past.mid(0, 9);
+    expected.sort();
+    QCOMPARE(files_in(backups), expected);
+    Shown s;
+    program.with_window([&](QDialog& d) { s = shown(d); });
+    QCOMPARE(s.status, "Автоматическая копия создана при запуске: 2025-03-10 09:00:00");
+    QCOMPARE(s.rows.first().at(0), start_time.addDays(40).toString("yyyy-MM-dd HH:mm:ss") + " (дата в будущем)");
+    QCOMPARE(s.rows.at(10).at(0), "2025-03-10 09:00:00");
 }
 
 void UiBackupsTest::copy_taken_while_another_connection_writes_holds_what_was_committed()
@@ -559,28 +596,67 @@ void UiBackupsTest::restore_round_trip_and_undo()
 void UiBackupsTest::bad_copies_are_refused_before_anything_changes_data()
 {
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("sql"); // for "altered": run on a good copy
     QTest::addColumn<QString>("reason");
-    QTest::newRow("truncated to half") << "truncated"
-                                       << "database disk image is malformed";
-    QTest::newRow("a text file") << "text"
-                                 << "это не файл базы данных SQLite";
-    QTest::newRow("empty") << "empty"
-                           << "файл пуст";
-    QTest::newRow("a database of another program") << "foreign"
-                                                   << "нет таблиц программы: ";
-    QTest::newRow("an older layout without a column") << "older"
+    QTest::newRow("truncated to half") << "truncated" << QString() << "database disk image is malformed";
+    QTest::newRow("a text file") << "text" << QString() << "это не файл базы данных SQLite";
+    QTest::newRow("empty") << "empty" << QString() << "файл пуст";
+    QTest::newRow("a database of another program") << "foreign" << QString() << "нет таблиц программы: ";
+    QTest::newRow("an older layout without a column") << "altered"
+                                                      << "ALTER TABLE equipment DROP COLUMN notes"
                                                       << "нет столбцов программы: equipment.notes";
-    QTest::newRow("a page overwritten") << "damaged"
-                                        << "";
+    QTest::newRow("a page overwritten") << "damaged" << QString() << "";
+    // Copies that carry code or keys of their own: each would act on the office's data after a restore.
+    QTest::newRow("a trigger that wipes the other incomes")
+        << "altered"
+        << "CREATE TRIGGER tidy AFTER INSERT ON incomes BEGIN DELETE FROM incomes WHERE id <> NEW.id; "
+           "UPDATE vehicles SET is_active = 0; END"
+        << "в копии есть триггер tidy (таблица incomes)";
+    QTest::newRow("a trigger on a module's table")
+        << "altered"
+        << "CREATE TABLE waybills (id INTEGER PRIMARY KEY, number TEXT); CREATE TRIGGER w AFTER INSERT ON "
+           "waybills BEGIN UPDATE incomes SET amount = amount * 1000; END"
+        << "в копии есть триггер w (таблица waybills)";
+    QTest::newRow("a view") << "altered"
+                            << "CREATE VIEW all_money AS SELECT amount FROM incomes"
+                            << "в копии есть представление all_money";
+    QTest::newRow("an index on a program table") << "altered"
+                                                 << "CREATE INDEX incomes_by_date ON incomes (date)"
+                                                 << "в копии есть индекс incomes_by_date (таблица incomes)";
+    QTest::newRow("incomes.id not a key")
+        << "altered"
+        << "DROP TABLE incomes; CREATE TABLE incomes (id INTEGER, date TEXT NOT NULL, income_type TEXT NOT NULL, "
+           "category TEXT, vehicle_id INTEGER REFERENCES vehicles (id) ON DELETE SET NULL, amount REAL NOT NULL, "
+           "description TEXT, created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP, updated_at TIMESTAMP DEFAULT "
+           "CURRENT_TIMESTAMP)"
+        << "столбец incomes.id: INTEGER вместо INTEGER PRIMARY KEY";
+    QTest::newRow("ids reused: no AUTOINCREMENT")
+        << "altered"
+        << "DROP TABLE taxes; CREATE TABLE taxes (id INTEGER PRIMARY KEY, date TEXT NOT NULL, tax_type TEXT NOT NULL, "
+           "amount REAL NOT NULL, description TEXT, created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP, "
+           "updated_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP)"
+        << "определение таблицы taxes не то, что у программы";
+    QTest::newRow("a column of its own and a changed type")
+        << "altered"
+        << "ALTER TABLE expenses ADD COLUMN secret TEXT; ALTER TABLE drivers RENAME COLUMN phone TO tel"
+        << "нет столбцов программы: drivers.phone; лишний столбец drivers.tel; лишний столбец expenses.secret";
+    QTest::newRow("a virtual table") << "altered"
+                                     << "CREATE VIRTUAL TABLE notes_search USING fts4(note)"
+                                     << "в копии есть таблица notes_search не того вида";
 }
 
 void UiBackupsTest::bad_copies_are_refused_before_anything_changes()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, sql);
     QFETCH(QString, reason);
     TestHome home;
-    for (int i = 0; i < 300; ++i)
-        home.db().add_vehicle(vehicle(QString("А%1АА77").arg(i, 3, 10, QChar('0'))));
+    // Enough vehicles for many pages, in one transaction.
+    home.db().with_connection([](Connection& c) {
+        for (int i = 0; i < 300; ++i)
+            DatabaseManager::insert_fields(c, "vehicles", vehicle(QString("А%1АА77").arg(i, 3, 10, QChar('0'))));
+        c.commit();
+    });
     const QString backups = home.user_folder() + "/backups";
     const QString bad = backups + "/korvella_backup_20250301_140509.db";
     QDir().mkpath(backups);
@@ -596,13 +672,16 @@ void UiBackupsTest::bad_copies_are_refused_before_anything_changes()
         sqlite3_open(bad.toUtf8().constData(), &other);
         sqlite3_exec(other, "CREATE TABLE vehicles (id INTEGER PRIMARY KEY)", nullptr, nullptr, nullptr);
         sqlite3_close(other);
-    } else if (kind == "older") {
-        // Every table there, but one column missing: the program would refuse to start on it.
+    } else if (kind == "altered") {
         write_file(bad, good);
-        sqlite3* older = nullptr;
-        sqlite3_open(bad.toUtf8().constData(), &older);
-        QCOMPARE(sqlite3_exec(older, "ALTER TABLE equipment DROP COLUMN notes", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(older);
+        sqlite3* altered = nullptr;
+        sqlite3_open(bad.toUtf8().constData(), &altered);
+        char* error = nullptr;
+        const int rc = sqlite3_exec(altered, sql.toUtf8().constData(), nullptr, nullptr, &error);
+        const QString why = QString::fromUtf8(error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(altered);
+        QVERIFY2(rc == SQLITE_OK, qPrintable(why));
     } else {
         QByteArray damaged = good;
         const int page = 4096;
@@ -630,6 +709,146 @@ void UiBackupsTest::bad_copies_are_refused_before_anything_changes()
     const int row = after.names.indexOf(QFileInfo(bad).fileName());
     QCOMPARE(after.rows.at(row).at(3), "❌ повреждена: " + messages.last().text.mid(prefix.size()));
     QCOMPARE(program.window->findChild<QTableWidget*>("vehicles_table")->rowCount(), 300);
+}
+
+void UiBackupsTest::restore_over_a_linked_database_replaces_the_linked_file()
+{
+    // The database's name is a link to a file in a shared folder: the restore writes that file.
+    TestHome home;
+    home.db().add_vehicle(vehicle("А001АА77"));
+    home.restart_store();
+    QTemporaryDir shared;
+    const QString real = shared.filePath("korvella_data.db");
+    QVERIFY(QFile::rename(home.db_path(), real));
+    QVERIFY(QFile::link(real, home.db_path()));
+    Program program(start_time); // the day's copy holds one vehicle
+    home.db().add_vehicle(vehicle("В002ВВ77"));
+
+    MessageRecorder messages;
+    clock_seam::set_fixed_now(start_time.addSecs(60));
+    program.with_window([&](QDialog& d) {
+        QVERIFY(select_copy(d, "korvella_auto_" + stamp(start_time) + ".db"));
+        click(d, "backups_restore");
+    });
+    QCOMPARE(messages.lines().filter("Ошибка").size(), 0);
+    QVERIFY(QFileInfo(home.db_path()).isSymLink());
+    QCOMPARE(QFileInfo(home.db_path()).symLinkTarget(), real);
+    QCOMPARE(query_file(real, "SELECT license_plate FROM vehicles"), QStringList {"А001АА77"});
+    QCOMPARE(files_in(QFileInfo(home.db_path()).path()), QStringList {"korvella_data.db"});
+    QCOMPARE(files_in(shared.path()), QStringList {"korvella_data.db"});
+    QCOMPARE(plates_shown(*program.window), QStringList {"А001АА77"});
+}
+
+void UiBackupsTest::copy_in_wal_mode_is_installed_in_the_programs_mode()
+{
+    // A copy whose header says WAL (made by another program, or from a database in that mode): the
+    // restored database is in the program's rollback-journal mode, with nothing beside it.
+    TestHome home;
+    home.db().add_vehicle(vehicle("А001АА77"));
+    const QString backups = home.user_folder() + "/backups";
+    const QString copy = backups + "/korvella_backup_20250301_140509.db";
+    QByteArray bytes = file_bytes(home.db_path());
+    bytes[18] = 2; // the write and read versions: WAL
+    bytes[19] = 2;
+    write_file(copy, bytes);
+    home.db().add_vehicle(vehicle("В002ВВ77"));
+    Program program(start_time);
+
+    MessageRecorder messages;
+    clock_seam::set_fixed_now(start_time.addSecs(60));
+    program.with_window([&](QDialog& d) {
+        QVERIFY(select_copy(d, QFileInfo(copy).fileName()));
+        click(d, "backups_restore");
+    });
+    QCOMPARE(messages.lines().filter("Ошибка").size(), 0);
+    QCOMPARE(plates_shown(*program.window), QStringList {"А001АА77"});
+    home.db().add_vehicle(vehicle("Е003ЕЕ77"));
+    QCOMPARE(file_bytes(home.db_path()).mid(18, 2), QByteArray("\x01\x01"));
+    QCOMPARE(query_file(home.db_path(), "PRAGMA journal_mode"), QStringList {"delete"});
+    QCOMPARE(files_in(QFileInfo(home.db_path()).path()), QStringList {"korvella_data.db"});
+    QCOMPARE(files_in(backups).filter(QFileInfo(copy).fileName()), QStringList {QFileInfo(copy).fileName()});
+}
+
+void UiBackupsTest::journal_left_by_a_crash_does_not_block_a_restore_data()
+{
+    QTest::addColumn<bool>("hot"); // an interrupted write (SQLite rolls it back), or a zeroed leftover
+    QTest::newRow("a leftover journal with a zeroed header") << false;
+    QTest::newRow("a hot journal: a write cut short") << true;
+}
+
+void UiBackupsTest::journal_left_by_a_crash_does_not_block_a_restore()
+{
+    QFETCH(bool, hot);
+    TestHome home;
+    home.db().add_vehicle(vehicle("А001АА77"));
+    Program program(start_time); // the day's copy holds one vehicle
+    home.db().add_vehicle(vehicle("В002ВВ77"));
+    const QString journal = home.db_path() + "-journal";
+    if (hot) {
+        // The file and its journal as a crash leaves them in the middle of a write that has already put
+        // pages into the file: taken while the writer holds its lock, put back once it is gone.
+        sqlite3* writer = nullptr;
+        QCOMPARE(sqlite3_open(home.db_path().toUtf8().constData(), &writer), SQLITE_OK);
+        sqlite3_exec(writer, "PRAGMA cache_size = 1; BEGIN", nullptr, nullptr, nullptr);
+        for (int i = 0; i < 200; ++i) {
+            const QString sql = QString("INSERT INTO incomes (date, income_type, amount, description) "
+                                        "VALUES ('2025-03-01', 'Наработка ТС', %1, '%2')")
+                                    .arg(i)
+                                    .arg(QString(300, 'x'));
+            QCOMPARE(sqlite3_exec(writer, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        const QByteArray torn = file_bytes(home.db_path());
+        const QByteArray hot_journal = file_bytes(journal);
+        sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(writer);
+        QVERIFY(hot_journal.size() > 512 && hot_journal.at(0) != 0);
+        write_file(home.db_path(), torn);
+        write_file(journal, hot_journal);
+    } else {
+        write_file(journal, QByteArray(512, '\0'));
+    }
+
+    MessageRecorder messages;
+    const QDateTime restore_time = start_time.addSecs(60);
+    clock_seam::set_fixed_now(restore_time);
+    program.with_window([&](QDialog& d) {
+        QVERIFY(select_copy(d, "korvella_auto_" + stamp(start_time) + ".db"));
+        click(d, "backups_restore");
+    });
+    QCOMPARE(messages.lines().filter("Ошибка").size(), 0);
+    QCOMPARE(plates_shown(*program.window), QStringList {"А001АА77"});
+    QCOMPARE(files_in(QFileInfo(home.db_path()).path()), QStringList {"korvella_data.db"});
+    // The safety copy holds the database as it was before the write that was cut short.
+    const QString safety = home.user_folder() + "/backups/korvella_before_restore_" + stamp(restore_time) + ".db";
+    QCOMPARE(query_file(safety, "PRAGMA integrity_check"), QStringList {"ok"});
+    QCOMPARE(query_file(safety, "SELECT COUNT(*) FROM vehicles"), QStringList {"2"});
+    QCOMPARE(query_file(safety, "SELECT COUNT(*) FROM incomes"), QStringList {"0"});
+    home.db().add_vehicle(vehicle("Е003ЕЕ77"));
+    QCOMPARE(query_file(home.db_path(), "PRAGMA integrity_check"), QStringList {"ok"});
+}
+
+void UiBackupsTest::module_tables_come_back_with_a_restore()
+{
+    // A plug-in module's own table (plain, with a key, a foreign key and an index of its own) is no
+    // table of the program, and it travels with every copy and restore.
+    TestHome home;
+    home.db().add_vehicle(vehicle("А001АА77"));
+    run_sql(home.db_path(),
+            "CREATE TABLE waybills (id INTEGER PRIMARY KEY AUTOINCREMENT, vehicle_id INTEGER REFERENCES vehicles (id), "
+            "number TEXT NOT NULL UNIQUE, fuel REAL DEFAULT 0)");
+    run_sql(home.db_path(), "CREATE INDEX waybills_by_vehicle ON waybills (vehicle_id)");
+    run_sql(home.db_path(), "INSERT INTO waybills (vehicle_id, number) VALUES (1, 'ПЛ-1')");
+    Program program(start_time); // the day's copy holds the waybill
+    run_sql(home.db_path(), "DELETE FROM waybills");
+
+    MessageRecorder messages;
+    clock_seam::set_fixed_now(start_time.addSecs(60));
+    program.with_window([&](QDialog& d) {
+        QVERIFY(select_copy(d, "korvella_auto_" + stamp(start_time) + ".db"));
+        click(d, "backups_restore");
+    });
+    QCOMPARE(messages.lines().filter("Ошибка").size(), 0);
+    QCOMPARE(scalar(home.db_path(), "SELECT number FROM waybills").toString(), "ПЛ-1");
 }
 
 void UiBackupsTest::failure_during_replacement_leaves_the_database_intact()

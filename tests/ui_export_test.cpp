@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <stdexcept>
@@ -443,6 +444,8 @@ void UiExportTest::failed_export_keeps_existing_file_data()
                                                       << "не удалось создать файл: папка не существует";
     QTest::newRow("read-only folder") << "read-only"
                                       << "не удалось создать файл: нет прав на запись в эту папку";
+    QTest::newRow("a full disk") << "full disk"
+                                 << "нет места на диске";
     QTest::newRow("a store query fails") << "store"
                                          << "no such table: maintenance";
 }
@@ -456,6 +459,13 @@ void UiExportTest::failed_export_keeps_existing_file()
     MainWindow window;
     const QString folder = home.path() + "/exports";
     QVERIFY(QDir().mkpath(folder));
+    // Room for the workbook the user already had, not for a second one.
+    if (kind == "full disk" && QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=8k", "tmpfs", folder}) != 0)
+        QSKIP("a small disk cannot be mounted here (mount needs root)");
+    const auto unmount = qScopeGuard([&] {
+        if (kind == "full disk")
+            QProcess::execute("umount", {"-l", folder});
+    });
     QString path = folder + "/Отчет.xlsx";
     const QByteArray previous = "a workbook the user already had";
     if (kind == "folder") {
@@ -483,6 +493,8 @@ void UiExportTest::failed_export_keeps_existing_file()
     FileAnswer answer(path);
     if (kind == "store")
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Экспорт в Excel .* не удался: no such table"));
+    else if (kind == "full disk")
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Экспорт в Excel .* не удался: Zip .*No space left"));
     else
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression("^Экспорт в Excel .* не удался: Error creating output xlsx file"));

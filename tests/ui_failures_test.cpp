@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -28,6 +29,7 @@
 namespace {
 
 constexpr int kVehiclesTab = 1;
+constexpr int kIncomesTab = 4;
 constexpr int kTaxesTab = 6;
 
 // One row of every record kind, so each tab has a row to edit and delete.
@@ -81,6 +83,7 @@ private slots:
     void each_kind_of_action_reports_the_reason();
     void export_that_fails_writes_no_file();
     void backup_that_fails_keeps_the_database();
+    void edit_of_a_row_deleted_elsewhere_says_so();
     void rows_of_any_type_are_shown();
     void plugin_that_throws_leaves_no_transaction();
 
@@ -297,6 +300,30 @@ void UiFailuresTest::export_that_fails_writes_no_file()
     menu_action(window, "📊 Экспорт в Excel")->trigger();
     QCOMPARE(messages.lines(), QStringList {"Ошибка: Ошибка при экспорте: no such table: maintenance"});
     QVERIFY(!QFileInfo::exists(path));
+}
+
+void UiFailuresTest::edit_of_a_row_deleted_elsewhere_says_so()
+{
+    // Another program deletes the income while its edit dialog is open: OK says the row is gone instead
+    // of "Доход обновлен", and the dialog stays open with its input.
+    TestHome home;
+    fill_office(home.db());
+    MainWindow window;
+    select_first_row(window, kIncomesTab);
+    MessageRecorder messages;
+    DialogDriver dialogs;
+    int result = -1;
+    dialogs.then([&](QDialog& d) {
+        run_sql(home.db_path(), "DELETE FROM incomes");
+        result = press_ok(d);
+        return int(QDialog::Rejected);
+    });
+    window.edit_income();
+    QCOMPARE(dialogs.unexpected(), 0);
+    QCOMPARE(messages.lines(), QStringList {"Ошибка: Не удалось сохранить доход: Запись уже удалена"});
+    QCOMPARE(result, int(QDialog::Rejected));
+    QVERIFY(window.statusBar()->currentMessage() != "Доход обновлен");
+    QCOMPARE(count_rows(home.db_path(), "incomes"), 0);
 }
 
 void UiFailuresTest::backup_that_fails_keeps_the_database()

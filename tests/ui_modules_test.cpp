@@ -93,6 +93,10 @@ private slots:
 
     void first_start_creates_the_folder_and_leaves_the_menu_empty();
     void scanning_a_program_folder();
+    void damaged_module_file_is_refused_before_loading_data();
+    void damaged_module_file_is_refused_before_loading();
+    void plugin_that_ends_the_program_is_turned_off_at_the_next_start();
+    void module_notes_never_write_through_a_link();
     void window_without_plugin_menu_gets_a_menu_of_its_own();
     void failing_run_is_a_warning_and_the_program_goes_on();
     void program_prints_load_failures_on_standard_output();
@@ -199,6 +203,108 @@ void UiModulesTest::scanning_a_program_folder()
     QCOMPARE(sorted(runs.mid(0, 2)), (QStringList {"run twin_a", "run twin_b"}));
     QCOMPARE(runs.mid(2), (QStringList {"run Installer", "run Alpha"}));
     QCOMPARE(messages.count(), 0);
+}
+
+void UiModulesTest::damaged_module_file_is_refused_before_loading_data()
+{
+    QTest::addColumn<int>("kept"); // bytes of a real module file left
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("cut to 4 096 bytes (an interrupted copy)") << 4096 << "файл модуля недописан: 4096 байт из ";
+    QTest::newRow("cut inside its header") << 40 << "файл модуля не является библиотекой";
+}
+
+void UiModulesTest::damaged_module_file_is_refused_before_loading()
+{
+    // Loading such a file maps pages past its end: the first touch ended the program (SIGBUS).
+    QFETCH(int, kept);
+    QFETCH(QString, reason);
+    TestHome home;
+    QTemporaryDir program;
+    const QString modules = program.path() + "/modules";
+    lay_module(modules, "zeta_alpha", test_plugin("zeta_alpha"));
+    QFile whole(DOCUMENT_CHECK_MODULE);
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    const QString cut = modules + "/document_check/" + ModuleManager::module_file_name();
+    write_file(cut, whole.read(kept));
+    module_manager_testing::set_plugin_folder(modules);
+
+    MainWindow window;
+    QCOMPARE(entries(window.modules_menu), QStringList {"Альфа"});
+    QCOMPARE(console_.size(), 1);
+    QVERIFY2(console_.first().startsWith("Ошибка загрузки модуля " + cut + ": " + reason),
+             qPrintable(console_.first()));
+}
+
+void UiModulesTest::plugin_that_ends_the_program_is_turned_off_at_the_next_start()
+{
+    // The program's own start-up: a plug-in that aborts in its on_install ends the first start; the
+    // second starts without it and says so in a box and in the log; a new copy of the module is tried
+    // again by itself.
+    QTemporaryDir home;
+    QTemporaryDir program;
+    const QString app = QFileInfo(program.path()).canonicalFilePath() + "/app";
+    QDir().mkpath(app);
+    QVERIFY(QFile::copy(STARTUP_PROBE, app + "/startup_probe"));
+    lay_module(app + "/modules", "zeta_alpha", test_plugin("zeta_alpha"));
+    const QString module = lay_module(app + "/modules", "аварийный", test_plugin("aborting_install"));
+    const QStringList recorded {"--record-messages"};
+    const QString box = "startup probe: message Подключаемые модули | Модуль аварийный отключён: при прошлом запуске "
+                        "программа завершилась при его загрузке";
+
+    const ProgramRun first = run_program(app + "/startup_probe", home.path(), recorded);
+    QVERIFY(first.crashed);
+    for (int start = 2; start <= 3; ++start) {
+        // The box's answer (OK, not "Yes") leaves the module off for the next start too.
+        const ProgramRun run = run_program(app + "/startup_probe", home.path(), recorded);
+        QCOMPARE(run.status, 0);
+        QVERIFY2(!run.crashed, qPrintable(run.err));
+        QVERIFY2(run.err.contains("startup probe: window ready"), qPrintable(run.err));
+        QCOMPARE(run.out.split('\n').filter("startup probe: message"), QStringList {box});
+    }
+    // "Yes" in the box: the next start tries the module again (and here ends inside it once more).
+    const ProgramRun yes = run_program(app + "/startup_probe", home.path(), {"--record-messages", "--answer-yes"});
+    QCOMPARE(yes.status, 0);
+    QCOMPARE(yes.out.split('\n').filter("startup probe: message"), QStringList {box});
+    QVERIFY(run_program(app + "/startup_probe", home.path(), recorded).crashed);
+    QCOMPARE(
+        run_program(app + "/startup_probe", home.path(), recorded).out.split('\n').filter("startup probe: message"),
+        QStringList {box});
+
+    const QString log = QString::fromUtf8(file_bytes(home.path() + "/Documents/Корвелла/logs/korvella.log"));
+    QVERIFY2(log.contains("Модуль " + module + " отключён: при прошлом запуске программа завершилась при его загрузке"),
+             qPrintable(log));
+
+    // A new copy of the module, here one that loads: tried again without a word.
+    QVERIFY(QFile::remove(module));
+    QVERIFY(QFile::copy(DOCUMENT_CHECK_MODULE, module));
+    const ProgramRun renewed = run_program(app + "/startup_probe", home.path(), recorded);
+    QCOMPARE(renewed.status, 0);
+    QCOMPARE(renewed.out.split('\n').filter("startup probe: message"), QStringList());
+    QVERIFY(!renewed.out.contains("Ошибка загрузки модуля"));
+}
+
+void UiModulesTest::module_notes_never_write_through_a_link()
+{
+    // Links put in the place of the loading marker and of the list of turned-off modules: the files they
+    // point to stay as they were.
+    TestHome home;
+    QTemporaryDir program;
+    QTemporaryDir elsewhere;
+    const QString modules = program.path() + "/modules";
+    lay_module(modules, "zeta_alpha", test_plugin("zeta_alpha"));
+    module_manager_testing::set_plugin_folder(modules);
+    const QString logs = home.user_folder() + "/logs";
+    QDir().mkpath(logs);
+    for (const char* name : {"module_loading", "modules_disabled"}) {
+        write_file(elsewhere.filePath(name), "чужой файл");
+        QVERIFY(QFile::link(elsewhere.filePath(name), logs + "/" + name));
+    }
+    {
+        MainWindow window;
+        QCOMPARE(entries(window.modules_menu), QStringList {"Альфа"});
+    }
+    for (const char* name : {"module_loading", "modules_disabled"})
+        QCOMPARE(file_bytes(elsewhere.filePath(name)), QByteArray("чужой файл"));
 }
 
 void UiModulesTest::window_without_plugin_menu_gets_a_menu_of_its_own()

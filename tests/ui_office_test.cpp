@@ -21,7 +21,9 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
@@ -135,6 +137,7 @@ private slots:
     void backup_never_writes_through_a_planted_link_data();
     void backup_never_writes_through_a_planted_link();
     void backup_beside_a_writer_is_whole_or_refused();
+    void backup_on_a_full_disk_says_so();
     void calculator_missing();
     void calculator_started();
     void calculator_that_fails_gives_way();
@@ -669,6 +672,47 @@ void UiOfficeTest::backup_beside_a_writer_is_whole_or_refused()
     QVERIFY2(torn.isEmpty(), qPrintable(torn.join('\n')));
     QVERIFY(committed > 0);
     QVERIFY2(whole > 0, qPrintable(messages.lines().join('\n')));
+}
+
+namespace {
+QStringList g_log;
+void capture_log(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    g_log << QString("%1: %2").arg(context.category, message);
+}
+} // namespace
+
+void UiOfficeTest::backup_on_a_full_disk_says_so()
+{
+    SKIP_ON_SERVER("the menu's backup copies the database file");
+    // The backups folder on a disk too small for the copy: the box gives the reason in Russian with the
+    // copy's name; SQLite's own text goes to the log.
+    TestHome home;
+    auto& db = home.db();
+    db.with_connection([](Connection& c) {
+        for (int i = 0; i < 300; ++i)
+            c.exec("INSERT INTO incomes (date, income_type, amount, description) VALUES ('2025-03-01', 'Наработка ТС', "
+                   "1000, ?)",
+                   {QString(400, QChar(0x0416))});
+        c.commit();
+    });
+    const QString backups = home.user_folder() + "/backups";
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", backups}) != 0)
+        QSKIP("a small disk cannot be mounted here (mount needs root)");
+    const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {"-l", backups}); });
+    MainWindow window;
+    clock_seam::set_fixed_now(QDateTime(QDate(2025, 3, 1), QTime(14, 5, 9)));
+
+    MessageRecorder messages;
+    g_log.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(capture_log);
+    window.create_backup();
+    qInstallMessageHandler(previous);
+    QCOMPARE(messages.lines(),
+             QStringList {"Ошибка: Не удалось создать бэкап: не удалось записать " + backups
+                          + "/korvella_backup_20250301_140509.db: Нет места на диске"});
+    QVERIFY2(!g_log.filter("korvella.store: database or disk is full").isEmpty(), qPrintable(g_log.join('\n')));
+    QCOMPARE(QDir(backups).entryList(QDir::Files | QDir::Hidden), QStringList()); // no partial file left
 }
 
 void UiOfficeTest::calculator_missing()

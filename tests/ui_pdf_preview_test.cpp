@@ -406,7 +406,7 @@ private slots:
         // The report's own name, in the user folder's exports (the report dialog proposes the same).
         QCOMPARE(
             asked,
-            QStringList {"Сохранить PDF | " + user_subfolder("exports") + "/отчёт_Доходы_2025-03-01_2025-03-31.pdf"});
+            QStringList {"Сохранить PDF | " + user_subfolder("exports") + "/отчёт_Доходы_2025-03-01.pdf"});
         QCOMPARE(messages.count(), 0);
 
         answer = out.filePath("нет такой папки/отчёт.pdf");

@@ -24,8 +24,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -118,6 +120,7 @@ private slots:
     void preview_needs_rows();
     void export_asks_for_a_file_and_writes_it();
     void failing_export_keeps_the_existing_file();
+    void export_on_a_full_disk_says_so();
     void store_failure_while_collecting_is_shown();
     void main_window_entry();
 };
@@ -443,27 +446,54 @@ void ReportDialogTest::export_asks_for_a_file_and_writes_it()
     choose(dialog, "Транспортные средства");
     messages.clear();
     press(dialog, "export_button"); // cancelled chooser: nothing
-    // A list of the fleet is named by the day; the dialog opens in the user folder's exports.
+    // Named by the report's start; the dialog opens in the user folder's exports.
     QCOMPARE(
         asked,
-        QStringList {"Сохранить PDF | " + user_subfolder("exports") + "/отчёт_Транспортные средства_2025-03-15.pdf"});
+        QStringList {"Сохранить PDF | " + user_subfolder("exports") + "/отчёт_Транспортные средства_2000-01-01.pdf"});
     QCOMPARE(messages.count(), 0);
 
     answer = out.filePath("report"); // typed without its extension
     press(dialog, "export_button");
     QCOMPARE(messages.lines(), QStringList {"Успех: Отчёт сохранён:\n" + path});
-    // A report of a period is named by its period, in the folder saved into last.
+    // The next one is proposed in the folder saved into last.
     asked.clear();
     answer.clear();
     choose(dialog, "Доходы");
     home->db().add_income({{"date", "2025-03-10"}, {"income_type", "Фрахт"}, {"amount", 10.0}});
     press(dialog, "export_button");
-    QCOMPARE(asked, QStringList {"Сохранить PDF | " + out.filePath("отчёт_Доходы_2000-01-01_2025-03-15.pdf")});
+    QCOMPARE(asked, QStringList {"Сохранить PDF | " + out.filePath("отчёт_Доходы_2000-01-01.pdf")});
     const PdfText pdf = read_pdf_text(path);
     QVERIFY2(pdf.error.isEmpty(), qPrintable(pdf.error));
     QVERIFY(pdf.pages.value(0).find("Отчёт: Транспортные средства"));
     QVERIFY(pdf.pages.value(0).find("Всего ТС: 1"));
     QVERIFY(pdf.pages.value(0).find("М.П."));
+}
+
+void ReportDialogTest::export_on_a_full_disk_says_so()
+{
+    // The folder on a disk with room for the report saved last month, not for this one.
+    QTemporaryDir out;
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=8k", "tmpfs", out.path()}) != 0)
+        QSKIP("a small disk cannot be mounted here (mount needs root)");
+    const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {"-l", out.path()}); });
+    const QString path = out.filePath("report.pdf");
+    QFile existing(path);
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("%PDF-1.4 the report of last month");
+    existing.close();
+    home->db().add_income({{"date", "2025-03-10"}, {"income_type", "Фрахт"}, {"amount", 10.0}});
+
+    ui::testing::set_file_hook([&](const QString&, const QString&) { return path; });
+    MessageRecorder messages;
+    ReportDialog dialog(home->db());
+    press(dialog, "export_button");
+    QCOMPARE(messages.count(), 1);
+    QVERIFY2(messages.last().text.startsWith("Не удалось сохранить PDF:\n") && messages.last().text.contains(path)
+                 && messages.last().text.endsWith(": Нет места на диске"),
+             qPrintable(messages.last().text));
+    QVERIFY(existing.open(QIODevice::ReadOnly));
+    QCOMPARE(existing.readAll(), QByteArray("%PDF-1.4 the report of last month"));
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList {"report.pdf"});
 }
 
 void ReportDialogTest::failing_export_keeps_the_existing_file()

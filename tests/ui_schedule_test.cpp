@@ -14,6 +14,7 @@
 #include "reports/pdf_layout.h"
 #include "reports/pdf_preview_dialog.h"
 #include "store/clock.h"
+#include "store/connection.h"
 #include "store/database_manager.h"
 #include "support/pdf_text_reader.h"
 #include "support/test_home.h"
@@ -355,12 +356,10 @@ void UiScheduleTest::tables_made_once_and_templates_applied()
         crypto_unit |= t.text("name").contains("СКЗИ") && t.integer("interval_months") == 36;
     QVERIFY(crypto_unit);
 
-    // Seeded once: a template the office removed stays removed; the tables are left as they are.
+    // Seeded with their table only: a template the office removed stays removed.
     run_sql(home.db_path(), "DELETE FROM service_templates WHERE id = ?1", {templates.first().value("id")});
-    set_setting(db, "probe", "1");
     ensure_schema(db);
     QCOMPARE(list_templates(db).size(), 8);
-    QCOMPARE(get_setting(db, "probe"), std::optional<QString>("1"));
 
     // Applied to every active vehicle, then again: the second time makes nothing new.
     const qint64 pads = templates.at(3).integer("id");
@@ -376,6 +375,22 @@ void UiScheduleTest::tables_made_once_and_templates_applied()
 
     // A job with neither interval is refused by the table itself.
     QVERIFY_EXCEPTION_THROWN(add_item(db, {{"vehicle_id", a}, {"name", "Пустая"}, {"anchor", "done"}}), std::exception);
+
+    // All of them removed: none come back; a missing table is made and seeded, the jobs left as they are.
+    run_sql(home.db_path(), "DELETE FROM service_templates");
+    ensure_schema(db);
+    QCOMPARE(list_templates(db).size(), 0);
+    const qint64 kept = add_item(db, {{"vehicle_id", b}, {"name", "Своя"}, {"interval_months", 6}, {"anchor", "due"}});
+    run_sql(home.db_path(), "DROP TABLE service_templates");
+    ensure_schema(db);
+    QCOMPARE(list_templates(db).size(), 9);
+    QVERIFY(get_item(db, kept));
+    // The module's tables are these two: the day of the box is kept outside the database.
+    QVERIFY(!db.with_connection([](Connection& c) { return table_exists(c, "service_settings"); }));
+
+    // A vehicle removed from the database takes its jobs with it.
+    run_sql(home.db_path(), "DELETE FROM vehicles WHERE id = ?1", {a});
+    QCOMPARE(count_rows(home.db_path(), "service_items"), qint64(2)); // b's pads and its own job
 }
 
 void UiScheduleTest::completion_through_the_maintenance_log_and_the_readings_of_waybills()
@@ -419,6 +434,14 @@ void UiScheduleTest::completion_through_the_maintenance_log_and_the_readings_of_
     // waybill whose odometer is below the readings before it, reported.
     QVERIFY(!list.waybills_read);
     QVERIFY(list.paces.value(a).pace.km_per_day);
+    // A table of that name in another shape: reported, the rest of the list as before.
+    run_sql(home.db_path(), "CREATE TABLE waybills (id INTEGER PRIMARY KEY, number TEXT)");
+    list = collect(db, today);
+    QVERIFY(!list.waybills_read);
+    QVERIFY2(list.waybills_error.startsWith("no such column: "), qPrintable(list.waybills_error));
+    QCOMPARE(list.paces.value(a).pace.used, 3);
+    QVERIFY(find_row(list.rows, "А100АА77", "Замена тормозных колодок"));
+    run_sql(home.db_path(), "DROP TABLE waybills");
     run_sql(home.db_path(),
             "CREATE TABLE waybills (id INTEGER PRIMARY KEY, vehicle_id INTEGER, return_at TEXT, "
             "odometer_in INTEGER, status TEXT)");
@@ -480,7 +503,43 @@ void UiScheduleTest::daily_box_after_the_notice_once_a_day()
     run_sql(home.db_path(), "UPDATE vehicles SET osago_date = '2026-01-01'");
     clock_seam::set_fixed_now(QDateTime(today.addDays(2), QTime(8, 0)));
     QVERIFY(!show_daily_notice(db, nullptr, today.addDays(2)));
-    QCOMPARE(get_setting(db, "last_notice_date"), std::optional<QString>("2025-03-21"));
+    QFile day_file(notice_day_path());
+    QVERIFY(day_file.open(QIODevice::ReadOnly));
+    QCOMPARE(day_file.readAll().trimmed(), QByteArray("2025-03-21"));
+    day_file.close();
+
+    // The day is each user's own: another HOME on the same database sees the box again.
+    run_sql(home.db_path(), "UPDATE vehicles SET osago_date = '2025-03-25'");
+    {
+        QTemporaryDir other_home;
+        const QByteArray own_home = qgetenv("HOME");
+        qputenv("HOME", other_home.path().toUtf8());
+        MessageRecorder messages;
+        const bool shown = show_daily_notice(db, nullptr, today.addDays(1));
+        qputenv("HOME", own_home);
+        QVERIFY(shown);
+    }
+    // A day file that is garbage counts as not shown; one that cannot be read or written (a folder in
+    // its place) too, and the failed write is logged, the box shown all the same.
+    QVERIFY(day_file.open(QIODevice::WriteOnly));
+    day_file.write("вчера\n");
+    day_file.close();
+    {
+        MessageRecorder messages;
+        QVERIFY(show_daily_notice(db, nullptr, today.addDays(2)));
+        QCOMPARE(messages.count(), 1);
+        QVERIFY(!show_daily_notice(db, nullptr, today.addDays(2)));
+    }
+    QVERIFY(QFile::remove(notice_day_path()));
+    QVERIFY(QDir().mkpath(notice_day_path()));
+    {
+        MessageRecorder messages;
+        for (int i = 0; i < 2; ++i) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Регламент ТО: день показа не записан в "));
+            QVERIFY(show_daily_notice(db, nullptr, today.addDays(3)));
+        }
+        QCOMPARE(messages.count(), 2);
+    }
 
     // A long list names the first rows of a section and counts the rest.
     ScheduleList many;

@@ -51,7 +51,8 @@ void AutomaticCopy::start(const QString& db_path, const QString& folder, const Q
         Outcome outcome;
         try {
             write_copy_in_steps(db_path, target, steps, hurry_);
-            const CheckResult check = check_database_file(target);
+            // Its integrity was checked as it was sealed; what is left is the schema.
+            const CheckResult check = check_database_file(target, true);
             if (!check.ok) {
                 QFile::remove(target);
                 throw std::runtime_error(
@@ -63,7 +64,7 @@ void AutomaticCopy::start(const QString& db_path, const QString& folder, const Q
             // Only after a good copy: a database gone bad must not push the good copies out. The day's
             // copy stays made even when an old one cannot be removed; the window says both.
             try {
-                rotate_automatic(folder);
+                rotate_automatic(folder, made_at);
             } catch (const std::exception& e) {
                 outcome.failed = true;
                 outcome.status += QStringLiteral("; ❌ старые копии не удалены: %1").arg(reason_of(e));
@@ -72,6 +73,11 @@ void AutomaticCopy::start(const QString& db_path, const QString& folder, const Q
         } catch (const std::exception& e) {
             outcome.failed = true;
             outcome.status = QStringLiteral("❌ Автоматическая копия при запуске не создана: %1").arg(reason_of(e));
+            qCWarning(log).noquote() << outcome.status;
+        } catch (...) {
+            // Nothing may leave the thread: an exception there would end the program.
+            outcome.failed = true;
+            outcome.status = QStringLiteral("❌ Автоматическая копия при запуске не создана: неизвестная ошибка");
             qCWarning(log).noquote() << outcome.status;
         }
         // Delivered on the window's thread; dropped when the receiver is gone with this object.

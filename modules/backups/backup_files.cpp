@@ -104,12 +104,17 @@ bool automatic_copy_due(const QList<CopyFile>& copies, const QDateTime& now)
     return age < 0 || age >= 24 * 60 * 60;
 }
 
-QStringList rotate_automatic(const QString& folder, int keep)
+bool dated_in_future(const CopyFile& copy, const QDateTime& now)
+{
+    return copy.stamp > now;
+}
+
+QStringList rotate_automatic(const QString& folder, const QDateTime& now, int keep)
 {
     QStringList removed;
     int kept = 0;
     for (const CopyFile& copy : list_copies(folder)) {
-        if (copy.kind != CopyKind::Automatic)
+        if (copy.kind != CopyKind::Automatic || dated_in_future(copy, now))
             continue;
         if (kept < keep) {
             ++kept;

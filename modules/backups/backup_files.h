@@ -42,8 +42,13 @@ std::optional<QDateTime> newest_automatic(const QList<CopyFile>& copies);
 // Whether an automatic copy is due at `now`: none yet, the newest one 24 hours old or more, or one dated
 // after `now` (the clock was set back, so its age says nothing).
 bool automatic_copy_due(const QList<CopyFile>& copies, const QDateTime& now);
-// Removes the automatic copies beyond the `keep` newest; returns the names removed. Touches no other file.
-// Throws std::runtime_error naming a copy that could not be removed.
-QStringList rotate_automatic(const QString& folder, int keep = kept_automatic_copies);
+// Whether the copy's stamp lies after `now`: it was made while the clock was set ahead, and its age is
+// not known.
+bool dated_in_future(const CopyFile& copy, const QDateTime& now);
+// Removes the automatic copies dated up to `now` beyond the `keep` newest of them; returns the names
+// removed. A copy dated after `now` is never removed, nor counted: its stamp says nothing of its real age,
+// and counting it would push out the copy just made. Touches no other file. Throws std::runtime_error
+// naming a copy that could not be removed.
+QStringList rotate_automatic(const QString& folder, const QDateTime& now, int keep = kept_automatic_copies);
 
 } // namespace backups

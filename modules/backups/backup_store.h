@@ -22,8 +22,9 @@ struct CheckResult
 };
 
 // Checks a database file without changing it: opened read-only, it must be a SQLite file whose
-// integrity check says "ok" and which has every table and column of the program.
-CheckResult check_database_file(const QString& path);
+// integrity check says "ok" (skipped when `integrity_checked`: a copy the program has just written and
+// checked) and whose schema is the program's own (see schema_difference in the source).
+CheckResult check_database_file(const QString& path, bool integrity_checked = false);
 
 // Writes a copy of the store's database to `target` with SQLite's online backup on a connection of the
 // store, so the copy is consistent even while another connection writes (it holds what was committed).

@@ -2,9 +2,9 @@
 // every copy, and the window "Резервные копии" from which a copy is made, checked or restored. The copies
 // lie in the user's "backups" folder beside those made from the "Файл" menu.
 //
-// The day's copy costs the start nothing: it is begun once the main window is on screen and made on a
-// thread of its own in small steps of SQLite's online backup, then checked, then the oldest automatic
-// copies are removed (bench/backup_bench and korvella-bench measure the start with and without it).
+// The day's copy costs the start nothing: it is begun once the main window is complete and its start-up
+// notice closed, and made on a thread of its own in small steps of SQLite's online backup, then checked, then the
+// oldest automatic copies are removed (bench/backup_bench and korvella-bench measure the start with and without it).
 #include "app/main_window.h"
 #include "app/ui_seams.h"
 #include "module_manager/plugin_api.h"
@@ -20,7 +20,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLoggingCategory>
-#include <QTimer>
+
+#include <optional>
 
 Q_LOGGING_CATEGORY(backups_log, "korvella.backups")
 
@@ -53,9 +54,8 @@ public:
         ui::exec_dialog(dialog);
     }
 
-    // Decides whether the day's automatic copy is due and, if so, begins it once the main window is on
-    // screen. Nothing here may stop the start or show a box: a failure is written to the log and shown
-    // at the top of the module's window.
+    // Decides whether the day's automatic copy is due. Nothing here may stop the start or show a box: a
+    // failure is written to the log and shown at the top of the module's window.
     void on_install() override
     {
         try {
@@ -68,31 +68,31 @@ public:
                                                 .arg(newest_automatic(copies)->toString("yyyy-MM-dd HH:mm:ss"));
                 return;
             }
-            const QString path = QDir(folder).filePath(copy_file_name(CopyKind::Automatic, now));
-            const QString db_path = context_.db->db_path();
+            due_ = Due {folder, QDir(folder).filePath(copy_file_name(CopyKind::Automatic, now)), now};
             context_.automatic_status = QStringLiteral("⏳ Создаётся автоматическая копия…");
-            // The window shows itself while it is built; the copy begins with its first pass of events
-            // (the start-up notice's, when there is one).
-            QTimer::singleShot(0, &starter_, [this, db_path, folder, path, now] {
-                automatic_.start(db_path, folder, path, now, &backups_log,
-                                 [this](const AutomaticCopy::Outcome& outcome) {
-                                     context_.automatic_status = outcome.status;
-                                     context_.automatic_failed = outcome.failed;
-                                     if (!outcome.made.isEmpty())
-                                         context_.remember_check(outcome.made, {true, QString()});
-                                 });
-            });
         } catch (const std::exception& e) {
             fail_automatic(error_text(e));
         }
     }
 
-    // Tests only: runs the events until the day's copy (if one was begun) has been made.
-    void wait_for_automatic()
+    // The window is complete and its notice closed: the day's copy is made behind it, on its own thread.
+    void on_started() override
     {
-        QCoreApplication::sendPostedEvents(&starter_);
-        automatic_.wait();
+        if (!due_)
+            return;
+        const Due due = *due_;
+        due_.reset();
+        automatic_.start(context_.db->db_path(), due.folder, due.path, due.now, &backups_log,
+                         [this](const AutomaticCopy::Outcome& outcome) {
+                             context_.automatic_status = outcome.status;
+                             context_.automatic_failed = outcome.failed;
+                             if (!outcome.made.isEmpty())
+                                 context_.remember_check(outcome.made, {true, QString()});
+                         });
     }
+
+    // Tests only: runs the events until the day's copy (if one was begun) has been made.
+    void wait_for_automatic() { automatic_.wait(); }
 
 private:
     void fail_automatic(const QString& reason)
@@ -102,8 +102,14 @@ private:
         qCWarning(backups_log).noquote() << context_.automatic_status;
     }
 
+    struct Due
+    {
+        QString folder;
+        QString path;
+        QDateTime now;
+    };
     BackupsContext context_;
-    QObject starter_; // the timer that begins the copy dies with the module
+    std::optional<Due> due_; // the day's copy, decided at install and begun once the window is up
     AutomaticCopy automatic_;
 };
 

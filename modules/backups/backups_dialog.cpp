@@ -137,11 +137,15 @@ void BackupsDialog::reload()
     status_->setStyleSheet(context_.automatic_failed ? QStringLiteral("color: #D32F2F;") : QString());
 
     copies_ = list_copies(folder());
+    const QDateTime now = clock_seam::now();
     table_->setRowCount(0);
     table_->setRowCount(copies_.size());
     for (int row = 0; row < copies_.size(); ++row) {
         const CopyFile& copy = copies_.at(row);
-        auto* when = new QTableWidgetItem(stamp_text(copy.stamp));
+        // A copy made while the clock was set ahead: its date is not when it was made.
+        auto* when = new QTableWidgetItem(dated_in_future(copy, now)
+                                              ? stamp_text(copy.stamp) + QStringLiteral(" (дата в будущем)")
+                                              : stamp_text(copy.stamp));
         when->setToolTip(copy.file_name);
         table_->setItem(row, 0, when);
         table_->setItem(row, 1, new QTableWidgetItem(kind_text(copy.kind)));

@@ -292,6 +292,8 @@ void ScheduleDialog::fill_table()
         summary += QStringLiteral(" Отключено работ: %1.").arg(switched_off);
     if (list_.waybills_read)
         summary += QStringLiteral(" Учтены показания закрытых путевых листов.");
+    if (!list_.waybills_error.isEmpty())
+        summary += QStringLiteral(" Путевые листы не прочитаны: %1.").arg(list_.waybills_error);
     // One vehicle: how its pace was found.
     if (!is_no_value(vehicle) && list_.paces.contains(vehicle.toLongLong())) {
         const Pace& pace = list_.paces[vehicle.toLongLong()].pace;

@@ -62,6 +62,7 @@ ScheduleList collect(const DatabaseManager& db, const QDate& today)
     const Facts facts = read_facts(db, today);
     ScheduleList list;
     list.waybills_read = facts.waybills_read;
+    list.waybills_error = facts.waybills_error;
     QHash<qint64, const VehicleFacts*> vehicles;
     for (const VehicleFacts& v : facts.vehicles) {
         vehicles.insert(v.id, &v);

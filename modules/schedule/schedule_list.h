@@ -44,6 +44,7 @@ struct ScheduleList
     QList<Row> rows;
     QHash<qint64, VehiclePace> paces; // every active vehicle
     bool waybills_read = false;
+    QString waybills_error;
 };
 
 // The state column's text: the state, or "Отключена" for a job switched off.

@@ -2,13 +2,47 @@
 #include "modules/schedule/schedule_notice.h"
 
 #include "app/ui_seams.h"
-#include "modules/schedule/schedule_store.h"
+#include "store/user_folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 
 namespace schedule {
 
 namespace {
 
-const QString shown_key = QStringLiteral("last_notice_date");
+const QString day_format = QStringLiteral("yyyy-MM-dd");
+
+// The day in the file, or an invalid date when the file is missing, unreadable or holds no day.
+QDate shown_on()
+{
+    QFile file(notice_day_path());
+    if (!file.open(QIODevice::ReadOnly))
+        return QDate();
+    return QDate::fromString(QString::fromLatin1(file.read(32)).trimmed(), day_format);
+}
+
+// Writes the day whole or not at all; a failure only costs a second box the same day, so it is logged.
+void mark_shown(const QDate& day)
+{
+    const QString path = notice_day_path();
+    QString reason;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        reason = QStringLiteral("не удалось создать папку");
+    } else {
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(day.toString(day_format).toLatin1() + '\n');
+            if (file.commit())
+                return;
+        }
+        reason = file.errorString();
+    }
+    qWarning("Регламент ТО: день показа не записан в %s: %s", qUtf8Printable(QDir::toNativeSeparators(path)),
+             qUtf8Printable(reason));
+}
 
 QString line_of(const Row& row)
 {
@@ -57,17 +91,21 @@ QString notice_text(const ScheduleList& list)
     return text;
 }
 
+QString notice_day_path()
+{
+    return QDir(user_folder()).filePath(QStringLiteral("schedule_notice.txt"));
+}
+
 bool show_daily_notice(const DatabaseManager& db, QWidget* parent, const QDate& today)
 {
-    const QString day = today.toString(QStringLiteral("yyyy-MM-dd"));
-    if (get_setting(db, shown_key) == day)
+    if (shown_on() == today)
         return false;
     const QString text = notice_text(collect(db, today));
     if (text.isEmpty())
         return false;
     // Long lists scroll inside the box, which stays within the screen.
     ui::information(parent, QStringLiteral("Регламент ТО"), text);
-    set_setting(db, shown_key, day);
+    mark_shown(today);
     return true;
 }
 

@@ -25,7 +25,7 @@ struct TableDefinition
 const TableDefinition tables[] = {
     {"service_items", R"(
     id INTEGER PRIMARY KEY AUTOINCREMENT,
-    vehicle_id INTEGER NOT NULL REFERENCES vehicles (id),
+    vehicle_id INTEGER NOT NULL REFERENCES vehicles (id) ON DELETE CASCADE,
     name TEXT NOT NULL,
     interval_km INTEGER,
     interval_months INTEGER,
@@ -50,10 +50,6 @@ const TableDefinition tables[] = {
     match_text TEXT,
     anchor TEXT NOT NULL DEFAULT 'done' CHECK (anchor IN ('done', 'due')),
     CHECK (interval_km IS NOT NULL OR interval_months IS NOT NULL)
-)"},
-    {"service_settings", R"(
-    key TEXT PRIMARY KEY,
-    value TEXT
 )"},
 };
 
@@ -91,8 +87,6 @@ qint64 odometer(qint64 km)
     return qBound<qint64>(-1000000000000LL, km, 1000000000000LL);
 }
 
-const QString seeded_key = QStringLiteral("templates_seeded");
-
 // The columns of a job a field map may set; any other key is refused before anything is written.
 const QStringList item_columns
     = {"vehicle_id", "name",           "interval_km",  "interval_months", "lead_km",    "lead_days", "match_text",
@@ -125,12 +119,17 @@ bool table_exists(Connection& c, const QString& table)
 void ensure_schema(const DatabaseManager& db)
 {
     db.with_connection([](Connection& c) {
+        bool templates_made = false;
         for (const TableDefinition& t : tables) {
             const QString name = QString::fromLatin1(t.name);
-            if (!table_exists(c, name))
-                c.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(name, QString::fromLatin1(t.columns)));
+            if (table_exists(c, name))
+                continue;
+            c.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(name, QString::fromLatin1(t.columns)));
+            templates_made |= name == QLatin1String("service_templates");
         }
-        if (is_no_value(c.scalar(QStringLiteral("SELECT value FROM service_settings WHERE key = ?1"), {seeded_key}))) {
+        // The set is seeded with the table it belongs to, in the same commit: a table that is there has
+        // been seeded, so a template the office deleted does not come back.
+        if (templates_made) {
             for (const SeedTemplate& s : seed_templates) {
                 c.exec(QStringLiteral("INSERT INTO service_templates (name, interval_km, interval_months, lead_km, "
                                       "lead_days, match_text, anchor) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
@@ -138,8 +137,6 @@ void ensure_schema(const DatabaseManager& db)
                         optional_value(s.lead_km), optional_value(s.lead_days), QString::fromUtf8(s.match_text),
                         QString::fromLatin1(s.anchor)});
             }
-            c.exec(QStringLiteral("INSERT INTO service_settings (key, value) VALUES (?1, ?2)"),
-                   {seeded_key, clock_seam::today_text()});
         }
         c.commit();
     });
@@ -246,26 +243,6 @@ int apply_template(const DatabaseManager& db, qint64 template_id, const QList<qi
     });
 }
 
-std::optional<QString> get_setting(const DatabaseManager& db, const QString& key)
-{
-    const QVariant value = db.with_connection([&](Connection& c) {
-        return c.scalar(QStringLiteral("SELECT value FROM service_settings WHERE key = ?1"), {key});
-    });
-    if (is_no_value(value))
-        return std::nullopt;
-    return value.toString();
-}
-
-void set_setting(const DatabaseManager& db, const QString& key, const QString& value)
-{
-    db.with_connection([&](Connection& c) {
-        // An update, else an insert: the same two statements on every database.
-        if (c.exec(QStringLiteral("UPDATE service_settings SET value = ?2 WHERE key = ?1"), {key, value}) == 0)
-            c.exec(QStringLiteral("INSERT INTO service_settings (key, value) VALUES (?1, ?2)"), {key, value});
-        c.commit();
-    });
-}
-
 Facts read_facts(const DatabaseManager& db, const QDate& today)
 {
     const QString from = today.addDays(-pace_days).toString(date_format);
@@ -317,26 +294,38 @@ Facts read_facts(const DatabaseManager& db, const QDate& today)
 
         // Odometer readings of the last 90 days. A vehicle's current mileage counts on the day its row was
         // last changed; the waybills' returns count once that module's table exists.
-        QString readings = QStringLiteral(
-            "SELECT vehicle_id, date AS day, mileage AS km, 'ТО' AS source FROM maintenance "
-            "WHERE date >= ?1 AND date <= ?2 AND mileage > 0 "
-            "UNION ALL SELECT vehicle_id, date, mileage, 'Замена масла' FROM oil_changes "
-            "WHERE date >= ?1 AND date <= ?2 AND mileage > 0 "
-            "UNION ALL SELECT id, substr(updated_at, 1, 10), current_mileage, 'Пробег ТС' FROM vehicles "
-            "WHERE is_active = 1 AND current_mileage > 0 AND substr(updated_at, 1, 10) >= ?1 "
-            "AND substr(updated_at, 1, 10) <= ?2");
-        f.waybills_read = table_exists(c, QStringLiteral("waybills"));
-        if (f.waybills_read)
-            readings += QStringLiteral(" UNION ALL SELECT vehicle_id, substr(return_at, 1, 10), odometer_in, "
-                                       "'Путевой лист' FROM waybills WHERE status = 'closed' AND odometer_in > 0 "
-                                       "AND substr(return_at, 1, 10) >= ?1 AND substr(return_at, 1, 10) <= ?2");
-        for (const Record& r : c.query(readings, {from, to})) {
-            const qint64 vehicle = r.integer(QStringLiteral("vehicle_id"));
-            if (!active.contains(vehicle))
-                continue;
-            f.readings_by_vehicle[vehicle].append({date_of_text(r.text(QStringLiteral("day"))),
-                                                   odometer(r.integer(QStringLiteral("km"))),
-                                                   r.text(QStringLiteral("source"))});
+        const auto add_readings = [&](const QList<Record>& rows) {
+            for (const Record& r : rows) {
+                const qint64 vehicle = r.integer(QStringLiteral("vehicle_id"));
+                if (!active.contains(vehicle))
+                    continue;
+                f.readings_by_vehicle[vehicle].append({date_of_text(r.text(QStringLiteral("day"))),
+                                                       odometer(r.integer(QStringLiteral("km"))),
+                                                       r.text(QStringLiteral("source"))});
+            }
+        };
+        add_readings(c.query(QStringLiteral("SELECT vehicle_id, date AS day, mileage AS km, 'ТО' AS source FROM "
+                                            "maintenance WHERE date >= ?1 AND date <= ?2 AND mileage > 0 "
+                                            "UNION ALL SELECT vehicle_id, date, mileage, 'Замена масла' FROM "
+                                            "oil_changes WHERE date >= ?1 AND date <= ?2 AND mileage > 0 "
+                                            "UNION ALL SELECT id, substr(updated_at, 1, 10), current_mileage, "
+                                            "'Пробег ТС' FROM vehicles WHERE is_active = 1 AND current_mileage > 0 "
+                                            "AND substr(updated_at, 1, 10) >= ?1 AND substr(updated_at, 1, 10) <= ?2"),
+                             {from, to}));
+        // Last on this connection, which only reads: a table of that name in another shape is reported and
+        // leaves the rest of the list as it is (on a server the failed statement ends the transaction).
+        if (table_exists(c, QStringLiteral("waybills"))) {
+            try {
+                add_readings(
+                    c.query(QStringLiteral("SELECT vehicle_id, substr(return_at, 1, 10) AS day, odometer_in AS "
+                                           "km, 'Путевой лист' AS source FROM waybills WHERE status = 'closed' "
+                                           "AND odometer_in > 0 AND substr(return_at, 1, 10) >= ?1 AND "
+                                           "substr(return_at, 1, 10) <= ?2"),
+                            {from, to}));
+                f.waybills_read = true;
+            } catch (const std::exception& e) {
+                f.waybills_error = QString::fromUtf8(e.what());
+            }
         }
         return f;
     });

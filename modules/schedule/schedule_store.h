@@ -1,7 +1,6 @@
 // The service schedule's own tables and every query of the module, run through the store's connection
 // scope: the periodic jobs of each vehicle (service_items), the templates they are made from
-// (service_templates, seeded once) and the module's few settings (service_settings). The program's own
-// tables are only read.
+// (service_templates, seeded once). The program's own tables are only read.
 #pragma once
 
 #include "modules/schedule/schedule_rules.h"
@@ -19,8 +18,9 @@ class DatabaseManager;
 
 namespace schedule {
 
-// Creates the module's missing tables (an existing one is left as it is) and seeds the templates once:
-// a template the office deleted does not come back.
+// Creates the module's missing tables (an existing one is left as it is) and seeds the templates when
+// their table is made by this call, in the same commit: a template the office deleted does not come back.
+// A job goes with its vehicle (ON DELETE CASCADE).
 void ensure_schema(const DatabaseManager& db);
 
 // ---- jobs ----
@@ -37,10 +37,6 @@ QList<Record> list_templates(const DatabaseManager& db);
 // Makes the template's job for each of the vehicles that has no job of that name yet, on one connection
 // with one commit; returns how many jobs were made.
 int apply_template(const DatabaseManager& db, qint64 template_id, const QList<qint64>& vehicle_ids);
-
-// ---- the module's settings ----
-std::optional<QString> get_setting(const DatabaseManager& db, const QString& key);
-void set_setting(const DatabaseManager& db, const QString& key, const QString& value);
 
 // ---- what the list is computed from, read on one connection ----
 
@@ -76,6 +72,7 @@ struct Facts
     QHash<qint64, QList<LoggedWork>> work_by_vehicle;
     QHash<qint64, QList<Reading>> readings_by_vehicle; // the last 90 days
     bool waybills_read = false; // the waybills' table was there and its closed returns were read
+    QString waybills_error; // a table named waybills that could not be read: the reason
 };
 
 Facts read_facts(const DatabaseManager& db, const QDate& today);

@@ -201,18 +201,19 @@ QMap<QString, QString> all_settings(DatabaseManager& db)
     return out;
 }
 
-ProgramRun run_program(const QString& program, const QString& home)
+ProgramRun run_program(const QString& program, const QString& home, const QStringList& arguments)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
-    p.start(program, QStringList());
+    p.start(program, arguments);
     if (!p.waitForFinished(60000)) {
         p.kill();
         p.waitForFinished();
         return {-1, QString(), QStringLiteral("timed out")};
     }
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError()),
+            p.exitStatus() == QProcess::CrashExit};
 }

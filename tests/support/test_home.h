@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariant>
@@ -71,12 +72,14 @@ void open_for_others(const QString& top);
 // Every stored setting, key to value, read straight from the file.
 QMap<QString, QString> all_settings(DatabaseManager& db);
 
-// A program run to its end with this HOME, offscreen: its exit status and what it wrote. A run that
-// does not end within a minute is killed and reported with status -1 and "timed out".
+// A program run to its end with this HOME, offscreen: its exit status and what it wrote (crashed: it
+// ended by a signal). A run that does not end within a minute is killed and reported with status -1
+// and "timed out".
 struct ProgramRun
 {
     int status;
     QString out;
     QString err;
+    bool crashed = false;
 };
-ProgramRun run_program(const QString& program, const QString& home);
+ProgramRun run_program(const QString& program, const QString& home, const QStringList& arguments = {});
