@@ -11,6 +11,7 @@
 
 #include <libpq-fe.h>
 
+#include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -55,6 +56,7 @@ private slots:
     void broken_session_reopened_at_next_operation();
     void conflicting_seat_runs_the_operation_again();
     void round_trip_keeps_rows_ids_and_money();
+    void two_seats_racing_keep_drivers_and_assignments_whole();
 };
 
 void StoreServerTest::init()
@@ -296,6 +298,44 @@ void StoreServerTest::round_trip_keeps_rows_ids_and_money()
     // The server's own stamps (the database's clock) come back as they were written.
     QCOMPARE(round, original);
     QVERIFY_EXCEPTION_THROWN(transfer::copy_server_to_file(test_server_uri(), back), StoreError);
+}
+
+// Two programs hand the same vehicles to their own drivers and take them away, at the same time: each
+// operation changes the vehicle and its assignments in one serializable transaction, so whatever order
+// the server gives them, every vehicle has at most one open assignment, and its driver is that one's.
+void StoreServerTest::two_seats_racing_keep_drivers_and_assignments_whole()
+{
+    TestHome home;
+    DatabaseManager& db = home.db();
+    db.add_driver({{"full_name", "Первый"}});
+    db.add_driver({{"full_name", "Второй"}});
+    QStringList vehicles;
+    for (int i = 0; i < 3; ++i)
+        vehicles << QString::number(
+            db.add_vehicle({{"license_plate", QString("А00%1АА77").arg(i)}, {"brand", "КАМАЗ"}, {"model", "5490"}}));
+    QList<QProcess*> seats;
+    for (const char* driver : {"1", "2"}) {
+        auto* seat = new QProcess(this);
+        seat->setProcessChannelMode(QProcess::SeparateChannels);
+        seat->start(RACE_WRITER, QStringList {driver, "20"} + vehicles);
+        seats << seat;
+    }
+    int operations = 0;
+    for (QProcess* seat : seats) {
+        QVERIFY(seat->waitForFinished(120000));
+        QCOMPARE(seat->exitCode(), 0);
+        const QStringList done = QString::fromUtf8(seat->readAllStandardOutput()).trimmed().split(' ');
+        QCOMPARE(done.value(0), QString("done"));
+        operations += done.value(1).toInt();
+    }
+    QVERIFY(operations > 0);
+    const auto count = [&](const char* sql) { return scalar(home.db_path(), sql).toLongLong(); };
+    QCOMPARE(count("SELECT COUNT(*) FROM (SELECT vehicle_id FROM driver_vehicle_assignment WHERE unassignment_date "
+                   "IS NULL GROUP BY vehicle_id HAVING COUNT(*) > 1) AS twice"),
+             qint64(0));
+    QCOMPARE(count("SELECT COUNT(*) FROM vehicles v LEFT JOIN driver_vehicle_assignment a ON a.vehicle_id = v.id "
+                   "AND a.unassignment_date IS NULL WHERE v.driver_id IS DISTINCT FROM a.driver_id"),
+             qint64(0));
 }
 
 QTEST_GUILESS_MAIN(StoreServerTest)
