@@ -1,6 +1,9 @@
 // Online copies of the database file into files made for them alone.
 #include "store/database_copy.h"
 
+#include "store/database_transfer.h"
+#include "store/server_session.h"
+
 #include "store/connection.h"
 #include "store/database_manager.h"
 #include "store/system_reason.h"
@@ -10,6 +13,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstdio>
@@ -300,11 +304,32 @@ void DatabaseCopy::finish()
     install();
 }
 
+void copy_server_database(const QString& server_uri, const QString& target)
+{
+    // The server's database through the checked copy routine into a file of a private folder first, then
+    // from there as every copy is made: a temporary file of its own beside the target, then its name.
+    QTemporaryDir work;
+    if (!work.isValid())
+        fail(QStringLiteral("не удалось создать временную папку для копии: %1").arg(work.errorString()));
+    const QString staged = work.filePath(QStringLiteral("server.db"));
+    transfer::copy_server_to_file(server_uri, staged);
+    QFile::setPermissions(staged, QFile::ReadOwner | QFile::WriteOwner);
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(staged.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(raw);
+        fail(QStringLiteral("не удалось открыть копию базы сервера"));
+    }
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> staged_db(raw, &sqlite3_close);
+    DatabaseCopy copy(raw, staged, target);
+    copy.finish();
+}
+
 void copy_store_database(const DatabaseManager& db, const QString& target)
 {
-    if (db.is_server())
-        fail(QStringLiteral("копия делается только с локального файла базы данных, а данные программы сейчас на "
-                            "сервере (его копии делает администратор сервера)"));
+    if (db.is_server()) {
+        copy_server_database(db.server_session()->uri(), target);
+        return;
+    }
     // A connection would make an empty database where the file went missing.
     if (!QFileInfo(db.db_path()).isFile())
         fail(QStringLiteral("нет файла базы данных %1").arg(db.db_path()));

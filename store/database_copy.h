@@ -57,6 +57,10 @@ private:
 
 // A whole copy of the store's database to `target`, on a connection of the store's own (so under its
 // wait for a locked file). Throws std::runtime_error with the reason.
+// A checked copy of a server's database (the store's when it works on one) into a file of the program's
+// layout at `target`, made and named as every copy; only the owner may read it. Throws with the reason.
+void copy_server_database(const QString& server_uri, const QString& target);
+
 void copy_store_database(const DatabaseManager& db, const QString& target);
 
 } // namespace database_copy

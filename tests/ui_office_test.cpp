@@ -142,6 +142,7 @@ private slots:
     void calculator_started();
     void calculator_that_fails_gives_way();
     void dates_read_in_russian();
+    void backup_of_the_server_database();
 };
 
 void UiOfficeTest::entries_open_the_dialogs()
@@ -445,6 +446,29 @@ void UiOfficeTest::settings_failure_changes_none()
     QCOMPARE(all_settings(db), before);
     QVERIFY(!is_dark(window));
     QCOMPARE(window.status_bar->currentMessage(), QString());
+}
+
+// On a server the menu's backup is a checked copy of the server's database into a file of the program's
+// layout, given its name as every copy (a temporary file of its own, only the owner may read it).
+void UiOfficeTest::backup_of_the_server_database()
+{
+    if (!testing_on_server())
+        QSKIP("a copy of the server's database");
+    TestHome home;
+    auto& db = home.db();
+    db.add_record("vehicles", {{"license_plate", "А123ВВ777"}, {"brand", "КАМАЗ"}, {"model", "5490"}});
+    MainWindow window;
+    clock_seam::set_fixed_now(QDateTime(QDate(2025, 3, 1), QTime(14, 5, 9)));
+    MessageRecorder messages;
+    menu_entry(window, "file_menu", "💾 Создать резервную копию")->trigger();
+    const QString copy = QDir(home.user_folder()).filePath("backups/korvella_backup_20250301_140509.db");
+    QCOMPARE(messages.lines(), QStringList {"Успех: Резервная копия создана:\n" + copy});
+    QCOMPARE(QFileInfo(copy).permissions() & 0x0077, QFileDevice::Permissions());
+    const QByteArray bytes = file_bytes(copy);
+    QVERIFY(bytes.startsWith(QByteArray("SQLite format 3\0", 16)));
+    QVERIFY(bytes.contains(QString("А123ВВ777").toUtf8()));
+    QCOMPARE(QDir(home.user_folder() + "/backups").entryList(QDir::Files | QDir::Hidden),
+             QStringList {"korvella_backup_20250301_140509.db"});
 }
 
 void UiOfficeTest::backup_copies_the_database()

@@ -1,6 +1,8 @@
 // The day's automatic copy on its own thread.
 #include "modules/backups/automatic_copy.h"
 
+#include "store/database_copy.h"
+
 #include "modules/backups/backup_files.h"
 
 #include <QCoreApplication>
@@ -50,7 +52,10 @@ void AutomaticCopy::start(const QString& db_path, const QString& folder, const Q
     thread_ = std::thread([this, db_path, folder, target, made_at, steps, log] {
         Outcome outcome;
         try {
-            write_copy_in_steps(db_path, target, steps, hurry_);
+            if (!server_uri_.isEmpty())
+                database_copy::copy_server_database(server_uri_, target); // a session of the copy's own
+            else
+                write_copy_in_steps(db_path, target, steps, hurry_);
             // Its integrity was checked as it was sealed; what is left is the schema.
             const CheckResult check = check_database_file(target, true);
             if (!check.ok) {

@@ -37,6 +37,8 @@ public:
     // Starts the copy of db_path into target on its thread; `finished` is called on the window's thread
     // with the outcome (unless this object is gone by then). A failure is written to the log at once,
     // as a warning of the category `log_category`.
+    // On a server the copy is of the server's database (through a session of the copy's own).
+    void set_server(const QString& server_uri) { server_uri_ = server_uri; }
     void start(const QString& db_path, const QString& folder, const QString& target, const QDateTime& made_at,
                const QLoggingCategory& (*log_category)(), std::function<void(const Outcome&)> finished);
     bool running() const { return running_; }
@@ -48,6 +50,7 @@ public:
     static CopySteps& steps();
 
 private:
+    QString server_uri_;
     void take(const Outcome& outcome);
 
     QObject receiver_; // lives on the window's thread: the outcome is delivered through it

@@ -15,6 +15,7 @@
 #include "modules/backups/backups_dialog.h"
 #include "store/clock.h"
 #include "store/database_manager.h"
+#include "store/server_session.h"
 #include "store/user_folders.h"
 
 #include <QCoreApplication>
@@ -82,6 +83,8 @@ public:
             return;
         const Due due = *due_;
         due_.reset();
+        if (context_.db->is_server())
+            automatic_.set_server(context_.db->server_session()->uri());
         automatic_.start(context_.db->db_path(), due.folder, due.path, due.now, &backups_log,
                          [this](const AutomaticCopy::Outcome& outcome) {
                              context_.automatic_status = outcome.status;
