@@ -304,7 +304,7 @@ void DatabaseCopy::finish()
     install();
 }
 
-void copy_server_database(const QString& server_uri, const QString& target)
+QStringList copy_server_database(const QString& server_uri, const QString& target)
 {
     // The server's database through the checked copy routine into a file of a private folder first, then
     // from there as every copy is made: a temporary file of its own beside the target, then its name.
@@ -312,7 +312,10 @@ void copy_server_database(const QString& server_uri, const QString& target)
     if (!work.isValid())
         fail(QStringLiteral("не удалось создать временную папку для копии: %1").arg(work.errorString()));
     const QString staged = work.filePath(QStringLiteral("server.db"));
-    transfer::copy_server_to_file(server_uri, staged);
+    QStringList left_behind;
+    transfer::copy_server_to_file(server_uri, staged, &left_behind);
+    if (!left_behind.isEmpty())
+        qCWarning(copy_log).noquote() << left_behind_text(left_behind);
     QFile::setPermissions(staged, QFile::ReadOwner | QFile::WriteOwner);
     sqlite3* raw = nullptr;
     if (sqlite3_open_v2(staged.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
@@ -322,14 +325,19 @@ void copy_server_database(const QString& server_uri, const QString& target)
     const std::unique_ptr<sqlite3, int (*)(sqlite3*)> staged_db(raw, &sqlite3_close);
     DatabaseCopy copy(raw, staged, target);
     copy.finish();
+    return left_behind;
 }
 
-void copy_store_database(const DatabaseManager& db, const QString& target)
+QString left_behind_text(const QStringList& tables)
 {
-    if (db.is_server()) {
-        copy_server_database(db.server_session()->uri(), target);
-        return;
-    }
+    return QStringLiteral("в копию не вошли таблицы, которые программа и её модули не описывают: %1")
+        .arg(tables.join(QStringLiteral(", ")));
+}
+
+QStringList copy_store_database(const DatabaseManager& db, const QString& target)
+{
+    if (db.is_server())
+        return copy_server_database(db.server_session()->uri(), target);
     // A connection would make an empty database where the file went missing.
     if (!QFileInfo(db.db_path()).isFile())
         fail(QStringLiteral("нет файла базы данных %1").arg(db.db_path()));
@@ -338,6 +346,7 @@ void copy_store_database(const DatabaseManager& db, const QString& target)
         copy.finish();
         c.commit();
     });
+    return {}; // a file's copy is the whole file
 }
 
 } // namespace database_copy

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -59,8 +60,14 @@ private:
 // wait for a locked file). Throws std::runtime_error with the reason.
 // A checked copy of a server's database (the store's when it works on one) into a file of the program's
 // layout at `target`, made and named as every copy; only the owner may read it. Throws with the reason.
-void copy_server_database(const QString& server_uri, const QString& target);
+// Returns the server's tables with rows that the program and its modules do not describe and the copy
+// therefore could not carry (also written to the log); empty when the copy is whole.
+QStringList copy_server_database(const QString& server_uri, const QString& target);
 
-void copy_store_database(const DatabaseManager& db, const QString& target);
+// The copy of the store's database (the server's through copy_server_database); returns what it left behind.
+QStringList copy_store_database(const DatabaseManager& db, const QString& target);
+
+// The sentence that names the tables a copy left behind, for a report.
+QString left_behind_text(const QStringList& tables);
 
 } // namespace database_copy

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -34,15 +35,31 @@ private:
     QString path_;
 };
 
-// Parents before the tables that refer to them.
-QList<const schema::Table*> copy_order()
+// The tables one copy carries: the program's, and each declared module table the source holds.
+using TableList = std::vector<schema::Table>;
+
+// Tables of a database that no copy carries: the database's own bookkeeping.
+bool is_internal(const QString& name)
 {
-    QList<const schema::Table*> order;
+    return name.startsWith(QLatin1String("sqlite_")) || name == QLatin1String("korvella_schema_version");
+}
+
+struct SourceTables
+{
+    TableList tables; // in the order of copying: parents before the tables that refer to them
+    QStringList unknown; // tables with rows that neither the program nor a module declares
+};
+
+// Parents before the tables that refer to them.
+TableList copy_order(const TableList& all)
+{
+    TableList order;
     QStringList made;
     QList<const schema::Table*> waiting;
-    for (const schema::Table& t : schema::tables())
+    for (const schema::Table& t : all)
         waiting << &t;
     while (!waiting.isEmpty()) {
+        bool progressed = false;
         for (int i = 0; i < waiting.size(); ++i) {
             bool ready = true;
             for (const schema::Column& c : waiting[i]->columns) {
@@ -50,24 +67,87 @@ QList<const schema::Table*> copy_order()
                 const int at = constraints.indexOf(QLatin1String("REFERENCES "));
                 if (at >= 0) {
                     const QString parent = constraints.mid(at + 11).section(QLatin1Char(' '), 0, 0);
-                    if (parent != QLatin1String(waiting[i]->name) && !made.contains(parent))
+                    const bool known = std::any_of(all.begin(), all.end(), [&](const schema::Table& t) {
+                        return parent == QLatin1String(t.name);
+                    });
+                    if (parent != QLatin1String(waiting[i]->name) && known && !made.contains(parent))
                         ready = false;
                 }
             }
             if (ready) {
                 made << QLatin1String(waiting[i]->name);
-                order << waiting.takeAt(i);
+                order.push_back(*waiting.takeAt(i));
                 --i;
+                progressed = true;
             }
+        }
+        if (!progressed) { // a cycle: the rest as declared (none among the program's and modules' tables)
+            for (const schema::Table* t : waiting)
+                order.push_back(*t);
+            break;
         }
     }
     return order;
 }
 
-Figures figures_on(Connection& c)
+// What the source holds: every table of the program, the declared module tables it has, and the names of
+// the tables with rows that no one declares (the caller decides whether to refuse or to say so).
+SourceTables source_tables(Connection& c)
+{
+    const QStringList present = DatabaseManager::table_names(c);
+    TableList all = schema::tables();
+    const TableList declared = schema::module_tables();
+    for (const schema::Table& t : declared) {
+        if (present.contains(QLatin1String(t.name)))
+            all.push_back(t);
+    }
+    SourceTables out;
+    for (const QString& name : present) {
+        if (is_internal(name) || schema::find_table(name))
+            continue;
+        const bool is_declared = std::any_of(declared.begin(), declared.end(),
+                                             [&](const schema::Table& t) { return name == QLatin1String(t.name); });
+        if (is_declared)
+            continue;
+        if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(name)).toLongLong() > 0)
+            out.unknown << name;
+    }
+    out.unknown.sort();
+    out.tables = copy_order(all);
+    return out;
+}
+
+void refuse_unknown(const QStringList& unknown)
+{
+    if (!unknown.isEmpty())
+        throw StoreError(QStringLiteral("в базе данных есть таблицы, которые программа и её модули не описывают: "
+                                        "%1; копирование без них потеряло бы их строки, оно не выполнено")
+                             .arg(unknown.join(QStringLiteral(", "))));
+}
+
+// The module tables of the copy on the target: a missing one made from its definition as the module makes
+// it; one already there (a server where the modules started first) emptied of its defaults, so the source's
+// rows come in whole. Children go before their parents.
+void prepare_module_tables(Connection& target, const TableList& tables)
+{
+    const QStringList present = DatabaseManager::table_names(target);
+    for (auto t = tables.rbegin(); t != tables.rend(); ++t) {
+        if (schema::find_table(QLatin1String(t->name)))
+            continue;
+        if (present.contains(QLatin1String(t->name)))
+            target.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t->name)));
+    }
+    for (const schema::Table& t : tables) {
+        if (!schema::find_table(QLatin1String(t.name)) && !present.contains(QLatin1String(t.name)))
+            target.exec(t.create_statement());
+    }
+}
+
+Figures figures_on(Connection& c, const TableList& tables)
 {
     Figures out;
-    for (const schema::Table* t : copy_order()) {
+    for (const schema::Table& table : tables) {
+        const schema::Table* t = &table;
         TableFigures f;
         f.table = QLatin1String(t->name);
         QStringList sums;
@@ -117,10 +197,11 @@ QString repeated(const QString& text, int times)
 }
 
 // Every row of every table from one connection to the other, ids kept, in batches of rows per statement.
-void copy_rows(Connection& from, Connection& to)
+void copy_rows(Connection& from, Connection& to, const TableList& tables)
 {
     constexpr int kBatch = 400;
-    for (const schema::Table* t : copy_order()) {
+    for (const schema::Table& table : tables) {
+        const schema::Table* t = &table;
         QStringList columns;
         for (const schema::Column& c : t->columns)
             columns << QLatin1String(c.name);
@@ -168,7 +249,7 @@ bool holds_records(Connection& c)
 Figures figures_of(const QString& path)
 {
     Connection c(path);
-    return figures_on(c);
+    return figures_on(c, source_tables(c).tables);
 }
 
 Figures copy_file_to_server(const QString& file_path, const QString& server_uri)
@@ -177,7 +258,9 @@ Figures copy_file_to_server(const QString& file_path, const QString& server_uri)
         throw StoreError(QStringLiteral("нет файла базы данных %1").arg(file_path));
     Connection source(file_path);
     source.begin(); // one consistent reading of the file
-    const Figures wanted = figures_on(source);
+    const SourceTables carried = source_tables(source);
+    refuse_unknown(carried.unknown);
+    const Figures wanted = figures_on(source, carried.tables);
     BoundServer server(server_uri);
     {
         Connection schema_step(server.path());
@@ -191,20 +274,26 @@ Figures copy_file_to_server(const QString& file_path, const QString& server_uri)
     // The defaults the server's start wrote give way to the file's own settings and articles.
     target.exec(QStringLiteral("DELETE FROM settings"));
     target.exec(QStringLiteral("DELETE FROM infrastructure_categories"));
-    copy_rows(source, target);
-    verify(wanted, figures_on(target));
+    prepare_module_tables(target, carried.tables);
+    copy_rows(source, target, carried.tables);
+    verify(wanted, figures_on(target, carried.tables));
     target.commit();
     return wanted;
 }
 
-Figures copy_server_to_file(const QString& server_uri, const QString& file_path)
+Figures copy_server_to_file(const QString& server_uri, const QString& file_path, QStringList* left_behind)
 {
     if (QFileInfo::exists(file_path))
         throw StoreError(QStringLiteral("файл %1 уже существует").arg(file_path));
     BoundServer server(server_uri);
     Connection source(server.path());
     source.begin();
-    const Figures wanted = figures_on(source);
+    const SourceTables carried = source_tables(source);
+    if (left_behind)
+        *left_behind = carried.unknown;
+    else
+        refuse_unknown(carried.unknown);
+    const Figures wanted = figures_on(source, carried.tables);
     try {
         {
             Connection target(file_path);
@@ -212,9 +301,10 @@ Figures copy_server_to_file(const QString& server_uri, const QString& file_path)
             target.begin();
             target.exec(QStringLiteral("DELETE FROM settings"));
             target.exec(QStringLiteral("DELETE FROM infrastructure_categories"));
+            prepare_module_tables(target, carried.tables);
             // A new file: its id counters start where the copied ids end.
-            copy_rows(source, target);
-            verify(wanted, figures_on(target));
+            copy_rows(source, target, carried.tables);
+            verify(wanted, figures_on(target, carried.tables));
             target.commit();
             const QString integrity = target.scalar(QStringLiteral("PRAGMA integrity_check")).toString();
             if (integrity != QLatin1String("ok"))

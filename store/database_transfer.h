@@ -6,10 +6,17 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 namespace transfer {
 
-// What a database holds, per table of the program: its rows and the sum of each money column.
+// Every copy carries the program's tables and each module table declared to the store
+// (schema::register_module_table) that the source holds; a missing one is made on the target from its
+// definition. A source table with rows that no one declares is never dropped unseen: a move refuses it by
+// name; a backup copy names it to its caller.
+
+// What a database holds, per table carried (the program's, then the declared modules' present): its rows and the sum of
+// each money column.
 struct TableFigures
 {
     QString table;
@@ -24,8 +31,9 @@ using Figures = QList<TableFigures>;
 Figures copy_file_to_server(const QString& file_path, const QString& server_uri);
 
 // Copies the server database into a new file of the program's layout at file_path (refused when a file is
-// there), checked by the figures and SQLite's integrity check; a failed copy leaves no file.
-Figures copy_server_to_file(const QString& server_uri, const QString& file_path);
+// there), checked by the figures and SQLite's integrity check; a failed copy leaves no file. Without
+// left_behind a table no one declares refuses the copy; with it the copy goes on and names such tables there.
+Figures copy_server_to_file(const QString& server_uri, const QString& file_path, QStringList* left_behind = nullptr);
 
 // The figures of a database (a file's path, or the store's path bound to a server).
 Figures figures_of(const QString& path);

@@ -3,6 +3,7 @@
 #include "store/schema.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace schema {
 
@@ -220,6 +221,40 @@ const Table* find_table(const QString& name)
             return &t;
     }
     return nullptr;
+}
+
+namespace {
+
+std::mutex& module_tables_mutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::vector<Table>& declared_module_tables()
+{
+    static std::vector<Table> declared;
+    return declared;
+}
+
+} // namespace
+
+void register_module_table(const Table& table)
+{
+    const std::lock_guard<std::mutex> lock(module_tables_mutex());
+    for (Table& t : declared_module_tables()) {
+        if (qstrcmp(t.name, table.name) == 0) {
+            t = table;
+            return;
+        }
+    }
+    declared_module_tables().push_back(table);
+}
+
+std::vector<Table> module_tables()
+{
+    const std::lock_guard<std::mutex> lock(module_tables_mutex());
+    return declared_module_tables();
 }
 
 QStringList server_statements()

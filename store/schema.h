@@ -31,6 +31,13 @@ const std::vector<Table>& tables();
 // The table of that name, or nullptr.
 const Table* find_table(const QString& name);
 
+// The tables a plug-in module keeps of its own, declared by the module before it creates them, so that the
+// copies between the file and a server carry them with the program's tables. A second declaration of a
+// name replaces the first. Safe to call from any thread.
+void register_module_table(const Table& table);
+// Every declared module table, in the order of declaration.
+std::vector<Table> module_tables();
+
 // The layout version of a server database (its table korvella_schema_version).
 constexpr int kServerVersion = 1;
 // What a server database has beyond the tables: the functions and triggers that keep each row's version

@@ -21,7 +21,7 @@ QString file_name(const QDateTime& when)
     return QStringLiteral("korvella_backup_%1.db").arg(when.toString(QStringLiteral("yyyyMMdd_HHmmss")));
 }
 
-QString copy_database(const DatabaseManager& db, const QString& folder, const QDateTime& when)
+QString copy_database(const DatabaseManager& db, const QString& folder, const QDateTime& when, QStringList* left_behind)
 {
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
         const QFileInfo info(folder);
@@ -32,7 +32,9 @@ QString copy_database(const DatabaseManager& db, const QString& folder, const QD
     }
     const QString target = QDir(folder).filePath(file_name(when));
     // Replaces a copy made earlier in the same second.
-    database_copy::copy_store_database(db, target);
+    const QStringList missing = database_copy::copy_store_database(db, target);
+    if (left_behind)
+        *left_behind = missing;
     return target;
 }
 
@@ -43,11 +45,15 @@ void MainWindow::create_backup()
     // SQLite's online backup on a connection of the store: the copy holds what was committed, also
     // while another program writes, and it is checked before it takes its name.
     QString path;
+    QStringList left_behind;
     try {
-        path = backup::copy_database(*db, user_subfolder(QStringLiteral("backups")), clock_seam::now());
+        path = backup::copy_database(*db, user_subfolder(QStringLiteral("backups")), clock_seam::now(), &left_behind);
     } catch (const std::exception& e) {
         ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось создать бэкап: %1").arg(error_text(e)));
         return;
     }
-    ui::information(this, QStringLiteral("Успех"), QStringLiteral("Резервная копия создана:\n%1").arg(path));
+    QString text = QStringLiteral("Резервная копия создана:\n%1").arg(path);
+    if (!left_behind.isEmpty())
+        text += QStringLiteral("\n\n⚠️ ") + database_copy::left_behind_text(left_behind);
+    ui::information(this, QStringLiteral("Успех"), text);
 }

@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 class DatabaseManager;
 
@@ -16,6 +17,8 @@ QString file_name(const QDateTime& when);
 // replaced. The copy is SQLite's online backup written to a temporary file made for it alone (never an
 // existing file or a link), checked, and renamed only when complete, so a failure never leaves a partial
 // file under the final name. Returns the full path of the copy; throws std::runtime_error with the reason.
-QString copy_database(const DatabaseManager& db, const QString& folder, const QDateTime& when);
+// left_behind (when given) gets the server's tables the copy could not carry (see copy_store_database).
+QString copy_database(const DatabaseManager& db, const QString& folder, const QDateTime& when,
+                      QStringList* left_behind = nullptr);
 
 } // namespace backup

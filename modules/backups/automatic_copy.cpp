@@ -52,8 +52,9 @@ void AutomaticCopy::start(const QString& db_path, const QString& folder, const Q
     thread_ = std::thread([this, db_path, folder, target, made_at, steps, log] {
         Outcome outcome;
         try {
+            QStringList left_behind;
             if (!server_uri_.isEmpty())
-                database_copy::copy_server_database(server_uri_, target); // a session of the copy's own
+                left_behind = database_copy::copy_server_database(server_uri_, target); // a session of its own
             else
                 write_copy_in_steps(db_path, target, steps, hurry_);
             // Its integrity was checked as it was sealed; what is left is the schema.
@@ -66,6 +67,10 @@ void AutomaticCopy::start(const QString& db_path, const QString& folder, const Q
             outcome.made = target;
             outcome.status = QStringLiteral("Автоматическая копия создана при запуске: %1")
                                  .arg(made_at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            if (!left_behind.isEmpty()) {
+                outcome.status += QStringLiteral("; ⚠️ ") + database_copy::left_behind_text(left_behind);
+                qCWarning(log).noquote() << outcome.status;
+            }
             // Only after a good copy: a database gone bad must not push the good copies out. The day's
             // copy stays made even when an old one cannot be removed; the window says both.
             try {

@@ -5,6 +5,7 @@
 #include "store/connection.h"
 #include "store/database_manager.h"
 #include "store/date_text.h"
+#include "store/schema.h"
 
 #include <QSet>
 
@@ -16,42 +17,41 @@ const QString date_format = QStringLiteral("yyyy-MM-dd");
 
 // The module's tables. The key column is the store's own form (an integer key the database assigns);
 // everything else is plain SQL that any of the program's databases takes.
-struct TableDefinition
-{
-    const char* name;
-    const char* columns;
-};
+constexpr const char* kAnchor = "NOT NULL DEFAULT 'done' CHECK (anchor IN ('done', 'due'))";
+constexpr const char* kOneInterval = "CHECK (interval_km IS NOT NULL OR interval_months IS NOT NULL)";
 
-const TableDefinition tables[] = {
-    {"service_items", R"(
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    vehicle_id INTEGER NOT NULL REFERENCES vehicles (id) ON DELETE CASCADE,
-    name TEXT NOT NULL,
-    interval_km INTEGER,
-    interval_months INTEGER,
-    lead_km INTEGER,
-    lead_days INTEGER,
-    match_text TEXT,
-    anchor TEXT NOT NULL DEFAULT 'done' CHECK (anchor IN ('done', 'due')),
-    last_done_date TEXT,
-    last_done_km INTEGER,
-    active INTEGER NOT NULL DEFAULT 1,
-    created_at TIMESTAMP,
-    updated_at TIMESTAMP,
-    CHECK (interval_km IS NOT NULL OR interval_months IS NOT NULL)
-)"},
-    {"service_templates", R"(
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    name TEXT NOT NULL,
-    interval_km INTEGER,
-    interval_months INTEGER,
-    lead_km INTEGER,
-    lead_days INTEGER,
-    match_text TEXT,
-    anchor TEXT NOT NULL DEFAULT 'done' CHECK (anchor IN ('done', 'due')),
-    CHECK (interval_km IS NOT NULL OR interval_months IS NOT NULL)
-)"},
-};
+const std::vector<schema::Table>& tables()
+{
+    static const std::vector<schema::Table> all = {
+        {"service_items",
+         {{"id", "INTEGER", "PRIMARY KEY AUTOINCREMENT"},
+          {"vehicle_id", "INTEGER", "NOT NULL REFERENCES vehicles (id) ON DELETE CASCADE"},
+          {"name", "TEXT", "NOT NULL"},
+          {"interval_km", "INTEGER", ""},
+          {"interval_months", "INTEGER", ""},
+          {"lead_km", "INTEGER", ""},
+          {"lead_days", "INTEGER", ""},
+          {"match_text", "TEXT", ""},
+          {"anchor", "TEXT", kAnchor},
+          {"last_done_date", "TEXT", ""},
+          {"last_done_km", "INTEGER", ""},
+          {"active", "INTEGER", "NOT NULL DEFAULT 1"},
+          {"created_at", "TIMESTAMP", ""},
+          {"updated_at", "TIMESTAMP", ""}},
+         {kOneInterval}},
+        {"service_templates",
+         {{"id", "INTEGER", "PRIMARY KEY AUTOINCREMENT"},
+          {"name", "TEXT", "NOT NULL"},
+          {"interval_km", "INTEGER", ""},
+          {"interval_months", "INTEGER", ""},
+          {"lead_km", "INTEGER", ""},
+          {"lead_days", "INTEGER", ""},
+          {"match_text", "TEXT", ""},
+          {"anchor", "TEXT", kAnchor}},
+         {kOneInterval}},
+    };
+    return all;
+}
 
 // The set an office starts from: kilometres for what wears with driving, months for what ages or is
 // checked by law (the tachograph's crypto unit every 36 months), seasonal tyres by the calendar.
@@ -116,15 +116,22 @@ bool table_exists(Connection& c, const QString& table)
         c.scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1"), {table}));
 }
 
+void declare_tables()
+{
+    for (const schema::Table& t : tables())
+        schema::register_module_table(t);
+}
+
 void ensure_schema(const DatabaseManager& db)
 {
+    declare_tables();
     db.with_connection([](Connection& c) {
         bool templates_made = false;
-        for (const TableDefinition& t : tables) {
+        for (const schema::Table& t : tables()) {
             const QString name = QString::fromLatin1(t.name);
             if (table_exists(c, name))
                 continue;
-            c.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(name, QString::fromLatin1(t.columns)));
+            c.exec(t.create_statement());
             templates_made |= name == QLatin1String("service_templates");
         }
         // The set is seeded with the table it belongs to, in the same commit: a table that is there has

@@ -18,6 +18,8 @@ class DatabaseManager;
 
 namespace schedule {
 
+// Tells the store the module's tables (the copies between the file and a server carry them).
+void declare_tables();
 // Creates the module's missing tables (an existing one is left as it is) and seeds the templates when
 // their table is made by this call, in the same commit: a template the office deleted does not come back.
 // A job goes with its vehicle (ON DELETE CASCADE).

@@ -202,8 +202,15 @@ Record merged(const Record& stored, const FieldMap& fields)
 
 // ---- tables and settings ----
 
+void declare_tables()
+{
+    for (const schema::Table& table : module_tables())
+        schema::register_module_table(table);
+}
+
 void create_missing_tables(Connection& c)
 {
+    declare_tables();
     const QStringList names = DatabaseManager::table_names(c);
     const QSet<QString> existing(names.begin(), names.end());
     for (const schema::Table& table : module_tables()) {

@@ -32,6 +32,8 @@ extern const QString time_format;
 
 // Creates the tables waybills, fuel_norms and waybill_settings where they are missing, and the settings
 // rows that are missing, reading first: a file that has them all is not written at all.
+// Tells the store the module's tables (the copies between the file and a server carry them).
+void declare_tables();
 void create_missing_tables(Connection& c);
 void ensure_tables(const DatabaseManager& db);
 

@@ -18,6 +18,7 @@ public:
         : db_(db)
         , main_window_(main_window)
     {
+        declare_tables();
     }
 
     void run() override
