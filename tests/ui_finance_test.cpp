@@ -147,6 +147,9 @@ private slots:
     void infrastructure_expense_dialog();
     void failing_refresh_and_delete_are_reported();
     void other_seat_change_reloads_the_tab();
+
+private:
+    void search_in_a_window();
 };
 
 void UiFinanceTest::entry_dialog_form_and_validation_data()
@@ -500,6 +503,15 @@ void UiFinanceTest::search_field_filters_the_tab()
         {{"date", "2025-03-10"}, {"income_type", "Наработка ТС"}, {"amount", 100.0}, {"description", "Рейс в Тверь"}});
     db.add_income(
         {{"date", "2025-03-11"}, {"income_type", "Наработка ТС"}, {"amount", 50.0}, {"description", "Рейс в Казань"}});
+    search_in_a_window();
+    // The field's clear button fades in and out through an animation of the toolkit's that only notices at
+    // its next tick that its button is gone, then deletes itself: give it those ticks before the process
+    // ends, as a running program's event loop does (else the leak checker counts it).
+    QTest::qWait(100);
+}
+
+void UiFinanceTest::search_in_a_window()
+{
     MainWindow window;
     for (const char* name :
          {"vehicle_search", "driver_search", "assignment_search", "income_search", "expense_search", "tax_search",

@@ -71,12 +71,14 @@ private:
                 .constData());
         // The same server, user and options, this database.
         QStringList parts;
-        for (PQconninfoOption* o = PQconninfo(admin_); o && o->keyword; ++o) {
+        PQconninfoOption* const options = PQconninfo(admin_);
+        for (PQconninfoOption* o = options; o && o->keyword; ++o) {
             if (o->val && *o->val && qstrcmp(o->keyword, "dbname") != 0 && qstrcmp(o->keyword, "password") != 0
                 && qstrcmp(o->keyword, "options") != 0 && qstrcmp(o->keyword, "sslmode") != 0
                 && qstrcmp(o->keyword, "gssencmode") != 0)
                 parts << QStringLiteral("%1='%2'").arg(QString::fromUtf8(o->keyword), QString::fromUtf8(o->val));
         }
+        PQconninfoFree(options);
         parts << QStringLiteral("dbname=%1").arg(QString::fromUtf8(name_));
         // A throw-away server on the loopback: no encryption to negotiate (and no TLS or Kerberos library
         // state left at exit for the leak checker of the sanitizer suite to weigh).
