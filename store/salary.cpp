@@ -53,6 +53,62 @@ bool usual_day(const RowReader& row, int column, quint32& day)
     return true;
 }
 
+// One income of a vehicle and one assignment period, with their days as Key: the date's number
+// yyyyMMdd on the usual path, the date's text otherwise. Both order as the database compares the texts.
+template<class Key> struct DatedIncome
+{
+    Key day;
+    double amount;
+    qint64 id;
+};
+
+template<class Key> struct Period
+{
+    qint64 driver_id;
+    qint64 vehicle_id;
+    Key first; // the first day counted
+    Key last; // the last day counted
+};
+
+// Each driver's sum of the incomes his periods cover. Every vehicle's incomes are ordered by day, amount
+// and id, the periods by driver, vehicle and start, so each sum is added up in the order in which the
+// database would visit the rows and is exactly the sum it would give.
+template<class Key>
+std::unordered_map<qint64, double>
+sums_of_periods(std::unordered_map<qint64, std::vector<DatedIncome<Key>>>& incomes_by_vehicle,
+                std::vector<Period<Key>>& periods)
+{
+    for (auto& entry : incomes_by_vehicle) {
+        std::sort(entry.second.begin(), entry.second.end(), [](const DatedIncome<Key>& a, const DatedIncome<Key>& b) {
+            if (a.day != b.day)
+                return a.day < b.day;
+            if (a.amount != b.amount)
+                return a.amount < b.amount;
+            return a.id < b.id;
+        });
+    }
+    std::sort(periods.begin(), periods.end(), [](const Period<Key>& a, const Period<Key>& b) {
+        if (a.driver_id != b.driver_id)
+            return a.driver_id < b.driver_id;
+        if (a.vehicle_id != b.vehicle_id)
+            return a.vehicle_id < b.vehicle_id;
+        return a.first < b.first;
+    });
+    std::unordered_map<qint64, double> income_of_driver;
+    for (const Period<Key>& p : periods) {
+        const auto found = incomes_by_vehicle.find(p.vehicle_id);
+        if (found == incomes_by_vehicle.end())
+            continue;
+        const std::vector<DatedIncome<Key>>& incomes = found->second;
+        auto it = std::lower_bound(incomes.begin(), incomes.end(), p.first,
+                                   [](const DatedIncome<Key>& i, const Key& day) { return i.day < day; });
+        double& sum = income_of_driver[p.driver_id];
+        for (; it != incomes.end() && it->day <= p.last; ++it)
+            sum += it->amount;
+    }
+    return income_of_driver;
+}
+
 // The sum of each driver's counted incomes when every income date is of the usual form and every
 // assignment bound begins with one: dates as numbers, so the period's incomes of a vehicle are ordered
 // without comparing texts. Gives nothing when a text of another form turns up; the caller then counts
@@ -60,13 +116,7 @@ bool usual_day(const RowReader& row, int column, quint32& day)
 std::optional<std::unordered_map<qint64, double>> sums_by_day(Connection& c, const QString& start_date,
                                                               const QString& end_date)
 {
-    struct Income
-    {
-        quint32 day;
-        double amount;
-        qint64 id;
-    };
-    std::unordered_map<qint64, std::vector<Income>> incomes_by_vehicle;
+    std::unordered_map<qint64, std::vector<DatedIncome<quint32>>> incomes_by_vehicle;
     bool usual = true;
     c.each_row(QStringLiteral("SELECT vehicle_id, date, amount, id FROM incomes WHERE income_type = 'Наработка ТС' "
                               "AND date >= ? AND date <= ? AND vehicle_id IS NOT NULL"),
@@ -80,33 +130,17 @@ std::optional<std::unordered_map<qint64, double>> sums_by_day(Connection& c, con
                });
     if (!usual)
         return std::nullopt;
-    for (auto& entry : incomes_by_vehicle) {
-        std::sort(entry.second.begin(), entry.second.end(), [](const Income& a, const Income& b) {
-            if (a.day != b.day)
-                return a.day < b.day;
-            if (a.amount != b.amount)
-                return a.amount < b.amount;
-            return a.id < b.id;
-        });
-    }
 
     // An income of day d counts from a start s when d >= s as text: a start with a time after its date
     // sorts after the bare date, so its own day is left out. Up to an end e when d <= e: an end with a
     // time keeps its own day in.
-    struct Period
-    {
-        qint64 driver_id;
-        qint64 vehicle_id;
-        quint32 first; // the first day counted
-        quint32 last; // the last day counted
-    };
-    std::vector<Period> periods;
+    std::vector<Period<quint32>> periods;
     c.each_row(QStringLiteral("SELECT driver_id, vehicle_id, assignment_date, unassignment_date "
                               "FROM driver_vehicle_assignment"),
                {}, [&](const RowReader& row) {
                    if (!usual || row.is_null(2))
                        return; // no start: covers nothing
-                   Period p {row.integer(0), row.integer(1), 0, 99991231};
+                   Period<quint32> p {row.integer(0), row.integer(1), 0, 99991231};
                    if (!usual_day(row, 2, p.first)) {
                        usual = false;
                        return;
@@ -122,26 +156,7 @@ std::optional<std::unordered_map<qint64, double>> sums_by_day(Connection& c, con
                });
     if (!usual)
         return std::nullopt;
-    std::sort(periods.begin(), periods.end(), [](const Period& a, const Period& b) {
-        if (a.driver_id != b.driver_id)
-            return a.driver_id < b.driver_id;
-        if (a.vehicle_id != b.vehicle_id)
-            return a.vehicle_id < b.vehicle_id;
-        return a.first < b.first;
-    });
-    std::unordered_map<qint64, double> income_of_driver;
-    for (const Period& p : periods) {
-        const auto found = incomes_by_vehicle.find(p.vehicle_id);
-        if (found == incomes_by_vehicle.end())
-            continue;
-        const std::vector<Income>& incomes = found->second;
-        auto it = std::lower_bound(incomes.begin(), incomes.end(), p.first,
-                                   [](const Income& i, quint32 day) { return i.day < day; });
-        double& sum = income_of_driver[p.driver_id];
-        for (; it != incomes.end() && it->day <= p.last; ++it)
-            sum += it->amount;
-    }
-    return income_of_driver;
+    return sums_of_periods(incomes_by_vehicle, periods);
 }
 
 } // namespace
@@ -199,37 +214,14 @@ Record DatabaseManager::calculate_all_drivers_salary(const QString& start_date, 
             }
             return active;
         }
-        struct Income
-        {
-            std::string date;
-            double amount;
-            qint64 id;
-        };
-        std::unordered_map<qint64, std::vector<Income>> incomes_by_vehicle;
+        std::unordered_map<qint64, std::vector<DatedIncome<std::string>>> incomes_by_vehicle;
         c.each_row(
             QStringLiteral("SELECT vehicle_id, date, amount, id FROM incomes WHERE income_type = 'Наработка ТС' "
                            "AND date >= ? AND date <= ? AND vehicle_id IS NOT NULL"),
             {start_date, end_date}, [&](const RowReader& row) {
                 incomes_by_vehicle[row.integer(0)].push_back({column_bytes(row, 1), row.real(2), row.integer(3)});
             });
-        for (auto& entry : incomes_by_vehicle) {
-            std::sort(entry.second.begin(), entry.second.end(), [](const Income& a, const Income& b) {
-                if (a.date != b.date)
-                    return a.date < b.date;
-                if (a.amount != b.amount)
-                    return a.amount < b.amount;
-                return a.id < b.id;
-            });
-        }
-
-        struct Period
-        {
-            qint64 driver_id;
-            qint64 vehicle_id;
-            std::string start;
-            std::string end; // a running assignment (no end, or empty text) ends on 9999-12-31
-        };
-        std::vector<Period> periods;
+        std::vector<Period<std::string>> periods;
         c.each_row(QStringLiteral("SELECT driver_id, vehicle_id, assignment_date, unassignment_date "
                                   "FROM driver_vehicle_assignment"),
                    {}, [&](const RowReader& row) {
@@ -237,34 +229,14 @@ Record DatabaseManager::calculate_all_drivers_salary(const QString& start_date, 
                            return; // no start: covers nothing
                        std::string end = column_bytes(row, 3);
                        if (end.empty())
-                           end = "9999-12-31";
+                           end = "9999-12-31"; // a running assignment (no end, or empty text)
                        periods.push_back({row.integer(0), row.integer(1), column_bytes(row, 2), std::move(end)});
                    });
-        std::sort(periods.begin(), periods.end(), [](const Period& a, const Period& b) {
-            if (a.driver_id != b.driver_id)
-                return a.driver_id < b.driver_id;
-            if (a.vehicle_id != b.vehicle_id)
-                return a.vehicle_id < b.vehicle_id;
-            return a.start < b.start;
-        });
-
-        std::unordered_map<qint64, double> income_of_driver;
-        for (const Period& p : periods) {
-            const auto found = incomes_by_vehicle.find(p.vehicle_id);
-            if (found == incomes_by_vehicle.end())
-                continue;
-            const std::vector<Income>& incomes = found->second;
-            auto it = std::lower_bound(incomes.begin(), incomes.end(), p.start,
-                                       [](const Income& i, const std::string& day) { return i.date < day; });
-            double& sum = income_of_driver[p.driver_id];
-            for (; it != incomes.end() && it->date <= p.end; ++it)
-                sum += it->amount;
+        const std::unordered_map<qint64, double> income_of_driver = sums_of_periods(incomes_by_vehicle, periods);
+        for (Record& d : active) {
+            const auto found = income_of_driver.find(d.integer(QStringLiteral("driver_id")));
+            d.set(QStringLiteral("total_income"), found == income_of_driver.end() ? 0.0 : found->second);
         }
-        for (Record& d : active)
-            d.set(QStringLiteral("total_income"),
-                  income_of_driver.count(d.integer(QStringLiteral("driver_id")))
-                      ? income_of_driver[d.integer(QStringLiteral("driver_id"))]
-                      : 0.0);
         return active;
     });
     QList<Record> records;

@@ -261,14 +261,7 @@ void JournalDialog::close_selected()
                 "Редактировать»"));
         return;
     }
-    WaybillDialog dialog(db_, WaybillDialog::Mode::Close, *id, this);
-    if (ui::exec_dialog(dialog) != QDialog::Accepted)
-        return;
-    refresh();
-    if (dialog.mileage_raised())
-        after_mileage_change();
-    if (main_window_)
-        main_window_->show_status(QStringLiteral("Путевой лист закрыт"));
+    run_waybill_dialog(WaybillDialog::Mode::Close, *id, QStringLiteral("Путевой лист закрыт"));
 }
 
 void JournalDialog::edit_selected()
@@ -276,14 +269,20 @@ void JournalDialog::edit_selected()
     const auto id = selected(QStringLiteral("Выберите путевой лист для редактирования"));
     if (!id)
         return;
-    WaybillDialog dialog(db_, WaybillDialog::Mode::Edit, *id, this);
+    run_waybill_dialog(WaybillDialog::Mode::Edit, *id, QStringLiteral("Путевой лист обновлён"));
+}
+
+void JournalDialog::run_waybill_dialog(WaybillDialog::Mode mode, qint64 id, const QString& done)
+{
+    WaybillDialog dialog(db_, mode, id, this);
     if (ui::exec_dialog(dialog) != QDialog::Accepted)
         return;
     refresh();
+    // A closed (or re-closed) waybill may have raised the vehicle's mileage: the main window follows.
     if (dialog.mileage_raised())
         after_mileage_change();
     if (main_window_)
-        main_window_->show_status(QStringLiteral("Путевой лист обновлён"));
+        main_window_->show_status(done);
 }
 
 void JournalDialog::delete_selected()

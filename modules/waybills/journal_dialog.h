@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/base_dialog.h"
+#include "modules/waybills/waybill_dialog.h"
 
 #include <functional>
 #include <optional>
@@ -40,6 +41,9 @@ private:
     void guarded(const std::function<void()>& action);
     std::optional<qint64> selected(const QString& pick_text) const;
     void after_mileage_change();
+    // Opens the waybill dialog on a stored waybill; on OK reloads the journal (and the main window when the
+    // mileage rose) and shows done in the status line.
+    void run_waybill_dialog(WaybillDialog::Mode mode, qint64 id, const QString& done);
 
     const DatabaseManager& db_;
     MainWindow* main_window_;
