@@ -10,6 +10,13 @@
 //   korvella-bench --only TEXT --runs N       only the figures whose names contain TEXT; N timed runs each
 //   korvella-bench --skip TEXT,TEXT           leave out the figures whose names contain one of the texts
 //   korvella-bench --generate-only HOME       write the ten-year database (or N times it) into HOME's user folder
+//   korvella-bench --server URI               the same figures with the store on that server database (it must
+//                                             hold no tables): the measured office is moved there first by the
+//                                             program's checked copy, and beside each figure its statements,
+//                                             as the store sent them, are sent bare through libpq on one open
+//                                             connection; each figure's target ratio is printed beside it
+//   korvella-bench --server-scratch URI       the same in a database made for the run on the server URI names
+//                                             (its user may create databases), dropped at the end
 //
 // The real program is also started as a process of its own on the measured home, under the platform
 // the benchmark was started under, and timed to its start-up notice, with the day's automatic copy
@@ -34,6 +41,8 @@
 #include "store/clock.h"
 #include "store/connection.h"
 #include "store/database_manager.h"
+#include "store/database_transfer.h"
+#include "store/server_session.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -41,38 +50,86 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPushButton>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-// ---- the statements a store operation runs, as SQLite saw them (bound values written in) ----
+// ---- the statements a store operation runs ----
+
+// One statement as the connection scope sent it to the server: the server's text and its parameters' texts
+// (no value: none), or a text sent as a plain query.
+struct Sent
+{
+    QByteArray sql;
+    std::vector<std::optional<QByteArray>> values;
+    bool plain = false;
+};
+
+// On the file, the statements as SQLite saw them (bound values written in); on a server, as they were sent.
+struct Statements
+{
+    std::vector<std::string> file;
+    std::vector<Sent> server;
+};
 
 bool capturing = false;
-std::vector<std::string> captured;
+Statements captured;
+
+// The store works on the server that --server names; its statements are then captured as sent there, and
+// SQLite's own connections (a private table of rows, a local copy) are none of the store's statements.
+bool on_server = false;
+// The bare statements' own connection to that server, opened once, with the session settings of the store's.
+std::unique_ptr<ServerSession> bare_server;
 
 int trace_statement(unsigned, void*, void* statement, void*)
 {
-    if (!capturing)
+    if (!capturing || on_server)
         return 0;
     if (char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement))) {
-        captured.emplace_back(sql);
+        captured.file.emplace_back(sql);
         sqlite3_free(sql);
     }
     return 0;
+}
+
+// Transaction control: the store's way of running an operation, not the operation's statements.
+bool transaction_control(const char* sql)
+{
+    for (const char* word : {"BEGIN", "COMMIT", "ROLLBACK", "SAVEPOINT", "RELEASE"}) {
+        if (qstrncmp(sql, word, qstrlen(word)) == 0)
+            return true;
+    }
+    return false;
+}
+
+// What the store sends from the main thread (a copy made on a thread of its own runs under no figure).
+void observe_server(const char* sql, int count, const char* const* values)
+{
+    if (!capturing || QThread::currentThread() != QCoreApplication::instance()->thread() || transaction_control(sql))
+        return;
+    Sent sent;
+    sent.sql = sql;
+    sent.plain = count < 0;
+    for (int i = 0; i < count; ++i)
+        sent.values.push_back(values[i] ? std::optional<QByteArray>(QByteArray(values[i])) : std::nullopt);
+    captured.server.push_back(std::move(sent));
 }
 
 // Every connection of the process, the store's included, reports the statements it starts.
@@ -82,9 +139,9 @@ int watch_connection(sqlite3* db, const char**, const struct sqlite3_api_routine
     return SQLITE_OK;
 }
 
-std::vector<std::string> statements_of(const std::function<void()>& operation)
+Statements statements_of(const std::function<void()>& operation)
 {
-    captured.clear();
+    captured = Statements();
     capturing = true;
     operation();
     capturing = false;
@@ -130,6 +187,44 @@ qint64 run_bare(sqlite3* db, const std::vector<std::string>& statements)
     return rows;
 }
 
+// The same on the server: each statement sent on the bare connection with its parameters, every value of
+// every row read. Returns the rows received.
+qint64 run_bare_server(PGconn* conn, const std::vector<Sent>& statements)
+{
+    qint64 rows = 0;
+    volatile int sink = 0;
+    std::vector<const char*> values;
+    for (const Sent& s : statements) {
+        PGresult* r = nullptr;
+        if (s.plain) {
+            r = PQexec(conn, s.sql.constData());
+        } else {
+            values.clear();
+            for (const auto& v : s.values)
+                values.push_back(v ? v->constData() : nullptr);
+            r = PQexecParams(conn, s.sql.constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+        }
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_TUPLES_OK) {
+            const int n = PQntuples(r);
+            const int columns = PQnfields(r);
+            for (int row = 0; row < n; ++row) {
+                for (int c = 0; c < columns; ++c) {
+                    if (!PQgetisnull(r, row, c))
+                        sink = sink + PQgetlength(r, row, c) + PQgetvalue(r, row, c)[0];
+                }
+            }
+            rows += n;
+        } else if (status != PGRES_COMMAND_OK) {
+            if (++bare_failures <= 5)
+                std::fprintf(stderr, "korvella-bench: bare statement failed: %s: %s\n", PQresultErrorMessage(r),
+                             s.sql.left(200).constData());
+        }
+        PQclear(r);
+    }
+    return rows;
+}
+
 // ---- timing ----
 
 double median(std::vector<double> v)
@@ -170,6 +265,23 @@ struct Figure
 std::vector<Figure> figures;
 QString only; // when set, the figures whose names contain it, and no others
 
+// On the server, the ratio each figure should stay within (0: reported only: a tab's or window's fill, a
+// drawn report, the reference lines of the start).
+double target_of(const QString& name)
+{
+    if (!on_server)
+        return 0;
+    if (name.startsWith(QLatin1String("main window: start to the notice")))
+        return 1.5;
+    if (name.startsWith(QLatin1String("tab: ")) || name.startsWith(QLatin1String("start: "))
+        || name.startsWith(QLatin1String("report: PDF")) || name.startsWith(QLatin1String("preview: "))
+        || name.contains(QLatin1String("window")))
+        return 0;
+    return 1.3;
+}
+QStringList missed_targets;
+int met_targets = 0;
+
 QStringList skipped; // the figures whose names contain one of these are left out
 
 bool wanted(const QString& name)
@@ -185,20 +297,37 @@ void report(const Figure& f)
 {
     figures.push_back(f);
     const double ratio = f.sql_median_ms > 0 ? f.median_ms / f.sql_median_ms : 0.0;
-    std::printf("%-44s %10.2f ms %9lld rows %10.2f ms  × %5.2f\n", qPrintable(f.name), f.median_ms,
-                static_cast<long long>(f.rows), f.sql_median_ms, ratio);
+    QString target;
+    if (const double within = target_of(f.name); within > 0 && f.sql_median_ms > 0) {
+        const bool met = ratio <= within;
+        target = QStringLiteral("  (target %1: %2)").arg(within, 0, 'f', 1).arg(met ? "met" : "MISSED");
+        if (met)
+            ++met_targets;
+        else
+            missed_targets << f.name;
+    }
+    std::printf("%-44s %10.2f ms %9lld rows %10.2f ms  × %5.2f%s\n", qPrintable(f.name), f.median_ms,
+                static_cast<long long>(f.rows), f.sql_median_ms, ratio, qPrintable(target));
     std::fflush(stdout);
 }
 
-// Times the bare statements that `operation` runs, against the database file at path.
-double bare_ms(const QString& path, const std::vector<std::string>& statements, qint64* rows = nullptr)
+// Times the bare statements that `operation` runs, against the database file at path, or on the server
+// through the bare connection.
+double bare_ms(const QString& path, const Statements& statements, qint64* rows = nullptr)
 {
+    if (on_server) {
+        return time_ms([&] {
+            const qint64 n = run_bare_server(bare_server->handle(), statements.server);
+            if (rows)
+                *rows = n;
+        });
+    }
     sqlite3* db = nullptr;
     // Opened as the store opens its connections (one thread, no serialized mutex).
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_trace_v2(db, 0, nullptr, nullptr);
     const double ms = time_ms([&] {
-        const qint64 n = run_bare(db, statements);
+        const qint64 n = run_bare(db, statements.file);
         if (rows)
             *rows = n;
     });
@@ -211,7 +340,7 @@ void measure_store(const QString& name, const QString& db_path, const std::funct
 {
     if (!wanted(name))
         return;
-    const std::vector<std::string> statements = statements_of(operation);
+    const Statements statements = statements_of(operation);
     Figure f;
     f.name = name;
     f.median_ms = time_ms(operation);
@@ -335,7 +464,7 @@ bool has_finished_copy(const QString& home)
 // module then makes it while the program runs), against the floor: the minimal window program plus
 // the start's own statements run bare. Runs interleaved, so a change of the machine's load touches all.
 void measure_real_starts(const QString& home, const QString& db_path, const QByteArray& platform,
-                         const std::vector<std::string>& start_statements)
+                         const Statements& start_statements, const QString& server_uri)
 {
     const QString bin = QCoreApplication::applicationDirPath();
     const QString program = bin + QStringLiteral("/korvella");
@@ -345,7 +474,9 @@ void measure_real_starts(const QString& home, const QString& db_path, const QByt
                     qPrintable(floor_program));
         return;
     }
-    const QProcessEnvironment env = start_environment(home, platform);
+    QProcessEnvironment env = start_environment(home, platform);
+    if (!server_uri.isEmpty())
+        env.insert(QStringLiteral("KORVELLA_SERVER"), server_uri);
     const QString side = QDir(home).filePath(QStringLiteral("kept_copy"));
     QDir().mkpath(side);
     // The day's copy, made once by the program itself; put aside for the first starts of the day.
@@ -409,6 +540,103 @@ void measure_real_starts(const QString& home, const QString& db_path, const QByt
     std::printf("start: first of the day / the day's copy made  × %5.2f\n", median(first) / median(made));
 }
 
+// A database of the benchmark's own on the server a URI names (its user may create databases): made empty
+// at the start, dropped at the end, whatever connections are still open on it.
+class ScratchDatabase
+{
+public:
+    explicit ScratchDatabase(const QString& admin_uri)
+        : admin_(std::make_unique<ServerSession>(admin_uri))
+        , name_(QStringLiteral("korvella_bench_%1").arg(QCoreApplication::applicationPid()).toUtf8())
+    {
+        run("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
+        run("CREATE DATABASE " + name_ + " TEMPLATE template0 ENCODING 'UTF8'");
+        // The same server, user and options, this database.
+        QStringList parts;
+        PQconninfoOption* const options = PQconninfo(admin_->handle());
+        for (PQconninfoOption* o = options; o && o->keyword; ++o) {
+            if (o->val && *o->val && qstrcmp(o->keyword, "dbname") != 0) {
+                QString value = QString::fromUtf8(o->val);
+                value.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+                    .replace(QLatin1Char('\''), QStringLiteral("\\'"));
+                parts << QStringLiteral("%1='%2'").arg(QString::fromUtf8(o->keyword), value);
+            }
+        }
+        PQconninfoFree(options);
+        parts << QStringLiteral("dbname=%1").arg(QString::fromUtf8(name_));
+        uri_ = parts.join(QLatin1Char(' '));
+    }
+    ~ScratchDatabase()
+    {
+        try {
+            admin_->ensure_open();
+            run("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "korvella-bench: the database %s was not dropped: %s\n", name_.constData(), e.what());
+        }
+    }
+    ScratchDatabase(const ScratchDatabase&) = delete;
+    ScratchDatabase& operator=(const ScratchDatabase&) = delete;
+
+    const QString& uri() const { return uri_; }
+
+private:
+    void run(const QByteArray& sql)
+    {
+        std::unique_ptr<PGresult, void (*)(PGresult*)> r(PQexec(admin_->handle(), sql.constData()), PQclear);
+        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+            throw std::runtime_error(sql.toStdString() + ": " + PQresultErrorMessage(r.get()));
+    }
+
+    std::unique_ptr<ServerSession> admin_;
+    QByteArray name_;
+    QString uri_;
+};
+
+// The office is loaded only into a database that holds no tables yet (a database this benchmark has
+// filled before is not emptied unseen); throws with the reason otherwise.
+void require_empty_server(const QString& uri)
+{
+    ServerSession session(uri);
+    std::unique_ptr<PGresult, void (*)(PGresult*)> r(
+        PQexec(session.handle(),
+               "SELECT count(*) FROM pg_catalog.pg_tables "
+               "WHERE schemaname NOT IN ('pg_catalog', 'information_schema')"),
+        PQclear);
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+        throw std::runtime_error(PQresultErrorMessage(r.get()));
+    if (const int tables = std::atoi(PQgetvalue(r.get(), 0, 0)); tables > 0)
+        throw std::runtime_error(QStringLiteral("the server database %1 is not empty (%2 tables): the office is "
+                                                "loaded only into an empty database; give one, or --server-scratch "
+                                                "URI to have one made and dropped")
+                                     .arg(ServerSession::redacted(uri))
+                                     .arg(tables)
+                                     .toStdString());
+}
+
+// The measured file copied into the server database through the program's own checked move, the
+// planner's statistics and the visibility map made as the server's autovacuum makes them within its first
+// minute; then the store works on the server, and the bare statements get a connection of their own.
+void load_into_server(const QString& db_path, const QString& uri)
+{
+    QElapsedTimer took;
+    took.start();
+    const transfer::Figures loaded = transfer::copy_file_to_server(db_path, uri);
+    qint64 rows = 0;
+    for (const transfer::TableFigures& t : loaded)
+        rows += t.rows;
+    bare_server = std::make_unique<ServerSession>(uri);
+    std::unique_ptr<PGresult, void (*)(PGresult*)> r(PQexec(bare_server->handle(), "VACUUM (ANALYZE)"), PQclear);
+    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+        throw std::runtime_error(std::string("VACUUM (ANALYZE): ") + PQresultErrorMessage(r.get()));
+    std::printf("loaded into the server database %s: %lld rows of %lld tables in %.1f s, checked\n",
+                qPrintable(ServerSession::redacted(uri)), static_cast<long long>(rows),
+                static_cast<long long>(loaded.size()), took.elapsed() / 1000.0);
+    DatabaseManager::set_server_uri(uri);
+    ServerSession::observe_statements(&observe_server);
+    on_server = true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -430,6 +658,8 @@ int main(int argc, char** argv)
     const int scale = scale_at > 0 ? std::max(1, args.value(scale_at + 1).toInt()) : 1;
     const int home_at = args.indexOf(QStringLiteral("--home"));
     const QString measured_home = home_at > 0 ? QDir(args.value(home_at + 1)).absolutePath() : QString();
+    const int server_at = args.indexOf(QStringLiteral("--server"));
+    const int scratch_at = args.indexOf(QStringLiteral("--server-scratch"));
     const OfficeSize size = (quick ? OfficeSize::quick() : OfficeSize::ten_years()).scaled(scale);
     const QDate today = clock_seam::today();
     runs = quick ? 3 : 7;
@@ -450,14 +680,41 @@ int main(int argc, char** argv)
             return 0;
         }
 
+        // The server to measure on: the database --server names (it must be empty), or one made for the run
+        // on the server --server-scratch names.
+        std::unique_ptr<ScratchDatabase> scratch;
+        QString server_uri;
+        if (scratch_at > 0) {
+            scratch = std::make_unique<ScratchDatabase>(args.value(scratch_at + 1));
+            server_uri = scratch->uri();
+        } else if (server_at > 0) {
+            server_uri = args.value(server_at + 1);
+            if (server_uri.isEmpty()) {
+                std::fprintf(stderr, "korvella-bench: --server needs a URI\n");
+                return 2;
+            }
+            require_empty_server(server_uri);
+        }
+        // The store's and the bare connection's sessions end before the scratch database is dropped.
+        struct EndServer
+        {
+            ~EndServer()
+            {
+                ServerSession::observe_statements(nullptr);
+                DatabaseManager::reset_instance();
+                bare_server.reset();
+            }
+        } end_server;
+
         sqlite3_auto_extension(reinterpret_cast<void (*)()>(&watch_connection));
         QTemporaryDir work;
 
-        // Creating the store on a new file, and opening it on the generated one.
-        if (wanted(QStringLiteral("store: create on a new file"))) {
+        // Creating the store on a new file, and opening it on the generated one (on a server: the file's
+        // figure, not measured there).
+        if (server_uri.isEmpty() && wanted(QStringLiteral("store: create on a new file"))) {
             int n = 0;
             const auto fresh = [&] { return work.filePath(QStringLiteral("new%1").arg(n++)); };
-            std::vector<std::string> statements;
+            Statements statements;
             Figure f;
             f.name = QStringLiteral("store: create on a new file");
             f.median_ms = time_ms([&] {
@@ -473,7 +730,7 @@ int main(int argc, char** argv)
                 sqlite3* db = nullptr;
                 sqlite3_open_v2(bare_file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                                 nullptr);
-                f.rows = run_bare(db, statements);
+                f.rows = run_bare(db, statements.file);
                 sqlite3_close(db);
             });
             report(f);
@@ -501,12 +758,23 @@ int main(int argc, char** argv)
                         quick ? "the quick file" : qPrintable(QStringLiteral("%1 years").arg(size.years)),
                         generation.elapsed() / 1000.0);
         }
-        std::printf("%-44s %13s %14s %13s %8s\n", "operation", "median", "rows", "bare SQL", "ratio");
-        measure_store(QStringLiteral("store: open the file"), db_path, [&] { use_home(home); });
+        if (!server_uri.isEmpty()) {
+            load_into_server(db_path, server_uri);
+            use_home(home);
+        }
+        std::printf("%-44s %13s %14s %13s %8s\n", "operation", "median", "rows", on_server ? "bare libpq" : "bare SQL",
+                    "ratio");
+        measure_store(on_server ? QStringLiteral("store: open the server database")
+                                : QStringLiteral("store: open the file"),
+                      db_path, [&] { use_home(home); });
         // What every store operation pays before its first row: a connection of its own, opened with the
         // foreign keys on, that reads the schema afresh, then closed. Against the same steps through the
         // C API, this is the floor below which no small read of the store can go.
-        if (const QString name = QStringLiteral("store: a connection, opened and closed"); wanted(name)) {
+        // On a server the session stays open: what every operation pays there is its transaction, begun and
+        // rolled back around its statements, against the statement alone.
+        measure_store(QStringLiteral("store: one setting (an operation's transaction around one read)"), db_path,
+                      [] { DatabaseManager::instance().get_setting(QStringLiteral("theme")); });
+        if (const QString name = QStringLiteral("store: a connection, opened and closed"); !on_server && wanted(name)) {
             const QString schema_read = QStringLiteral("SELECT id FROM vehicles WHERE 0");
             Figure f;
             f.name = name;
@@ -538,7 +806,7 @@ int main(int argc, char** argv)
             return QMessageBox::Ok;
         });
         std::vector<double> construction;
-        std::vector<std::string> window_statements;
+        Statements window_statements;
         // The first window of the day also makes the backups module's automatic copy once it is on
         // screen, on a thread of its own: it is waited for here, so that it runs under no figure.
         {
@@ -551,11 +819,11 @@ int main(int argc, char** argv)
             }
         }
         if (wanted(QStringLiteral("start: real"))) {
-            const std::vector<std::string> start_statements = statements_of([&] {
+            const Statements start_statements = statements_of([&] {
                 use_home(home);
                 MainWindow w;
             });
-            measure_real_starts(home, db_path, start_platform, start_statements);
+            measure_real_starts(home, db_path, start_platform, start_statements, server_uri);
         }
         if (wanted(QStringLiteral("main window: start to the notice"))) {
             window_statements = statements_of([] { MainWindow w; });
@@ -680,8 +948,7 @@ int main(int argc, char** argv)
                 f.median_ms = time_ms([&] { window.update_overview_stats(); });
                 if (all_years)
                     peak_of_overview = rss_mb("VmHWM:");
-                const std::vector<std::string> one_pass
-                    = statements_of([&] { db.get_recent_operation_list(from, today_text); });
+                const Statements one_pass = statements_of([&] { db.get_recent_operation_list(from, today_text); });
                 f.sql_median_ms = bare_ms(db_path, one_pass, &f.rows);
                 report(f);
             }
@@ -751,10 +1018,16 @@ int main(int argc, char** argv)
                           [&] { waybills::fuel_report(db, today.addYears(-1).addDays(1), today); });
 
             sqlite3* undo_db = nullptr;
-            sqlite3_open_v2(db_path.toUtf8().constData(), &undo_db, SQLITE_OPEN_READWRITE, nullptr);
+            if (!on_server)
+                sqlite3_open_v2(db_path.toUtf8().constData(), &undo_db, SQLITE_OPEN_READWRITE, nullptr);
             const auto undo = [&](const QString& sql) {
                 const QByteArray text = sql.toUtf8();
-                return [&undo_db, text] { sqlite3_exec(undo_db, text.constData(), nullptr, nullptr, nullptr); };
+                return [&undo_db, text] {
+                    if (on_server)
+                        PQclear(PQexec(bare_server->handle(), text.constData()));
+                    else
+                        sqlite3_exec(undo_db, text.constData(), nullptr, nullptr, nullptr);
+                };
             };
             // Measured as the operation, then its statements run bare on an open connection, both after
             // the same untimed undo.
@@ -762,15 +1035,35 @@ int main(int argc, char** argv)
                                            const std::function<void()>& prepare) {
                 if (!wanted(name))
                     return;
+                // Captured after a first run: what the first write of a year adds (its numbering row) is not
+                // what every later one runs.
                 prepare();
-                const std::vector<std::string> statements = statements_of(operation);
+                operation();
+                prepare();
+                const Statements statements = statements_of(operation);
                 Figure f;
                 f.name = name;
                 f.median_ms = time_ms(operation, prepare);
+                if (on_server) {
+                    // In one transaction, as the store writes them: the one commit is the server's own work.
+                    std::vector<Sent> in_one = statements.server;
+                    Sent begin;
+                    begin.sql = "BEGIN ISOLATION LEVEL SERIALIZABLE";
+                    begin.plain = true;
+                    Sent commit;
+                    commit.sql = "COMMIT";
+                    commit.plain = true;
+                    in_one.insert(in_one.begin(), begin);
+                    in_one.push_back(commit);
+                    f.sql_median_ms
+                        = time_ms([&] { f.rows = run_bare_server(bare_server->handle(), in_one); }, prepare);
+                    report(f);
+                    return;
+                }
                 sqlite3* bare = nullptr;
                 sqlite3_open_v2(db_path.toUtf8().constData(), &bare, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                                 nullptr);
-                f.sql_median_ms = time_ms([&] { f.rows = run_bare(bare, statements); }, prepare);
+                f.sql_median_ms = time_ms([&] { f.rows = run_bare(bare, statements.file); }, prepare);
                 sqlite3_close(bare);
                 report(f);
             };
@@ -819,7 +1112,8 @@ int main(int argc, char** argv)
                                 "current_mileage = %2 WHERE id = 1")
                      .arg(open_id)
                      .arg(mileage))();
-            sqlite3_close(undo_db);
+            if (undo_db)
+                sqlite3_close(undo_db);
         }
 
         // The service schedule module's list, with its seeded templates applied to every active vehicle:
@@ -835,6 +1129,11 @@ int main(int argc, char** argv)
             measure_store(schedule_figure, db_path, [&] { schedule::collect(db, today); });
         }
 
+        if (on_server) {
+            std::printf("server targets: %d figures within their targets, %lld missed%s%s\n", met_targets,
+                        static_cast<long long>(missed_targets.size()), missed_targets.isEmpty() ? "" : ": ",
+                        qPrintable(missed_targets.join(QStringLiteral("; "))));
+        }
         const double peak = rss_mb("VmHWM:");
         std::printf("memory: %.1f MB after start-up, %.1f MB after the overview of all years, peak %.1f MB "
                     "(%.1f MB during the window's overview of all years)\n",

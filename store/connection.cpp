@@ -289,6 +289,7 @@ using ResultPtr = std::shared_ptr<PGresult>;
 
 ResultPtr exec_plain(ServerSession& s, const char* sql)
 {
+    ServerSession::sent(sql, -1, nullptr);
     ResultPtr r(PQexec(s.handle(), sql), PQclear);
     const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
@@ -494,6 +495,7 @@ std::shared_ptr<PGresult> Connection::run_on_server(const QString& sql, const QV
         throw_server_error(conn, nullptr);
     if (st.several)
         return exec_plain(*server_, text.constData());
+    ServerSession::sent(text.constData(), count, pointers.data());
     ResultPtr r(PQexecParams(conn, text.constData(), count, nullptr, pointers.data(), nullptr, nullptr, 0), PQclear);
     const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)

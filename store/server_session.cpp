@@ -63,6 +63,25 @@ void ServerSession::set_password_prompt(PasswordPrompt prompt)
     prompt_slot() = std::move(prompt);
 }
 
+namespace {
+ServerSession::StatementObserver& observer_slot()
+{
+    static auto* observer = new ServerSession::StatementObserver;
+    return *observer;
+}
+} // namespace
+
+void ServerSession::observe_statements(StatementObserver observer)
+{
+    observer_slot() = std::move(observer);
+}
+
+void ServerSession::sent(const char* sql, int count, const char* const* values)
+{
+    if (const StatementObserver& observer = observer_slot())
+        observer(sql, count, values);
+}
+
 void ServerSession::connect()
 {
     if (conn_)
