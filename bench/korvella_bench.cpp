@@ -9,6 +9,8 @@
 //   korvella-bench --home DIR                 measure a copy of DIR's database instead of a generated one
 //   korvella-bench --only TEXT --runs N       only the figures whose names contain TEXT; N timed runs each
 //   korvella-bench --skip TEXT,TEXT           leave out the figures whose names contain one of the texts
+//   korvella-bench --show-statements          each figure's bare statements to the error stream, as run (on a
+//                                             server with the milliseconds of one run of each)
 //   korvella-bench --generate-only HOME       write the ten-year database (or N times it) into HOME's user folder
 //   korvella-bench --server URI               the same figures with the store on that server database (it must
 //                                             hold no tables): the measured office is moved there first by the
@@ -17,6 +19,8 @@
 //                                             connection; each figure's target ratio is printed beside it
 //   korvella-bench --server-scratch URI       the same in a database made for the run on the server URI names
 //                                             (its user may create databases), dropped at the end
+//   korvella-bench --server-loaded URI        the same on a server database as it is (one an earlier --server
+//                                             run loaded, kept): for measuring one figure again
 //
 // The real program is also started as a process of its own on the measured home, under the platform
 // the benchmark was started under, and timed to its start-up notice, with the day's automatic copy
@@ -280,6 +284,7 @@ double target_of(const QString& name)
     return 1.3;
 }
 QStringList missed_targets;
+bool show_statements = false; // --show-statements: each figure's bare statements to the error stream
 int met_targets = 0;
 
 QStringList skipped; // the figures whose names contain one of these are left out
@@ -315,6 +320,20 @@ void report(const Figure& f)
 // through the bare connection.
 double bare_ms(const QString& path, const Statements& statements, qint64* rows = nullptr)
 {
+    if (show_statements) {
+        for (const std::string& sql : statements.file)
+            std::fprintf(stderr, "  %s\n", sql.c_str());
+        for (const Sent& sent : statements.server) {
+            QStringList values;
+            for (const auto& v : sent.values)
+                values << (v ? QStringLiteral("'%1'").arg(QString::fromUtf8(*v)) : QStringLiteral("NULL"));
+            QElapsedTimer once;
+            once.start();
+            run_bare_server(bare_server->handle(), {sent});
+            std::fprintf(stderr, "  %8.3f ms  %s%s\n", once.nsecsElapsed() / 1e6, sent.sql.constData(),
+                         values.isEmpty() ? "" : qPrintable(QStringLiteral("  [%1]").arg(values.join(", "))));
+        }
+    }
     if (on_server) {
         return time_ms([&] {
             const qint64 n = run_bare_server(bare_server->handle(), statements.server);
@@ -614,9 +633,18 @@ void require_empty_server(const QString& uri)
                                      .toStdString());
 }
 
+// From here on the store works on the server, and the bare statements get a connection of their own.
+void attach_server(const QString& uri)
+{
+    bare_server = std::make_unique<ServerSession>(uri);
+    DatabaseManager::set_server_uri(uri);
+    ServerSession::observe_statements(&observe_server);
+    on_server = true;
+}
+
 // The measured file copied into the server database through the program's own checked move, the
 // planner's statistics and the visibility map made as the server's autovacuum makes them within its first
-// minute; then the store works on the server, and the bare statements get a connection of their own.
+// minute.
 void load_into_server(const QString& db_path, const QString& uri)
 {
     QElapsedTimer took;
@@ -625,16 +653,27 @@ void load_into_server(const QString& db_path, const QString& uri)
     qint64 rows = 0;
     for (const transfer::TableFigures& t : loaded)
         rows += t.rows;
-    bare_server = std::make_unique<ServerSession>(uri);
+    attach_server(uri);
     std::unique_ptr<PGresult, void (*)(PGresult*)> r(PQexec(bare_server->handle(), "VACUUM (ANALYZE)"), PQclear);
     if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
         throw std::runtime_error(std::string("VACUUM (ANALYZE): ") + PQresultErrorMessage(r.get()));
     std::printf("loaded into the server database %s: %lld rows of %lld tables in %.1f s, checked\n",
                 qPrintable(ServerSession::redacted(uri)), static_cast<long long>(rows),
                 static_cast<long long>(loaded.size()), took.elapsed() / 1000.0);
-    DatabaseManager::set_server_uri(uri);
-    ServerSession::observe_statements(&observe_server);
-    on_server = true;
+}
+
+// The first day of the ledgers on the server the store is attached to, or `fallback`.
+QDate first_ledger_day_on_server(const QDate& fallback)
+{
+    std::unique_ptr<PGresult, void (*)(PGresult*)> r(
+        PQexec(bare_server->handle(),
+               "SELECT MIN(d) FROM (SELECT MIN(date) AS d FROM incomes UNION ALL "
+               "SELECT MIN(date) FROM expenses) AS firsts"),
+        PQclear);
+    const QDate first = PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) == 1
+        ? QDate::fromString(QString::fromUtf8(PQgetvalue(r.get(), 0, 0)), QStringLiteral("yyyy-MM-dd"))
+        : QDate();
+    return first.isValid() ? first : fallback;
 }
 
 } // namespace
@@ -658,8 +697,10 @@ int main(int argc, char** argv)
     const int scale = scale_at > 0 ? std::max(1, args.value(scale_at + 1).toInt()) : 1;
     const int home_at = args.indexOf(QStringLiteral("--home"));
     const QString measured_home = home_at > 0 ? QDir(args.value(home_at + 1)).absolutePath() : QString();
+    show_statements = args.contains(QStringLiteral("--show-statements"));
     const int server_at = args.indexOf(QStringLiteral("--server"));
     const int scratch_at = args.indexOf(QStringLiteral("--server-scratch"));
+    const int loaded_at = args.indexOf(QStringLiteral("--server-loaded"));
     const OfficeSize size = (quick ? OfficeSize::quick() : OfficeSize::ten_years()).scaled(scale);
     const QDate today = clock_seam::today();
     runs = quick ? 3 : 7;
@@ -687,6 +728,8 @@ int main(int argc, char** argv)
         if (scratch_at > 0) {
             scratch = std::make_unique<ScratchDatabase>(args.value(scratch_at + 1));
             server_uri = scratch->uri();
+        } else if (loaded_at > 0) {
+            server_uri = args.value(loaded_at + 1);
         } else if (server_at > 0) {
             server_uri = args.value(server_at + 1);
             if (server_uri.isEmpty()) {
@@ -739,7 +782,15 @@ int main(int argc, char** argv)
         QDir().mkpath(home);
         QString db_path;
         QDate first_day = today.addYears(-size.years);
-        if (!measured_home.isEmpty()) {
+        if (loaded_at > 0) {
+            db_path = use_home(home);
+            attach_server(server_uri);
+            first_day = first_ledger_day_on_server(first_day);
+            use_home(home);
+            std::printf("measuring the server database %s as it is (from %s)\n",
+                        qPrintable(ServerSession::redacted(server_uri)),
+                        qPrintable(first_day.toString(QStringLiteral("yyyy-MM-dd"))));
+        } else if (!measured_home.isEmpty()) {
             const QString source = database_of_home(measured_home);
             if (!QFileInfo(source).isFile())
                 throw std::runtime_error(QStringLiteral("no database in %1").arg(source).toStdString());
@@ -758,7 +809,7 @@ int main(int argc, char** argv)
                         quick ? "the quick file" : qPrintable(QStringLiteral("%1 years").arg(size.years)),
                         generation.elapsed() / 1000.0);
         }
-        if (!server_uri.isEmpty()) {
+        if (!server_uri.isEmpty() && loaded_at < 0) {
             load_into_server(db_path, server_uri);
             use_home(home);
         }
