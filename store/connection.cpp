@@ -289,8 +289,7 @@ using ResultPtr = std::shared_ptr<PGresult>;
 
 ResultPtr exec_plain(ServerSession& s, const char* sql)
 {
-    ServerSession::sent(sql, -1, nullptr);
-    ResultPtr r(PQexec(s.handle(), sql), PQclear);
+    ResultPtr r(s.exec(sql), PQclear);
     const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         throw_server_error(s.handle(), r.get());
@@ -405,8 +404,11 @@ Connection::~Connection()
             db_->exec("ROLLBACK");
         } else {
             --server_->depth;
-            if (server_->broken())
+            if (server_->broken()) {
+                if (savepoint_ == 0)
+                    server_->forget_begin();
                 return;
+            }
             if (savepoint_ > 0)
                 exec_plain(*server_,
                            QStringLiteral("ROLLBACK TO SAVEPOINT scope_%1; RELEASE SAVEPOINT scope_%1")
@@ -414,7 +416,7 @@ Connection::~Connection()
                                .toUtf8()
                                .constData());
             else
-                exec_plain(*server_, "ROLLBACK");
+                server_->rollback();
         }
     } catch (...) {
         // The file's connection closes anyway, which drops whatever was left uncommitted; a server that
@@ -431,7 +433,7 @@ void Connection::begin()
     }
     if (server_->depth == 0) {
         // Serializable: two seats' operations end as if one ran after the other; a conflict is retried.
-        exec_plain(*server_, "BEGIN ISOLATION LEVEL SERIALIZABLE");
+        server_->begin();
     } else {
         savepoint_ = server_->depth;
         exec_plain(*server_, QStringLiteral("SAVEPOINT scope_%1").arg(savepoint_).toUtf8().constData());
@@ -451,6 +453,8 @@ void Connection::commit()
     }
     if (savepoint_ > 0)
         exec_plain(*server_, QStringLiteral("RELEASE SAVEPOINT scope_%1").arg(savepoint_).toUtf8().constData());
+    else if (server_->begin_pending())
+        server_->forget_begin();
     else
         exec_plain(*server_, "COMMIT");
     --server_->depth;
@@ -495,8 +499,7 @@ std::shared_ptr<PGresult> Connection::run_on_server(const QString& sql, const QV
         throw_server_error(conn, nullptr);
     if (st.several)
         return exec_plain(*server_, text.constData());
-    ServerSession::sent(text.constData(), count, pointers.data());
-    ResultPtr r(PQexecParams(conn, text.constData(), count, nullptr, pointers.data(), nullptr, nullptr, 0), PQclear);
+    ResultPtr r(server_->exec_params(text.constData(), count, pointers.data()), PQclear);
     const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         throw_server_error(conn, r.get());

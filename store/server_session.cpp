@@ -112,6 +112,8 @@ void ServerSession::connect()
     }
     prepare_session(conn_);
     depth = 0;
+    begin_pending_ = false;
+    rollback_sent_ = false;
     for (const QString& channel : std::as_const(channels_)) {
         const QByteArray sql = "LISTEN " + channel.toUtf8();
         PQclear(PQexec(conn_, sql.constData()));
@@ -182,6 +184,108 @@ QString ServerSession::redacted(const QString& uri)
     return out;
 }
 
+namespace {
+constexpr const char* kBegin = "BEGIN ISOLATION LEVEL SERIALIZABLE";
+}
+
+void ServerSession::settle()
+{
+    if (!rollback_sent_)
+        return;
+    rollback_sent_ = false;
+    if (!conn_)
+        return;
+    while (PGresult* r = PQgetResult(conn_))
+        PQclear(r);
+}
+
+void ServerSession::begin()
+{
+    begin_pending_ = true;
+}
+
+void ServerSession::rollback()
+{
+    if (begin_pending_) {
+        begin_pending_ = false;
+        return;
+    }
+    if (broken())
+        return;
+    settle();
+    sent("ROLLBACK", -1, nullptr);
+    rollback_sent_ = PQsendQuery(conn_, "ROLLBACK") == 1;
+}
+
+PGresult* ServerSession::exec(const char* sql)
+{
+    if (!conn_)
+        return nullptr;
+    settle();
+    sent(sql, -1, nullptr);
+    if (!begin_pending_)
+        return PQexec(conn_, sql);
+    // One query message: the transaction begins, then the text runs inside it.
+    begin_pending_ = false;
+    const QByteArray both = QByteArray(kBegin) + "; " + sql;
+    return PQexec(conn_, both.constData());
+}
+
+PGresult* ServerSession::exec_params(const char* sql, int count, const char* const* values)
+{
+    if (!conn_)
+        return nullptr;
+    settle();
+    sent(sql, count, values);
+    if (!begin_pending_)
+        return PQexecParams(conn_, sql, count, nullptr, values, nullptr, nullptr, 0);
+    // BEGIN and the statement in one pipeline: sent together, answered together.
+    begin_pending_ = false;
+    if (PQenterPipelineMode(conn_) != 1)
+        return nullptr;
+    if (PQsendQueryParams(conn_, kBegin, 0, nullptr, nullptr, nullptr, nullptr, 0) != 1
+        || PQsendQueryParams(conn_, sql, count, nullptr, values, nullptr, nullptr, 0) != 1
+        || PQpipelineSync(conn_) != 1) {
+        PQexitPipelineMode(conn_);
+        return nullptr;
+    }
+    // The answers: BEGIN's, the statement's (each followed by a null), then the pipeline's end.
+    PGresult* begun = nullptr;
+    PGresult* result = nullptr;
+    int answered = 0;
+    for (int nulls = 0; nulls < 3;) {
+        PGresult* r = PQgetResult(conn_);
+        if (!r) {
+            if (PQstatus(conn_) != CONNECTION_OK)
+                break;
+            ++nulls; // the end of one statement's answers
+            continue;
+        }
+        nulls = 0;
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_PIPELINE_SYNC) {
+            PQclear(r);
+            break;
+        }
+        if (answered++ == 0)
+            begun = r;
+        else if (!result)
+            result = r;
+        else
+            PQclear(r);
+    }
+    PQexitPipelineMode(conn_);
+    // A BEGIN the server refused leaves the statement unrun: its reason is the one to report.
+    if (begun && PQresultStatus(begun) != PGRES_COMMAND_OK) {
+        if (result)
+            PQclear(result);
+        return begun;
+    }
+    if (begun)
+        PQclear(begun);
+    return result;
+}
+
 void ServerSession::listen(const QStringList& channels)
 {
     for (const QString& channel : channels) {
@@ -189,6 +293,7 @@ void ServerSession::listen(const QStringList& channels)
             continue;
         channels_ << channel;
         if (!broken()) {
+            settle();
             const QByteArray sql = "LISTEN " + channel.toUtf8();
             PQclear(PQexec(conn_, sql.constData()));
         }
@@ -204,6 +309,17 @@ QStringList ServerSession::take_notifications()
 {
     if (conn_ && depth == 0) {
         PQconsumeInput(conn_);
+        // The answer of a rollback sent without waiting, when it is all there: the notices behind it are
+        // read only once it is taken.
+        while (rollback_sent_ && !PQisBusy(conn_)) {
+            PGresult* r = PQgetResult(conn_);
+            if (!r) {
+                rollback_sent_ = false;
+                PQconsumeInput(conn_);
+                break;
+            }
+            PQclear(r);
+        }
         const int own = PQbackendPID(conn_);
         while (PGnotify* n = PQnotifies(conn_)) {
             if (n->be_pid == own) { // this program's own change: its screens reload it already

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 typedef struct pg_conn PGconn;
+typedef struct pg_result PGresult;
 
 // A failure the server reported, with its SQLSTATE (empty when the connection itself failed).
 class ServerError : public std::runtime_error
@@ -65,6 +66,24 @@ public:
     // Transactions open on the session: the outermost scope begins and commits, inner scopes use savepoints.
     int depth = 0;
 
+    // The outermost scope's transaction (serializable). BEGIN goes to the server with the scope's first
+    // statement, in the same round trip; a scope that sends nothing sends no BEGIN either. A rollback is
+    // sent without waiting for its answer, which the next command takes first (a rollback cannot fail but
+    // with the connection, and then the next command reports that). A reading operation so costs one round
+    // trip per statement, as its statements alone would.
+    void begin();
+    // No statement was sent since begin(): there is nothing to commit or roll back. forget_begin() ends
+    // such a transaction.
+    bool begin_pending() const { return begin_pending_; }
+    void forget_begin() { begin_pending_ = false; }
+    void rollback();
+
+    // Sends one statement (the server's dialect, parameters $1 … as texts, a null pointer for no value) or a
+    // plain query text (several statements too) and waits for its result; a pending BEGIN goes with it.
+    // The result as libpq gives it (nullptr when the connection failed): the caller checks its status.
+    PGresult* exec_params(const char* sql, int count, const char* const* values);
+    PGresult* exec(const char* sql);
+
     // Notifications: LISTEN on the channels (kept across reopening), the socket to watch, and the
     // channels notified since the last call (each once).
     void listen(const QStringList& channels);
@@ -73,6 +92,11 @@ public:
 
 private:
     void connect();
+    // Takes the answer of a rollback sent without waiting (blocking until it is there, at most one round trip).
+    void settle();
+
+    bool begin_pending_ = false;
+    bool rollback_sent_ = false;
 
     QString uri_;
     QByteArray password_;
