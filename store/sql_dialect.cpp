@@ -447,9 +447,15 @@ private:
                 const int after = next(i);
                 const bool aliased = after >= 0 && t_[after].kind == Kind::Word && !t_[after].is_word("WHERE")
                     && !t_[after].is_word("ORDER") && !t_[after].is_word("GROUP") && !t_[after].is_word("LIMIT");
-                tok.text = QStringLiteral("(SELECT 'table'::text AS type, table_name::text AS name, "
-                                          "table_name::text AS tbl_name FROM information_schema.tables "
-                                          "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE')")
+                // What information_schema.tables lists as the schema's base tables (the tables this user
+                // owns or holds a right on), read from the catalogue itself: the view costs milliseconds.
+                tok.text = QStringLiteral("(SELECT 'table'::text AS type, c.relname::text AS name, "
+                                          "c.relname::text AS tbl_name FROM pg_catalog.pg_class c "
+                                          "WHERE c.relnamespace = (SELECT n.oid FROM pg_catalog.pg_namespace n "
+                                          "WHERE n.nspname = current_schema()) AND c.relkind IN ('r', 'p') AND "
+                                          "(pg_has_role(c.relowner, 'USAGE') OR has_table_privilege(c.oid, "
+                                          "'SELECT, INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER') OR "
+                                          "has_any_column_privilege(c.oid, 'SELECT, INSERT, UPDATE, REFERENCES')))")
                     + (aliased ? QString() : QStringLiteral(" AS sqlite_master"));
             }
         }
@@ -943,10 +949,22 @@ private:
         } else if (name == QLatin1String("pragma_table_info")) {
             if (args.size() != 1)
                 return false;
-            call = QStringLiteral("(SELECT (ordinal_position - 1)::bigint AS cid, column_name::text AS name, "
-                                  "data_type::text AS type FROM information_schema.columns WHERE table_schema = "
-                                  "current_schema() AND table_name = CAST(%1 AS TEXT) ORDER BY ordinal_position) AS "
-                                  "pragma_table_info")
+            // The columns as information_schema.columns lists them (its ordinal position is the column's
+            // number, its data type the type's name, a domain's that of its base type), read from the
+            // catalogue itself: the view costs milliseconds a table.
+            call = QStringLiteral(
+                       "(SELECT (a.attnum - 1)::bigint AS cid, a.attname::text AS name, (CASE WHEN t.typtype = 'd' "
+                       "THEN (CASE WHEN b.typelem <> 0 AND b.typlen = -1 THEN 'ARRAY' WHEN b.typnamespace = "
+                       "'pg_catalog'::regnamespace THEN format_type(t.typbasetype, NULL) ELSE 'USER-DEFINED' END) "
+                       "WHEN t.typelem <> 0 AND t.typlen = -1 THEN 'ARRAY' WHEN t.typnamespace = "
+                       "'pg_catalog'::regnamespace THEN format_type(a.atttypid, NULL) ELSE 'USER-DEFINED' END)::text "
+                       "AS type FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
+                       "JOIN pg_catalog.pg_type t ON t.oid = a.atttypid LEFT JOIN pg_catalog.pg_type b ON b.oid = "
+                       "t.typbasetype WHERE c.relnamespace = (SELECT n.oid FROM pg_catalog.pg_namespace n WHERE "
+                       "n.nspname = current_schema()) AND c.relname = CAST(%1 AS TEXT) AND c.relkind IN ('r', 'v', "
+                       "'f', 'p') AND a.attnum > 0 AND NOT a.attisdropped AND (pg_has_role(c.relowner, 'USAGE') OR "
+                       "has_column_privilege(c.oid, a.attnum, 'SELECT, INSERT, UPDATE, REFERENCES')) ORDER BY "
+                       "a.attnum) AS pragma_table_info")
                        .arg(args.at(0));
         }
         return true;
