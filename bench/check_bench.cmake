@@ -1,9 +1,19 @@
-# The benchmark's smoke run: a quick file, every figure written as JSON that reads back whole.
+# The benchmark's smoke run: a quick file, every figure written as JSON that reads back whole. With SERVER
+# set, the same with the store on a server: a database of the run's own on the server that
+# KORVELLA_TEST_SERVER_URI names (tests/on_server.sh runs this only when there is one).
 file(REMOVE ${JSON})
-execute_process(COMMAND ${BENCH} --quick --json ${JSON} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(server_args)
+if(SERVER)
+    set(server_args --server-scratch "$ENV{KORVELLA_TEST_SERVER_URI}")
+endif()
+execute_process(COMMAND ${BENCH} --quick --json ${JSON} ${server_args} RESULT_VARIABLE status OUTPUT_VARIABLE out
+    ERROR_VARIABLE err)
 message(STATUS "${out}")
 if(NOT status EQUAL 0)
-    message(FATAL_ERROR "korvella-bench --quick ended with ${status}: ${err}")
+    message(FATAL_ERROR "korvella-bench --quick ${server_args} ended with ${status}: ${err}")
+endif()
+if(SERVER AND NOT out MATCHES "loaded into the server database")
+    message(FATAL_ERROR "the office was not loaded into the server: ${out}")
 endif()
 file(READ ${JSON} json)
 string(JSON count LENGTH "${json}")
