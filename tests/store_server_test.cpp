@@ -55,6 +55,7 @@ private slots:
     void older_or_later_layout_refused_unchanged();
     void broken_session_reopened_at_next_operation();
     void conflicting_seat_runs_the_operation_again();
+    void each_operation_one_serializable_transaction();
     void round_trip_keeps_rows_ids_and_money();
     void two_seats_racing_keep_drivers_and_assignments_whole();
 };
@@ -226,6 +227,54 @@ void StoreServerTest::conflicting_seat_runs_the_operation_again()
     });
     QCOMPARE(attempts, 2);
     QCOMPARE(db.get_taxes_sum(), 22.0);
+}
+
+// The transaction begins with an operation's first statement and a reading operation's rollback is not
+// waited for: the statements of one operation still share one serializable transaction, two operations
+// never do, a scope that sends nothing leaves none open, an inner scope's failure goes back to its own
+// savepoint only, and a refused first statement leaves nothing behind.
+void StoreServerTest::each_operation_one_serializable_transaction()
+{
+    TestHome home;
+    DatabaseManager& db = home.db();
+    const auto transaction_of = [](Connection& c) { return c.scalar("SELECT pg_current_xact_id()::text").toString(); };
+    QCOMPARE(db.with_connection([](Connection& c) {
+                   return c.scalar("SELECT current_setting('transaction_isolation')");
+               }).toString(),
+             QString("serializable"));
+    const QStringList same = db.with_connection([&](Connection& c) {
+        return QStringList {transaction_of(c), transaction_of(c)};
+    });
+    QCOMPARE(same.value(0), same.value(1));
+    QVERIFY(db.with_connection(transaction_of) != same.value(0));
+
+    // Nothing sent, nothing left open: another seat's commit is seen by the next operation.
+    db.with_connection([](Connection&) { return 0; });
+    OtherSeat other;
+    QCOMPARE(other.run("INSERT INTO taxes (date, tax_type, amount) VALUES ('2025-03-01', 'НДС', 5)"), QString());
+    QCOMPARE(db.get_taxes_sum(), 5.0);
+
+    // An inner scope opened before the outer one sent anything fails; the outer one's row still commits.
+    db.with_connection([&](Connection& c) {
+        try {
+            db.with_connection([](Connection& inner) {
+                inner.exec("INSERT INTO taxes (date, tax_type, amount) VALUES (?, ?, ?)",
+                           {"2025-03-02", "НДС", QVariant()});
+                inner.commit();
+            });
+            QFAIL("a row without its amount was stored");
+        } catch (const std::exception& e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QString("NOT NULL constraint failed: taxes.amount"));
+        }
+        c.exec("INSERT INTO taxes (date, tax_type, amount) VALUES (?, ?, ?)", {"2025-03-03", "НДС", 7.0});
+        c.commit();
+    });
+    QCOMPARE(db.get_taxes_sum(), 12.0);
+
+    // The first statement refused: the reason as the file gives it, nothing written, the session usable.
+    QVERIFY_EXCEPTION_THROWN(db.add_tax({{"date", "2025-03-04"}, {"tax_type", "НДС"}, {"amount", QVariant()}}),
+                             std::exception);
+    QCOMPARE(db.get_taxes_sum(), 12.0);
 }
 
 namespace {
