@@ -28,12 +28,16 @@ QString reason_of(PGconn* conn)
     return reason;
 }
 
-// Session settings the store relies on: UTF-8 texts, ISO dates, the server's messages unchanged.
+// Session settings the store relies on: UTF-8 texts, ISO dates, the server's messages unchanged, and no
+// notices below a warning (the start's "relation … already exists, skipping" on the error stream).
 void prepare_session(PGconn* conn)
 {
     PQsetClientEncoding(conn, "UTF8");
     std::unique_ptr<PGresult, void (*)(PGresult*)> r(
-        PQexec(conn, "SET DateStyle = ISO; SET extra_float_digits = 3; SET TimeZone = 'UTC'"), PQclear);
+        PQexec(
+            conn,
+            "SET DateStyle = ISO; SET extra_float_digits = 3; SET TimeZone = 'UTC'; SET client_min_messages = warning"),
+        PQclear);
 }
 
 } // namespace
