@@ -825,6 +825,21 @@ int main(int argc, char** argv)
         // rolled back around its statements, against the statement alone.
         measure_store(QStringLiteral("store: one setting (an operation's transaction around one read)"), db_path,
                       [] { DatabaseManager::instance().get_setting(QStringLiteral("theme")); });
+        // What opening the server database pays before its first statement: the session, connected with the
+        // store's settings and closed, against libpq's own connection, made and closed.
+        if (const QString name = QStringLiteral("store: a server session, connected and closed");
+            on_server && wanted(name)) {
+            Figure f;
+            f.name = name;
+            f.median_ms = time_ms([&] { ServerSession session(server_uri); });
+            const QByteArray uri = server_uri.toUtf8();
+            f.sql_median_ms = time_ms([&] {
+                const char* keywords[] = {"dbname", nullptr};
+                const char* values[] = {uri.constData(), nullptr};
+                PQfinish(PQconnectdbParams(keywords, values, 1));
+            });
+            report(f);
+        }
         if (const QString name = QStringLiteral("store: a connection, opened and closed"); !on_server && wanted(name)) {
             const QString schema_read = QStringLiteral("SELECT id FROM vehicles WHERE 0");
             Figure f;
