@@ -362,6 +362,30 @@ void measure_store(const QString& name, const QString& db_path, const std::funct
     const Statements statements = statements_of(operation);
     Figure f;
     f.name = name;
+    if (on_server) {
+        // The operation and its bare statements in turn, run for run: the server is a process of its own
+        // on a shared machine, and a change of its load then touches both alike.
+        if (show_statements)
+            bare_ms(db_path, statements);
+        PGconn* bare = bare_server->handle();
+        operation();
+        f.rows = run_bare_server(bare, statements.server);
+        std::vector<double> store_samples;
+        std::vector<double> bare_samples;
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer t;
+            t.start();
+            operation();
+            store_samples.push_back(t.nsecsElapsed() / 1e6);
+            t.restart();
+            run_bare_server(bare, statements.server);
+            bare_samples.push_back(t.nsecsElapsed() / 1e6);
+        }
+        f.median_ms = median(store_samples);
+        f.sql_median_ms = median(bare_samples);
+        report(f);
+        return;
+    }
     f.median_ms = time_ms(operation);
     f.sql_median_ms = bare_ms(db_path, statements, &f.rows);
     report(f);

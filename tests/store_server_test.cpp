@@ -271,7 +271,7 @@ void StoreServerTest::each_operation_one_serializable_transaction()
     });
     QCOMPARE(db.get_taxes_sum(), 12.0);
 
-    // The first statement refused: the reason as the file gives it, nothing written, the session usable.
+    // The first statement refused (it went with the BEGIN): nothing written, the session usable.
     QVERIFY_EXCEPTION_THROWN(db.add_tax({{"date", "2025-03-04"}, {"tax_type", "НДС"}, {"amount", QVariant()}}),
                              std::exception);
     QCOMPARE(db.get_taxes_sum(), 12.0);
