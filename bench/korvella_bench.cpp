@@ -229,6 +229,31 @@ qint64 run_bare_server(PGconn* conn, const std::vector<Sent>& statements)
     return rows;
 }
 
+// The statements in one transaction, as the store runs them: BEGIN, then them, then COMMIT.
+std::vector<Sent> in_one_transaction(std::vector<Sent> statements)
+{
+    Sent begin;
+    begin.sql = "BEGIN ISOLATION LEVEL SERIALIZABLE";
+    begin.plain = true;
+    Sent commit;
+    commit.sql = "COMMIT";
+    commit.plain = true;
+    statements.insert(statements.begin(), begin);
+    statements.push_back(commit);
+    return statements;
+}
+
+// What the bare connection runs for the statements the store sent: they themselves, in one transaction
+// when a cursor among them needs one.
+std::vector<Sent> bare_list(const std::vector<Sent>& statements)
+{
+    for (const Sent& s : statements) {
+        if (s.sql.startsWith("DECLARE "))
+            return in_one_transaction(statements);
+    }
+    return statements;
+}
+
 // ---- timing ----
 
 double median(std::vector<double> v)
@@ -323,7 +348,7 @@ double bare_ms(const QString& path, const Statements& statements, qint64* rows =
     if (show_statements) {
         for (const std::string& sql : statements.file)
             std::fprintf(stderr, "  %s\n", sql.c_str());
-        for (const Sent& sent : statements.server) {
+        for (const Sent& sent : bare_list(statements.server)) {
             QStringList values;
             for (const auto& v : sent.values)
                 values << (v ? QStringLiteral("'%1'").arg(QString::fromUtf8(*v)) : QStringLiteral("NULL"));
@@ -335,8 +360,9 @@ double bare_ms(const QString& path, const Statements& statements, qint64* rows =
         }
     }
     if (on_server) {
+        const std::vector<Sent> bare = bare_list(statements.server);
         return time_ms([&] {
-            const qint64 n = run_bare_server(bare_server->handle(), statements.server);
+            const qint64 n = run_bare_server(bare_server->handle(), bare);
             if (rows)
                 *rows = n;
         });
@@ -368,8 +394,9 @@ void measure_store(const QString& name, const QString& db_path, const std::funct
         if (show_statements)
             bare_ms(db_path, statements);
         PGconn* bare = bare_server->handle();
+        const std::vector<Sent> sent = bare_list(statements.server);
         operation();
-        f.rows = run_bare_server(bare, statements.server);
+        f.rows = run_bare_server(bare, sent);
         std::vector<double> store_samples;
         std::vector<double> bare_samples;
         for (int i = 0; i < runs; ++i) {
@@ -378,7 +405,7 @@ void measure_store(const QString& name, const QString& db_path, const std::funct
             operation();
             store_samples.push_back(t.nsecsElapsed() / 1e6);
             t.restart();
-            run_bare_server(bare, statements.server);
+            run_bare_server(bare, sent);
             bare_samples.push_back(t.nsecsElapsed() / 1e6);
         }
         f.median_ms = median(store_samples);
@@ -1136,15 +1163,7 @@ int main(int argc, char** argv)
                 f.median_ms = time_ms(operation, prepare);
                 if (on_server) {
                     // In one transaction, as the store writes them: the one commit is the server's own work.
-                    std::vector<Sent> in_one = statements.server;
-                    Sent begin;
-                    begin.sql = "BEGIN ISOLATION LEVEL SERIALIZABLE";
-                    begin.plain = true;
-                    Sent commit;
-                    commit.sql = "COMMIT";
-                    commit.plain = true;
-                    in_one.insert(in_one.begin(), begin);
-                    in_one.push_back(commit);
+                    const std::vector<Sent> in_one = in_one_transaction(statements.server);
                     f.sql_median_ms
                         = time_ms([&] { f.rows = run_bare_server(bare_server->handle(), in_one); }, prepare);
                     report(f);

@@ -476,23 +476,54 @@ ServerSession& Connection::session()
     return *server_;
 }
 
+namespace {
+
+// The parameters of a translated statement as the server reads them, the repeated ones after the file's.
+struct ServerParameters
+{
+    std::vector<std::optional<QByteArray>> values;
+    std::vector<const char*> pointers;
+
+    ServerParameters(const sql_dialect::ServerStatement& st, const QVariantList& params)
+    {
+        if (params.size() > st.parameters)
+            throw StoreError(QStringLiteral("column index out of range"));
+        const int count = st.parameters + st.repeated.size();
+        values.reserve(static_cast<size_t>(count));
+        pointers.assign(static_cast<size_t>(count), nullptr);
+        for (int i = 0; i < count; ++i) {
+            const int from = i < st.parameters ? i : st.repeated.at(i - st.parameters) - 1;
+            values.push_back(from < params.size() ? server_parameter(params.at(from)) : std::nullopt);
+            if (values.back())
+                pointers[static_cast<size_t>(i)] = values.back()->constData();
+        }
+    }
+    int count() const { return static_cast<int>(pointers.size()); }
+};
+
+// A query whose rows a cursor can hand out.
+bool is_query(const sql_dialect::ServerStatement& st)
+{
+    if (st.no_op || st.several || !st.insert_table.isEmpty())
+        return false;
+    const QString text = st.sql.trimmed();
+    return text.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)
+        || text.startsWith(QLatin1String("WITH"), Qt::CaseInsensitive);
+}
+
+// The rows a streamed query's cursor hands out at a time: a long list is never held whole in memory.
+constexpr int kCursorBatch = 10000;
+
+} // namespace
+
 std::shared_ptr<PGresult> Connection::run_on_server(const QString& sql, const QVariantList& params)
 {
     const sql_dialect::ServerStatement st = sql_dialect::server_statement(sql);
     if (st.no_op)
         return nullptr;
-    if (params.size() > st.parameters)
-        throw StoreError(QStringLiteral("column index out of range"));
-    const int count = st.parameters + st.repeated.size();
-    std::vector<std::optional<QByteArray>> values;
-    values.reserve(static_cast<size_t>(count));
-    std::vector<const char*> pointers(static_cast<size_t>(count), nullptr);
-    for (int i = 0; i < count; ++i) {
-        const int from = i < st.parameters ? i : st.repeated.at(i - st.parameters) - 1;
-        values.push_back(from < params.size() ? server_parameter(params.at(from)) : std::nullopt);
-        if (values.back())
-            pointers[static_cast<size_t>(i)] = values.back()->constData();
-    }
+    const ServerParameters parameters(st, params);
+    const int count = parameters.count();
+    const std::vector<const char*>& pointers = parameters.pointers;
     const QByteArray text = st.sql.toUtf8();
     PGconn* conn = server_->handle();
     if (!conn)
@@ -681,6 +712,11 @@ void Connection::each_row(const QString& sql, const QVariantList& params,
                           const std::function<void(const RowReader&)>& row)
 {
     RowReader reader;
+    // Inside an operation's transaction a query's rows come through a cursor, a batch at a time.
+    if (server_ && server_->depth > 0 && is_query(sql_dialect::server_statement(sql))) {
+        streamed_on_server(sql, params, row);
+        return;
+    }
     if (server_) {
         const ResultPtr r = run_on_server(sql, params);
         if (!r)
@@ -703,6 +739,45 @@ void Connection::each_row(const QString& sql, const QVariantList& params,
     reader.statement_ = st.get();
     while (step(db, st.get()))
         row(reader);
+}
+
+void Connection::streamed_on_server(const QString& sql, const QVariantList& params,
+                                    const std::function<void(const RowReader&)>& row)
+{
+    const sql_dialect::ServerStatement st = sql_dialect::server_statement(sql);
+    const ServerParameters parameters(st, params);
+    // A cursor of the operation's transaction, declared and first read in one round trip; it closes with
+    // the transaction.
+    const QByteArray cursor = "korvella_rows_" + QByteArray::number(server_->next_cursor());
+    const QByteArray declare = "DECLARE " + cursor + " NO SCROLL CURSOR FOR " + st.sql.toUtf8();
+    const QByteArray fetch = "FETCH " + QByteArray::number(kCursorBatch) + " FROM " + cursor;
+    std::vector<PGresult*> answers = server_->pipeline(
+        {{declare.constData(), parameters.count(), parameters.pointers.data()}, {fetch.constData(), 0, nullptr}});
+    const ResultPtr declared(answers[0], PQclear);
+    ResultPtr batch(answers[1], PQclear);
+    PGconn* conn = server_->handle();
+    if (!declared || PQresultStatus(declared.get()) != PGRES_COMMAND_OK)
+        throw_server_error(conn, declared.get());
+    RowReader reader;
+    std::vector<unsigned> types;
+    for (;;) {
+        if (!batch || PQresultStatus(batch.get()) != PGRES_TUPLES_OK)
+            throw_server_error(conn, batch.get());
+        const int n = PQnfields(batch.get());
+        types.resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            types[static_cast<size_t>(i)] = PQftype(batch.get(), i);
+        reader.result_ = batch.get();
+        reader.types_ = types.data();
+        const int count = PQntuples(batch.get());
+        for (int i = 0; i < count; ++i) {
+            reader.row_ = i;
+            row(reader);
+        }
+        if (count < kCursorBatch)
+            return;
+        batch = ResultPtr(server_->exec(fetch.constData()), PQclear);
+    }
 }
 
 void Connection::each_row(const QString& sql, const QVariantList& params, const std::function<void(sqlite3_stmt*)>& row)

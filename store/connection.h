@@ -111,6 +111,9 @@ public:
 
 private:
     std::shared_ptr<PGresult> run_on_server(const QString& sql, const QVariantList& params);
+    // A query's rows inside an operation's transaction on the server, read through a cursor in batches.
+    void streamed_on_server(const QString& sql, const QVariantList& params,
+                            const std::function<void(const RowReader&)>& row);
 
     std::unique_ptr<SQLite::Database> db_;
     ServerSession* server_ = nullptr;

@@ -28,15 +28,17 @@ QString reason_of(PGconn* conn)
     return reason;
 }
 
-// Session settings the store relies on: UTF-8 texts, ISO dates, the server's messages unchanged, and no
-// notices below a warning (the start's "relation … already exists, skipping" on the error stream).
+// Session settings the store relies on: UTF-8 texts, ISO dates, the server's messages unchanged, no
+// notices below a warning (the start's "relation … already exists, skipping" on the error stream), and
+// cursors planned for reading every row (the store's streamed queries always do).
 void prepare_session(PGconn* conn)
 {
     PQsetClientEncoding(conn, "UTF8");
     std::unique_ptr<PGresult, void (*)(PGresult*)> r(
         PQexec(
             conn,
-            "SET DateStyle = ISO; SET extra_float_digits = 3; SET TimeZone = 'UTC'; SET client_min_messages = warning"),
+            "SET DateStyle = ISO; SET extra_float_digits = 3; SET TimeZone = 'UTC'; SET client_min_messages = warning; "
+            "SET cursor_tuple_fraction = 1.0"),
         PQclear);
 }
 
@@ -239,24 +241,37 @@ PGresult* ServerSession::exec_params(const char* sql, int count, const char* con
 {
     if (!conn_)
         return nullptr;
-    settle();
-    sent(sql, count, values);
-    if (!begin_pending_)
+    if (!begin_pending_) {
+        settle();
+        sent(sql, count, values);
         return PQexecParams(conn_, sql, count, nullptr, values, nullptr, nullptr, 0);
-    // BEGIN and the statement in one pipeline: sent together, answered together.
+    }
+    std::vector<PGresult*> results = pipeline({{sql, count, values}});
+    return results.front();
+}
+
+std::vector<PGresult*> ServerSession::pipeline(const std::vector<Statement>& statements)
+{
+    std::vector<PGresult*> out(statements.size(), nullptr);
+    if (!conn_)
+        return out;
+    settle();
+    const bool with_begin = begin_pending_;
     begin_pending_ = false;
     if (PQenterPipelineMode(conn_) != 1)
-        return nullptr;
-    if (PQsendQueryParams(conn_, kBegin, 0, nullptr, nullptr, nullptr, nullptr, 0) != 1
-        || PQsendQueryParams(conn_, sql, count, nullptr, values, nullptr, nullptr, 0) != 1
-        || PQpipelineSync(conn_) != 1) {
-        PQexitPipelineMode(conn_);
-        return nullptr;
+        return out;
+    bool sent_all = !with_begin || PQsendQueryParams(conn_, kBegin, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    for (const Statement& s : statements) {
+        sent(s.sql, s.count, s.values);
+        sent_all = sent_all && PQsendQueryParams(conn_, s.sql, s.count, nullptr, s.values, nullptr, nullptr, 0) == 1;
     }
-    // The answers: BEGIN's, the statement's (each followed by a null), then the pipeline's end.
-    PGresult* begun = nullptr;
-    PGresult* result = nullptr;
-    int answered = 0;
+    if (!sent_all || PQpipelineSync(conn_) != 1) {
+        PQexitPipelineMode(conn_);
+        return out;
+    }
+    // The answers in the order sent, each followed by a null, then the pipeline's end. A statement after
+    // one the server refused is not run (its answer says so).
+    std::vector<PGresult*> answers;
     for (int nulls = 0; nulls < 3;) {
         PGresult* r = PQgetResult(conn_);
         if (!r) {
@@ -266,28 +281,33 @@ PGresult* ServerSession::exec_params(const char* sql, int count, const char* con
             continue;
         }
         nulls = 0;
-        const ExecStatusType status = PQresultStatus(r);
-        if (status == PGRES_PIPELINE_SYNC) {
+        if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
             PQclear(r);
             break;
         }
-        if (answered++ == 0)
-            begun = r;
-        else if (!result)
-            result = r;
-        else
-            PQclear(r);
+        answers.push_back(r);
     }
     PQexitPipelineMode(conn_);
-    // A BEGIN the server refused leaves the statement unrun: its reason is the one to report.
-    if (begun && PQresultStatus(begun) != PGRES_COMMAND_OK) {
-        if (result)
-            PQclear(result);
-        return begun;
-    }
-    if (begun)
+    size_t at = 0;
+    if (with_begin && !answers.empty()) {
+        PGresult* begun = answers.front();
+        at = 1;
+        if (PQresultStatus(begun) != PGRES_COMMAND_OK) {
+            // A BEGIN the server refused: its reason is every statement's.
+            for (size_t i = 1; i < answers.size(); ++i)
+                PQclear(answers[i]);
+            out.front() = begun;
+            return out;
+        }
         PQclear(begun);
-    return result;
+    }
+    for (size_t i = 0; at < answers.size(); ++at, ++i) {
+        if (i < out.size())
+            out[i] = answers[at];
+        else
+            PQclear(answers[at]);
+    }
+    return out;
 }
 
 void ServerSession::listen(const QStringList& channels)

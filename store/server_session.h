@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 typedef struct pg_conn PGconn;
 typedef struct pg_result PGresult;
@@ -83,6 +84,18 @@ public:
     // The result as libpq gives it (nullptr when the connection failed): the caller checks its status.
     PGresult* exec_params(const char* sql, int count, const char* const* values);
     PGresult* exec(const char* sql);
+    // Sends the statements together in one pipeline (a pending BEGIN before them) and waits for all their
+    // answers: one result each, in order (nullptr for one not answered: the connection failed), to be
+    // cleared by the caller. After a statement the server refused, the later ones are not run.
+    struct Statement
+    {
+        const char* sql;
+        int count;
+        const char* const* values;
+    };
+    std::vector<PGresult*> pipeline(const std::vector<Statement>& statements);
+    // A name for a cursor of this session, never given twice.
+    int next_cursor() { return ++cursors_; }
 
     // Notifications: LISTEN on the channels (kept across reopening), the socket to watch, and the
     // channels notified since the last call (each once).
@@ -97,6 +110,7 @@ private:
 
     bool begin_pending_ = false;
     bool rollback_sent_ = false;
+    int cursors_ = 0;
 
     QString uri_;
     QByteArray password_;

@@ -56,6 +56,8 @@ private slots:
     void broken_session_reopened_at_next_operation();
     void conflicting_seat_runs_the_operation_again();
     void each_operation_one_serializable_transaction();
+    void streamed_rows_come_whole_in_batches_data();
+    void streamed_rows_come_whole_in_batches();
     void round_trip_keeps_rows_ids_and_money();
     void two_seats_racing_keep_drivers_and_assignments_whole();
 };
@@ -275,6 +277,45 @@ void StoreServerTest::each_operation_one_serializable_transaction()
     QVERIFY_EXCEPTION_THROWN(db.add_tax({{"date", "2025-03-04"}, {"tax_type", "НДС"}, {"amount", QVariant()}}),
                              std::exception);
     QCOMPARE(db.get_taxes_sum(), 12.0);
+}
+
+void StoreServerTest::streamed_rows_come_whole_in_batches_data()
+{
+    QTest::addColumn<int>("rows");
+    // None, one, and around the cursor's batches of 10 000 (a last batch full, then an empty one).
+    for (int rows : {0, 1, 9999, 10000, 10001, 20000, 25001})
+        QTest::addRow("%d", rows) << rows;
+}
+
+// A streamed query inside an operation comes through a cursor a batch at a time: every row once, in the
+// query's order, the operation's own uncommitted rows among them; outside an operation the same rows.
+void StoreServerTest::streamed_rows_come_whole_in_batches()
+{
+    QFETCH(int, rows);
+    TestHome home;
+    DatabaseManager& db = home.db();
+    const QString sql = "SELECT x, 'строка ' || x AS label FROM generate_series(1, ?) AS x ORDER BY x";
+    const auto read = [&](Connection& c) {
+        qint64 count = 0;
+        bool in_order = true;
+        c.each_row(sql, {rows}, [&](const RowReader& r) {
+            ++count;
+            in_order = in_order && r.integer(0) == count
+                && QString::fromUtf8(r.text(1), r.bytes(1)) == QString("строка %1").arg(count);
+        });
+        return in_order ? count : -1;
+    };
+    QCOMPARE(db.with_connection(read), qint64(rows));
+    Connection outside(home.db_path());
+    QCOMPARE(read(outside), qint64(rows));
+
+    db.with_connection([&](Connection& c) {
+        c.exec("INSERT INTO taxes (date, tax_type, amount) VALUES (?, ?, ?)", {"2025-03-01", "НДС", 1.5});
+        int seen = 0;
+        c.each_row("SELECT amount FROM taxes", {}, [&](const RowReader& r) { seen += r.real(0) == 1.5; });
+        QCOMPARE(seen, 1);
+    });
+    QCOMPARE(db.get_taxes_sum(), 0.0);
 }
 
 namespace {
