@@ -75,7 +75,7 @@ void DatabaseManager::update_assignment(qint64 id, FieldMap fields, const std::o
 {
     fields.set(QStringLiteral("updated_at"), clock_seam::local_stamp());
     with_connection([&](Connection& c) {
-        lock_for_write(c, kAssignments, id);
+        lock_for_write(c, kAssignments);
         const auto stored = c.query_one(QStringLiteral("SELECT * FROM driver_vehicle_assignment WHERE id = ?"), {id});
         if (!stored)
             throw RowGone();

@@ -342,8 +342,8 @@ void DatabaseManager::set_settings(const QList<QPair<QString, QString>>& pairs, 
     with_connection([&](Connection& c) {
         if (as_read) {
             // The write lock first (see lock_for_write), then the values the dialog read.
-            if (!c.is_server() && !as_read->isEmpty())
-                c.exec(QStringLiteral("UPDATE settings SET value = value WHERE key = ?"), {as_read->keys().first()});
+            if (!c.is_server())
+                c.exec(QStringLiteral("UPDATE settings SET value = value WHERE 0 = 1"));
             const Record now = settings_of(c, as_read->keys());
             if (now != *as_read)
                 throw EditConflict(QStringLiteral("settings"), now);
@@ -423,7 +423,7 @@ void DatabaseManager::check_unchanged(Connection& c, const QString& table, qint6
         return;
     if (!is_table_name(table))
         throw StoreError(QStringLiteral("Неизвестная таблица %1").arg(table));
-    lock_for_write(c, table, id);
+    lock_for_write(c, table);
     const std::optional<Record> now = c.query_one(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(table), {id});
     if (!now)
         throw RowGone();
@@ -435,13 +435,14 @@ void DatabaseManager::check_unchanged(Connection& c, const QString& table, qint6
     }
 }
 
-void DatabaseManager::lock_for_write(Connection& c, const QString& table, qint64 id)
+void DatabaseManager::lock_for_write(Connection& c, const QString& table)
 {
     if (c.is_server())
         return;
     if (!is_table_name(table))
         throw StoreError(QStringLiteral("Неизвестная таблица %1").arg(table));
-    c.exec(QStringLiteral("UPDATE %1 SET id = id WHERE id = ?").arg(table), {id});
+    // No row matches, so no row, trigger or key check is touched; the statement takes the lock all the same.
+    c.exec(QStringLiteral("UPDATE %1 SET id = id WHERE 0 = 1").arg(table));
 }
 
 void DatabaseManager::update_fields(Connection& c, const QString& table, qint64 id, const FieldMap& fields,

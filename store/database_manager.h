@@ -342,7 +342,7 @@ public:
     // a write that changes nothing. A read first would hold the file's read lock, and the write after it would
     // then fail at once against another program's write instead of waiting for it as every write does. On a
     // server nothing is needed: the transaction is serializable.
-    static void lock_for_write(Connection& c, const QString& table, qint64 id);
+    static void lock_for_write(Connection& c, const QString& table);
 
     // The add convention: created_at and updated_at set to one local stamp, insert, commit; the new id.
     qint64 add_record(const QString& table, FieldMap fields);

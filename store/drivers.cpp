@@ -37,7 +37,7 @@ void DatabaseManager::update_driver(qint64 id, FieldMap fields, const std::optio
 void DatabaseManager::delete_driver(qint64 id)
 {
     with_connection([&](Connection& c) {
-        lock_for_write(c, kDrivers, id);
+        lock_for_write(c, kDrivers);
         if (c.scalar(QStringLiteral("SELECT is_active FROM drivers WHERE id = ?"), {id}).toLongLong() == 0)
             throw RowGone();
         const QList<Record> open

@@ -85,7 +85,7 @@ void DatabaseManager::update_vehicle(qint64 id, FieldMap fields, const std::opti
     const QString stamp = clock_seam::local_stamp();
     fields.set(QStringLiteral("updated_at"), stamp);
     with_connection([&](Connection& c) {
-        lock_for_write(c, kVehicles, id);
+        lock_for_write(c, kVehicles);
         const auto stored = c.query_one(QStringLiteral("SELECT driver_id FROM vehicles WHERE id = ?"), {id});
         const auto old_driver = stored ? driver_of(stored->value(QStringLiteral("driver_id"))) : std::nullopt;
         update_fields(c, kVehicles, id, fields, as_read);
@@ -125,7 +125,7 @@ void DatabaseManager::delete_vehicle(qint64 id)
 {
     with_connection([&](Connection& c) {
         // Another seat deleted it first: say so rather than report a deletion that did nothing.
-        lock_for_write(c, kVehicles, id);
+        lock_for_write(c, kVehicles);
         if (c.scalar(QStringLiteral("SELECT is_active FROM vehicles WHERE id = ?"), {id}).toLongLong() == 0)
             throw RowGone();
         close_first_open_assignment(c, id, QStringLiteral("date('now')"), {});
