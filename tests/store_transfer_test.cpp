@@ -120,7 +120,7 @@ class StoreTransferTest : public QObject
 private slots:
     void init();
     void round_trip_carries_the_modules_tables();
-    void undeclared_table_with_rows_is_named();
+    void undeclared_tables_and_columns_are_named();
     void restore_replaces_what_the_server_holds();
     void failing_restore_leaves_the_server_whole_data();
     void failing_restore_leaves_the_server_whole();
@@ -197,7 +197,7 @@ void StoreTransferTest::round_trip_carries_the_modules_tables()
     QCOMPARE(all_rows(back), original);
 }
 
-void StoreTransferTest::undeclared_table_with_rows_is_named()
+void StoreTransferTest::undeclared_tables_and_columns_are_named()
 {
     TestHome file_home(TestHome::Backend::File);
     const QString path = file_home.db().db_path();
@@ -226,6 +226,13 @@ void StoreTransferTest::undeclared_table_with_rows_is_named()
     const QString backup = server_home.path() + "/backup.db";
     QCOMPARE(database_copy::copy_server_database(test_server_uri(), backup), QStringList {"trip_notes"});
     QCOMPARE(count_rows(backup, "vehicles"), qint64(1));
+
+    // A column a newer waybills module added on another seat: no copy drops it unseen, a backup neither.
+    waybills::ensure_tables(server_home.db());
+    run_sql(server_home.db().db_path(), "ALTER TABLE waybills ADD COLUMN trailer TEXT");
+    error = error_of([&] { database_copy::copy_server_database(test_server_uri(), server_home.path() + "/b2.db"); });
+    QVERIFY2(error.contains("не описывают: waybills.trailer"), qPrintable(error));
+    QVERIFY(!QFileInfo::exists(server_home.path() + "/b2.db"));
 }
 
 void StoreTransferTest::restore_replaces_what_the_server_holds()
