@@ -349,9 +349,79 @@ qint64 DatabaseManager::insert_fields(Connection& c, const QString& table, const
     return c.last_insert_id();
 }
 
-void DatabaseManager::update_fields(Connection& c, const QString& table, qint64 id, const FieldMap& fields)
+namespace {
+
+// Two values read from the same database for the same column: equal when both are no value, or both the same
+// number, or both the same text.
+bool same_value(const QVariant& a, const QVariant& b)
+{
+    const bool a_none = is_no_value(a);
+    const bool b_none = is_no_value(b);
+    if (a_none || b_none)
+        return a_none == b_none;
+    const auto is_number = [](const QVariant& v) {
+        switch (v.userType()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Bool:
+            return true;
+        default:
+            return false;
+        }
+    };
+    if (is_number(a) && is_number(b)) {
+        if (a.userType() == QMetaType::Double || b.userType() == QMetaType::Double)
+            return a.toDouble() == b.toDouble();
+        return a.toLongLong() == b.toLongLong();
+    }
+    return a.toString() == b.toString();
+}
+
+// A table name of the program's or a plug-in's code: a plain identifier, nothing that could change the statement.
+bool is_table_name(const QString& table)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return identifier.match(table).hasMatch();
+}
+
+} // namespace
+
+void DatabaseManager::check_unchanged(Connection& c, const QString& table, qint64 id,
+                                      const std::optional<Record>& as_read)
+{
+    if (!as_read)
+        return;
+    if (!is_table_name(table))
+        throw StoreError(QStringLiteral("Неизвестная таблица %1").arg(table));
+    lock_for_write(c, table, id);
+    const std::optional<Record> now = c.query_one(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(table), {id});
+    if (!now)
+        throw RowGone();
+    // Every column of the row as it is now that the dialog read too; the extras a read may join in (a
+    // driver's name beside a vehicle) are not the row's and are not compared.
+    for (const auto& column : now->entries()) {
+        if (as_read->contains(column.first) && !same_value(column.second, as_read->value(column.first)))
+            throw EditConflict(table, *now);
+    }
+}
+
+void DatabaseManager::lock_for_write(Connection& c, const QString& table, qint64 id)
+{
+    if (c.is_server())
+        return;
+    if (!is_table_name(table))
+        throw StoreError(QStringLiteral("Неизвестная таблица %1").arg(table));
+    c.exec(QStringLiteral("UPDATE %1 SET id = id WHERE id = ?").arg(table), {id});
+}
+
+void DatabaseManager::update_fields(Connection& c, const QString& table, qint64 id, const FieldMap& fields,
+                                    const std::optional<Record>& as_read)
 {
     table_for_fields(table, fields);
+    check_unchanged(c, table, id, as_read);
     if (fields.isEmpty())
         return;
     QStringList assignments;
@@ -366,7 +436,7 @@ void DatabaseManager::update_fields(Connection& c, const QString& table, qint64 
     if (c.exec(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(table, assignments.join(QStringLiteral(", "))),
                values)
         == 0)
-        throw StoreError(QStringLiteral("Запись уже удалена"));
+        throw RowGone();
 }
 
 qint64 DatabaseManager::add_record(const QString& table, FieldMap fields)
@@ -381,11 +451,12 @@ qint64 DatabaseManager::add_record(const QString& table, FieldMap fields)
     });
 }
 
-void DatabaseManager::update_record(const QString& table, qint64 id, FieldMap fields)
+void DatabaseManager::update_record(const QString& table, qint64 id, FieldMap fields,
+                                    const std::optional<Record>& as_read)
 {
     fields.set(QStringLiteral("updated_at"), clock_seam::local_stamp());
     with_connection([&](Connection& c) {
-        update_fields(c, table, id, fields);
+        update_fields(c, table, id, fields, as_read);
         c.commit();
     });
 }
@@ -403,7 +474,8 @@ void DatabaseManager::delete_record(const QString& table, qint64 id)
     if (!schema::find_table(table))
         throw StoreError(QStringLiteral("Неизвестная таблица %1").arg(table));
     with_connection([&](Connection& c) {
-        c.exec(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table), {id});
+        if (c.exec(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table), {id}) == 0)
+            throw RowGone();
         c.commit();
     });
 }
