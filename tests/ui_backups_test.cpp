@@ -7,6 +7,7 @@
 #include "store/clock.h"
 #include "store/connection.h"
 #include "store/database_manager.h"
+#include "store/server_session.h"
 #include "support/test_home.h"
 #include "support/ui_driver.h"
 
@@ -995,7 +996,9 @@ void UiBackupsTest::server_restore_replaces_every_seats_data_and_can_be_undone()
     QCOMPARE(messages.last().kind, ui::MessageKind::Question);
     QCOMPARE(messages.last().title, "Подтверждение восстановления");
     const QString& question = messages.last().text;
-    QVERIFY2(question.startsWith("Восстановить базу данных на сервере "), qPrintable(question));
+    QVERIFY2(question.startsWith("Восстановить базу данных на сервере " + ServerSession::host_of(test_server_uri())
+                                 + " из копии от " + copied_at.toString("yyyy-MM-dd HH:mm:ss") + " (ручная)?"),
+             qPrintable(question));
     QVERIFY2(question.contains("Все данные на сервере будут заменены данными этой копии — у всех рабочих мест"),
              qPrintable(question));
     QVERIFY(question.contains(safety));

@@ -7,6 +7,7 @@
 #include "store/clock.h"
 #include "store/database_manager.h"
 #include "store/database_transfer.h"
+#include "store/server_session.h"
 #include "store/user_folders.h"
 
 #include <QAbstractItemView>
@@ -283,7 +284,8 @@ void BackupsDialog::restore_selected()
                          "Все данные на сервере будут заменены данными этой копии — у всех рабочих мест, "
                          "которые работают с этим сервером. Текущие данные сервера будут сохранены как %4, "
                          "по ней восстановление можно отменить.")
-              .arg(context_.db->server_display(), when, kind_text(copy.kind).toLower(), safety_name)
+              .arg(ServerSession::host_of(context_.db->server_session()->uri()), when, kind_text(copy.kind).toLower(),
+                   safety_name)
         : QStringLiteral("Восстановить базу данных из копии от %1 (%2)?\n\n"
                          "Все текущие данные программы будут заменены данными этой копии. "
                          "Текущая база данных будет сохранена как %3, по ней восстановление можно отменить.")
