@@ -12,6 +12,7 @@
 #include "store/server_session.h"
 #include "support/test_home.h"
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <QFileInfo>
@@ -249,10 +250,20 @@ void StoreTransferTest::restore_replaces_what_the_server_holds()
     other_seat.listen({"korvella_changes"});
 
     int vehicles_when_kept = -1;
+    QString write_when_kept;
     const transfer::Figures figures = transfer::restore_file_into_server(backup, test_server_uri(), [&] {
-        vehicles_when_kept = server.get_all_vehicles().size(); // another session reads on under the lock
+        // What is kept here is what gets replaced: other seats read on, but their writes wait.
+        vehicles_when_kept = server.get_all_vehicles().size();
+        PGconn* seat = PQconnectdb(test_server_uri().toUtf8().constData());
+        PGresult* r = PQexec(seat,
+                             "SET lock_timeout = '100ms'; INSERT INTO taxes (date, tax_type, amount) VALUES "
+                             "('2025-01-01', 'НДС', 1)");
+        write_when_kept = PQresultStatus(r) == PGRES_COMMAND_OK ? "written" : QString::fromUtf8(PQerrorMessage(seat));
+        PQclear(r);
+        PQfinish(seat);
     });
     QCOMPARE(vehicles_when_kept, 3);
+    QVERIFY2(write_when_kept.contains("lock timeout"), qPrintable(write_when_kept));
     QCOMPARE(figures_for(figures, "waybills")->rows, qint64(2));
     QCOMPARE(figures_for(figures, "incomes")->sums.value(0).second, 150000.55);
 
