@@ -318,9 +318,36 @@ void DatabaseManager::set_setting(const QString& key, const QString& value)
     });
 }
 
-void DatabaseManager::set_settings(const QList<QPair<QString, QString>>& pairs)
+namespace {
+
+Record settings_of(Connection& c, const QStringList& keys)
+{
+    Record values;
+    for (const QString& key : keys) {
+        const std::optional<Record> row = c.query_one(QStringLiteral("SELECT value FROM settings WHERE key = ?"), {key});
+        values.set(key, row ? row->value(QStringLiteral("value")) : QVariant());
+    }
+    return values;
+}
+
+} // namespace
+
+Record DatabaseManager::read_settings(const QStringList& keys) const
+{
+    return with_connection([&](Connection& c) { return settings_of(c, keys); });
+}
+
+void DatabaseManager::set_settings(const QList<QPair<QString, QString>>& pairs, const std::optional<Record>& as_read)
 {
     with_connection([&](Connection& c) {
+        if (as_read) {
+            // The write lock first (see lock_for_write), then the values the dialog read.
+            if (!c.is_server() && !as_read->isEmpty())
+                c.exec(QStringLiteral("UPDATE settings SET value = value WHERE key = ?"), {as_read->keys().first()});
+            const Record now = settings_of(c, as_read->keys());
+            if (now != *as_read)
+                throw EditConflict(QStringLiteral("settings"), now);
+        }
         for (const auto& pair : pairs) {
             c.exec(QStringLiteral(
                        "INSERT OR REPLACE INTO settings (key, value, updated_at) VALUES (?, ?, CURRENT_TIMESTAMP)"),

@@ -63,8 +63,12 @@ public:
     // Stores the pair, replacing any row with that key as a whole; updated_at is the database's UTC stamp.
     void set_setting(const QString& key, const QString& value);
     // Stores every pair in the given order on one connection with one commit: either all of them
-    // take their new values or, when one fails, none does.
-    void set_settings(const QList<QPair<QString, QString>>& pairs);
+    // take their new values or, when one fails, none does. as_read, when given, holds each key as the
+    // settings dialog read it (no value for a key without a row): another seat's change to one of them since
+    // throws EditConflict (table "settings", the keys' values now) and stores nothing.
+    void set_settings(const QList<QPair<QString, QString>>& pairs, const std::optional<Record>& as_read = std::nullopt);
+    // The stored values of these keys, as set_settings() checks them (no value for a key without a row).
+    Record read_settings(const QStringList& keys) const;
 
     // Every update_* operation (and save_company_info) takes, last, the row as the edit's dialog read it:
     // when given, the update first checks that the row still holds it (check_unchanged) and throws

@@ -677,6 +677,18 @@ void StoreFoundationTest::edit_over_another_seats_change_refused()
     QCOMPARE(db.get_company_info().text("inn"), QString("7700000001"));
     db.save_company_info({{"inn", "7700000003"}}, db.get_company_info());
     QCOMPARE(db.get_company_info().text("inn"), QString("7700000003"));
+
+    // The settings dialog's keys: one changed by another seat refuses the whole save.
+    const QStringList keys {"theme", "salary_percentage", "no_such_key"};
+    const Record settings_read = db.read_settings(keys);
+    QVERIFY(settings_read.contains("no_such_key") && settings_read.is_null("no_such_key"));
+    db.set_setting("salary_percentage", "20");
+    QVERIFY_EXCEPTION_THROWN(db.set_settings({{"theme", "dark"}, {"salary_percentage", "15"}}, settings_read),
+                             EditConflict);
+    QCOMPARE(db.get_setting("theme", ""), QString("light"));
+    QCOMPARE(db.get_setting("salary_percentage", ""), QString("20"));
+    db.set_settings({{"theme", "dark"}}, db.read_settings(keys));
+    QCOMPARE(db.get_setting("theme", ""), QString("dark"));
 }
 
 void StoreFoundationTest::same_object_on_second_call()
