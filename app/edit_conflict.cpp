@@ -34,11 +34,12 @@ bool handle(QWidget* dialog, const std::exception& failure, std::optional<Record
     if (!conflict)
         return false;
     as_read = conflict->current();
-    ui::warning(dialog, QStringLiteral("Ошибка"), QString::fromStdString(conflict->what()));
+    // The other seat's change is on screen behind the dialog by the time the box says so.
     if (MainWindow* window = main_window_of(dialog))
         window->reload_showing({conflict->table()});
     if (reload_list)
         reload_list();
+    ui::warning(dialog, QStringLiteral("Ошибка"), QString::fromStdString(conflict->what()));
     return true;
 }
 

@@ -13,9 +13,9 @@ class QWidget;
 
 namespace edit_conflict {
 
-// When the failure is an edit conflict: the box "Запись изменена другим пользователем. Данные обновлены."
-// over the dialog; the main window's tabs that show the table reloaded (and reload_list, a plug-in window's
-// own list, when given); and as_read replaced by the row as it is now, so that the next OK saves over it.
+// When the failure is an edit conflict: the main window's tabs that show the table reloaded (and
+// reload_list, a plug-in window's own list, when given), then the box "Запись изменена другим
+// пользователем. Данные обновлены." over the dialog; and as_read replaced by the row as it is now, so that the next OK saves over it.
 // The dialog's fields are not touched. False, with nothing done, for any other failure.
 bool handle(QWidget* dialog, const std::exception& failure, std::optional<Record>& as_read,
             const std::function<void()>& reload_list = {});
