@@ -111,6 +111,52 @@ QString operations_query(const QString& start_date, const QString& end_date, int
     return sql;
 }
 
+// An array that grows by fixed chunks: a long period's list (1.8 million rows for forty years) never holds
+// a copy of itself on the way, as a vector that doubles does, nor room for twice its rows.
+template<typename T> class Chunked
+{
+public:
+    void push_back(const T& value)
+    {
+        if (size_ % kChunk == 0)
+            chunks_.emplace_back(new T[kChunk]);
+        chunks_[size_ / kChunk][size_ % kChunk] = value;
+        ++size_;
+    }
+    const T& operator[](size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
+    size_t size() const { return size_; }
+
+private:
+    static constexpr size_t kChunk = size_t(1) << 16;
+    std::vector<std::unique_ptr<T[]>> chunks_;
+    size_t size_ = 0;
+};
+
+// The ids of the listed rows, kept only while the list is being ordered: four bytes each while every id
+// fits in them (any office's ids do), eight bytes each from the first one that does not.
+class Ids
+{
+public:
+    void push_back(qint64 id)
+    {
+        if (wide_.size() == 0 && id >= 0 && id <= qint64(UINT32_MAX)) {
+            narrow_.push_back(static_cast<quint32>(id));
+            return;
+        }
+        if (wide_.size() == 0) {
+            for (size_t i = 0; i < narrow_.size(); ++i)
+                wide_.push_back(narrow_[i]);
+            narrow_ = Chunked<quint32>();
+        }
+        wide_.push_back(id);
+    }
+    qint64 operator[](size_t i) const { return wide_.size() == 0 ? qint64(narrow_[i]) : wide_[i]; }
+
+private:
+    Chunked<quint32> narrow_;
+    Chunked<qint64> wide_;
+};
+
 // The creation stamps of the listed rows, kept only while the list is being ordered. Each stamp is
 // compared the way the database compares values: no value first, then numbers, then text, then blobs,
 // text and blobs byte by byte. A stamp of the usual form "yyyy-MM-dd HH:mm:ss" is kept as its
@@ -249,7 +295,7 @@ private:
         return text;
     }
 
-    std::vector<quint64> keys_;
+    Chunked<quint64> keys_;
     std::vector<Other> others_;
 };
 
@@ -458,12 +504,8 @@ OperationList read_operations(Connection& c, const QString& start_date, const QS
         std::vector<signed char> diesel_by_text;
         const QString diesel = QStringLiteral("Дизельное топливо");
         // The ledger and id of every row, for rows alike in date and stamp.
-        struct TieKey
-        {
-            qint8 source;
-            qint64 id;
-        };
-        std::vector<TieKey> tie_keys;
+        Chunked<qint8> sources;
+        Ids ids;
         c.each_row(sql, params, [&](const RowReader& st) {
             const quint32 date = text_of(st, 1);
             if (date != OperationList::kNoText) {
@@ -477,7 +519,8 @@ OperationList read_operations(Connection& c, const QString& start_date, const QS
             const double amount = st.real(3);
             list.append({date, type, category, text_of(st, 4), amount});
             stamps.append(st, 6);
-            tie_keys.push_back({static_cast<qint8>(st.integer(7)), st.integer(8)});
+            sources.push_back(static_cast<qint8>(st.integer(7)));
+            ids.push_back(st.integer(8));
             if (!totals || type == OperationList::kNoText)
                 return;
             if (type >= ledger_by_text.size())
@@ -548,9 +591,9 @@ OperationList read_operations(Connection& c, const QString& start_date, const QS
                     const int by_stamp = stamps.compare(a, b);
                     if (by_stamp != 0)
                         return by_stamp > 0;
-                    if (tie_keys[a].source != tie_keys[b].source)
-                        return tie_keys[a].source < tie_keys[b].source;
-                    return tie_keys[a].id < tie_keys[b].id;
+                    if (sources[a] != sources[b])
+                        return sources[a] < sources[b];
+                    return ids[a] < ids[b];
                 });
         }
         list.set_order(std::move(order));

@@ -521,6 +521,10 @@ void StoreDashboardTest::one_pass_results_match_queries()
                     rnd.bounded(300000), pick({8000, 10000, 15000})});
         for (const qint64 v : vehicles)
             c.exec("UPDATE vehicles SET current_mileage = ? WHERE id = ?", {rnd.bounded(300000), v});
+        // An id beyond four bytes among rows alike in date and stamp (an imported ledger's numbering).
+        for (const QVariant& id : {QVariant(qint64(5000000000)), QVariant()})
+            c.exec("INSERT INTO incomes (id, date, income_type, amount, created_at) VALUES (?, ?, 'Аренда ТС', 1, ?)",
+                   {id, day(-2), day(-2) + " 08:00:00"});
         c.commit();
     });
     deactivate(db, "vehicles", vehicles.at(1));
