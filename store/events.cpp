@@ -159,8 +159,9 @@ private:
 
 // The creation stamps of the listed rows, kept only while the list is being ordered. Each stamp is
 // compared the way the database compares values: no value first, then numbers, then text, then blobs,
-// text and blobs byte by byte. A stamp of the usual form "yyyy-MM-dd HH:mm:ss" is kept as its
-// fourteen digits in one number, which orders the same way; any other value is kept aside as it is.
+// text and blobs byte by byte. A stamp of the usual form "yyyy-MM-dd HH:mm:ss" is kept as its six fields
+// packed in five bytes, which order the same way as the text (each field has a fixed width of digits);
+// any other value, and a usual one whose field is too large for its bits, is kept aside as it is.
 class Stamps
 {
 public:
@@ -170,9 +171,9 @@ public:
         if (type == RowReader::Type::Text) {
             const char* text = row.text(column);
             const int bytes = row.bytes(column);
-            quint64 digits = 0;
-            if (usual_stamp(text, bytes, digits)) {
-                keys_.push_back(kUsualText | digits);
+            quint64 packed = 0;
+            if (usual_stamp(text, bytes, packed)) {
+                push(packed);
                 return;
             }
         }
@@ -193,20 +194,17 @@ public:
         default:
             break;
         }
-        keys_.push_back(kOther | others_.size());
+        push(kOther | others_.size());
         others_.push_back(std::move(other));
     }
 
     // Negative, zero or positive as stamp a sorts before, with or after stamp b.
     int compare(quint32 a, quint32 b) const
     {
-        const quint64 x = keys_[a];
-        const quint64 y = keys_[b];
-        if ((x & kOther) == 0 && (y & kOther) == 0) {
-            const quint64 u = x & ~kUsualText;
-            const quint64 v = y & ~kUsualText;
-            return u < v ? -1 : u > v ? 1 : 0;
-        }
+        const quint64 x = key(a);
+        const quint64 y = key(b);
+        if ((x & kOther) == 0 && (y & kOther) == 0)
+            return x < y ? -1 : x > y ? 1 : 0;
         const int class_x = type_class(x);
         const int class_y = type_class(y);
         if (class_x != class_y)
@@ -232,8 +230,16 @@ public:
     }
 
 private:
-    static constexpr quint64 kOther = quint64(1) << 63;
-    static constexpr quint64 kUsualText = quint64(1) << 62;
+    // Bits 0-38: the usual stamp's fields (year 13 bits, month 4, day 5, hour 5, minute 6, second 6);
+    // bit 39 set: the index of a stamp kept aside.
+    static constexpr quint64 kOther = quint64(1) << 39;
+    struct Field
+    {
+        int at; // first digit in the text
+        int width; // digits
+        int bits;
+    };
+    static constexpr Field kFields[] = {{0, 4, 13}, {5, 2, 4}, {8, 2, 5}, {11, 2, 5}, {14, 2, 6}, {17, 2, 6}};
 
     struct Other
     {
@@ -243,20 +249,31 @@ private:
         std::string bytes;
     };
 
-    static bool usual_stamp(const char* text, int bytes, quint64& digits)
+    void push(quint64 key)
+    {
+        low_.push_back(static_cast<quint32>(key));
+        high_.push_back(static_cast<quint8>(key >> 32));
+    }
+    quint64 key(quint32 i) const { return quint64(high_[i]) << 32 | low_[i]; }
+
+    static bool usual_stamp(const char* text, int bytes, quint64& packed)
     {
         static const char shape[] = "dddd-dd-dd dd:dd:dd";
         if (bytes != 19)
             return false;
         for (int i = 0; i < 19; ++i) {
             const char c = text[i];
-            if (shape[i] == 'd') {
-                if (c < '0' || c > '9')
-                    return false;
-                digits = digits * 10 + static_cast<quint64>(c - '0');
-            } else if (c != shape[i]) {
+            if (shape[i] == 'd' ? c < '0' || c > '9' : c != shape[i])
                 return false;
-            }
+        }
+        packed = 0;
+        for (const Field& f : kFields) {
+            quint64 value = 0;
+            for (int i = f.at; i < f.at + f.width; ++i)
+                value = value * 10 + static_cast<quint64>(text[i] - '0');
+            if (value >= (quint64(1) << f.bits))
+                return false;
+            packed = packed << f.bits | value;
         }
         return true;
     }
@@ -284,18 +301,21 @@ private:
     {
         if (key & kOther)
             return others_[key & ~kOther].bytes;
-        quint64 digits = key & ~kUsualText;
         std::string text = "dddd-dd-dd dd:dd:dd";
-        for (int i = 18; i >= 0; --i) {
-            if (text[static_cast<size_t>(i)] == 'd') {
-                text[static_cast<size_t>(i)] = static_cast<char>('0' + digits % 10);
-                digits /= 10;
+        for (int f = 5; f >= 0; --f) {
+            const Field& field = kFields[f];
+            quint64 value = key & ((quint64(1) << field.bits) - 1);
+            key >>= field.bits;
+            for (int i = field.at + field.width - 1; i >= field.at; --i) {
+                text[static_cast<size_t>(i)] = static_cast<char>('0' + value % 10);
+                value /= 10;
             }
         }
         return text;
     }
 
-    Chunked<quint64> keys_;
+    Chunked<quint32> low_;
+    Chunked<quint8> high_;
     std::vector<Other> others_;
 };
 
