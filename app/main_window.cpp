@@ -264,6 +264,46 @@ void MainWindow::show_manual()
     tab_widget->setCurrentIndex(tab_widget->count() - 1);
 }
 
+void MainWindow::reload_showing(const QSet<QString>& changed)
+{
+    const auto any = [&](std::initializer_list<const char*> tables) {
+        for (const char* t : tables) {
+            if (changed.contains(QLatin1String(t)))
+                return true;
+        }
+        return false;
+    };
+    MainWindow* w = this;
+    // What each tab shows; the overview shows every ledger, the fleet and the oil changes.
+    if (any({"vehicles", "drivers", "driver_vehicle_assignment"})) {
+        w->guarded([w] { w->refresh_vehicles(); });
+        w->guarded([w] { w->refresh_assignments(); });
+    }
+    if (any({"drivers"}))
+        w->guarded([w] { w->refresh_drivers(); });
+    if (any({"vehicles"}))
+        w->guarded([w] { w->refresh_all_comboboxes(); });
+    if (any({"incomes", "vehicles"}))
+        w->guarded([w] { w->refresh_incomes(); });
+    if (any({"expenses", "vehicles"}))
+        w->guarded([w] { w->refresh_expenses(); });
+    if (any({"taxes"}))
+        w->guarded([w] { w->refresh_taxes(); });
+    if (any({"infrastructure_expenses", "infrastructure_categories"}))
+        w->guarded([w] { w->refresh_infrastructure(); });
+    if (any({"maintenance", "vehicles"}))
+        w->guarded([w] { w->refresh_maintenance(); });
+    if (any({"oil_changes", "vehicles"}))
+        w->guarded([w] { w->refresh_oil_changes(); });
+    if (any({"equipment", "vehicles"})) {
+        w->guarded([w] { w->refresh_equipment(); });
+        w->guarded([w] { w->refresh_equipment_categories(); });
+    }
+    if (any({"vehicles", "drivers", "incomes", "expenses", "taxes", "infrastructure_expenses",
+             "infrastructure_categories", "maintenance", "oil_changes"}))
+        w->guarded([w] { w->update_overview_stats(); });
+}
+
 void MainWindow::guarded(const std::function<void()>& action)
 {
     try {

@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <exception>
@@ -56,6 +57,10 @@ public:
     void guarded(const std::function<void()>& action);
     // A confirmation in the status bar for 3 seconds.
     void show_status(const QString& text);
+    // Reloads what shows any of these tables (the program's table names): the tabs, the filter lists and
+    // the overview; each reload guarded. Another seat's change, seen through the server's notices or
+    // found by an edit, is shown this way.
+    void reload_showing(const QSet<QString>& tables);
 
     // Connects a signal (a button's clicked, an action's triggered) to a member action run through guarded().
     template<typename Sender, typename Signal>

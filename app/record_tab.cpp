@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/ui_seams.h"
 #include "store/clock.h"
+#include "store/connection.h"
 
 #include <QAbstractItemView>
 #include <QBoxLayout>
@@ -468,7 +469,13 @@ void Actions::remove() const
     const std::optional<qint64> id = picked(texts.pick_for_delete);
     if (!id || !confirm_delete(window, delete_question()))
         return;
-    remove_record(*id);
+    try {
+        remove_record(*id);
+    } catch (const RowGone&) {
+        // Another seat deleted it first: the tab shows that before the window's guard says so.
+        reload();
+        throw;
+    }
     after_change(texts.removed);
 }
 

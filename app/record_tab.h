@@ -175,7 +175,8 @@ std::function<QString()> cell_question(const QTableWidget* table, int column, co
 // The add / edit / delete actions of one record tab. Without a current row, edit and delete show "Ошибка"
 // with the tab's "Выберите …" text; a rejected dialog or a No to the confirmation changes nothing; each
 // successful change runs the tab's reload chain, then confirms in the status bar. A failing store call
-// goes on to the window's guard, with nothing reloaded.
+// goes on to the window's guard, with nothing reloaded, except for a row another seat deleted first: the
+// tab reloads, then the guard says "Запись уже удалена".
 struct Actions
 {
     using DialogFactory = std::function<std::unique_ptr<QDialog>(std::optional<qint64>)>;

@@ -58,41 +58,5 @@ void ServerChanges::check()
 
 void ServerChanges::reload()
 {
-    const QSet<QString> changed = std::exchange(changed_, {});
-    const auto any = [&](std::initializer_list<const char*> tables) {
-        for (const char* t : tables) {
-            if (changed.contains(QLatin1String(t)))
-                return true;
-        }
-        return false;
-    };
-    MainWindow* w = window_;
-    // What each tab shows; the overview shows every ledger, the fleet and the oil changes.
-    if (any({"vehicles", "drivers", "driver_vehicle_assignment"})) {
-        w->guarded([w] { w->refresh_vehicles(); });
-        w->guarded([w] { w->refresh_assignments(); });
-    }
-    if (any({"drivers"}))
-        w->guarded([w] { w->refresh_drivers(); });
-    if (any({"vehicles"}))
-        w->guarded([w] { w->refresh_all_comboboxes(); });
-    if (any({"incomes", "vehicles"}))
-        w->guarded([w] { w->refresh_incomes(); });
-    if (any({"expenses", "vehicles"}))
-        w->guarded([w] { w->refresh_expenses(); });
-    if (any({"taxes"}))
-        w->guarded([w] { w->refresh_taxes(); });
-    if (any({"infrastructure_expenses", "infrastructure_categories"}))
-        w->guarded([w] { w->refresh_infrastructure(); });
-    if (any({"maintenance", "vehicles"}))
-        w->guarded([w] { w->refresh_maintenance(); });
-    if (any({"oil_changes", "vehicles"}))
-        w->guarded([w] { w->refresh_oil_changes(); });
-    if (any({"equipment", "vehicles"})) {
-        w->guarded([w] { w->refresh_equipment(); });
-        w->guarded([w] { w->refresh_equipment_categories(); });
-    }
-    if (any({"vehicles", "drivers", "incomes", "expenses", "taxes", "infrastructure_expenses",
-             "infrastructure_categories", "maintenance", "oil_changes"}))
-        w->guarded([w] { w->update_overview_stats(); });
+    window_->reload_showing(std::exchange(changed_, {}));
 }

@@ -19,7 +19,9 @@ LedgerEntryDialog::Kind expense_kind(DatabaseManager* db)
     kind.vehicles = [db] { return db->get_all_vehicles(); };
     kind.load = [db](qint64 id) { return db->get_expense_by_id(id); };
     kind.add = [db](const FieldMap& fields) { db->add_expense(fields); };
-    kind.update = [db](qint64 id, const FieldMap& fields) { db->update_expense(id, fields); };
+    kind.update = [db](qint64 id, const FieldMap& fields, const std::optional<Record>& as_read) {
+        db->update_expense(id, fields, as_read);
+    };
     return kind;
 }
 } // namespace

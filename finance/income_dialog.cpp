@@ -19,7 +19,9 @@ LedgerEntryDialog::Kind income_kind(DatabaseManager* db)
     kind.vehicles = [db] { return db->get_all_vehicles(); };
     kind.load = [db](qint64 id) { return db->get_income_by_id(id); };
     kind.add = [db](const FieldMap& fields) { db->add_income(fields); };
-    kind.update = [db](qint64 id, const FieldMap& fields) { db->update_income(id, fields); };
+    kind.update = [db](qint64 id, const FieldMap& fields, const std::optional<Record>& as_read) {
+        db->update_income(id, fields, as_read);
+    };
     return kind;
 }
 } // namespace

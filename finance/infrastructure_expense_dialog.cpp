@@ -2,6 +2,7 @@
 #include "finance/infrastructure_expense_dialog.h"
 
 #include "app/dialog_form.h"
+#include "app/edit_conflict.h"
 #include "app/record_tab.h"
 #include "app/ui_seams.h"
 #include "store/clock.h"
@@ -61,7 +62,8 @@ InfrastructureExpenseDialog::InfrastructureExpenseDialog(DatabaseManager* db, QW
     dialog_form::add_ok_cancel(layout, this);
 
     if (expense_id_) {
-        if (const std::optional<Record> expense = db_->get_infrastructure_expense_by_id(*expense_id_))
+        as_read_ = db_->get_infrastructure_expense_by_id(*expense_id_);
+        if (const std::optional<Record>& expense = as_read_)
             load_expense(*expense);
     }
 }
@@ -97,10 +99,12 @@ void InfrastructureExpenseDialog::accept()
     const FieldMap fields = field_map();
     try {
         if (expense_id_)
-            db_->update_infrastructure_expense(*expense_id_, fields);
+            db_->update_infrastructure_expense(*expense_id_, fields, as_read_);
         else
             db_->add_infrastructure_expense(fields);
     } catch (const std::exception& e) {
+        if (edit_conflict::handle(this, e, as_read_))
+            return;
         ui::warning(this, QStringLiteral("Ошибка"),
                     QStringLiteral("Не удалось сохранить расход: %1").arg(error_text(e)));
         return;

@@ -40,4 +40,6 @@ private:
 
     DatabaseManager* db_;
     std::optional<qint64> expense_id_;
+    // The row as this dialog read it: an edit saves over it only while it is still so.
+    std::optional<Record> as_read_;
 };

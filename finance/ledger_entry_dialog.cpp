@@ -2,6 +2,7 @@
 #include "finance/ledger_entry_dialog.h"
 
 #include "app/dialog_form.h"
+#include "app/edit_conflict.h"
 #include "app/record_tab.h"
 #include "app/ui_seams.h"
 #include "store/clock.h"
@@ -53,8 +54,9 @@ LedgerEntryDialog::LedgerEntryDialog(QWidget* parent, std::optional<qint64> entr
     dialog_form::add_ok_cancel(layout, this);
 
     if (entry_id_) {
-        if (const std::optional<Record> entry = kind_.load(*entry_id_))
-            load_entry(*entry);
+        as_read_ = kind_.load(*entry_id_);
+        if (as_read_)
+            load_entry(*as_read_);
     }
 }
 
@@ -95,10 +97,12 @@ void LedgerEntryDialog::accept()
     const FieldMap fields = field_map();
     try {
         if (entry_id_)
-            kind_.update(*entry_id_, fields);
+            kind_.update(*entry_id_, fields, as_read_);
         else
             kind_.add(fields);
     } catch (const std::exception& e) {
+        if (edit_conflict::handle(this, e, as_read_))
+            return;
         ui::warning(this, QStringLiteral("Ошибка"), kind_.save_failure.arg(error_text(e)));
         return;
     }

@@ -36,7 +36,7 @@ public:
         std::function<QList<Record>()> vehicles;
         std::function<std::optional<Record>(qint64)> load;
         std::function<void(const FieldMap&)> add;
-        std::function<void(qint64, const FieldMap&)> update;
+        std::function<void(qint64, const FieldMap&, const std::optional<Record>&)> update;
     };
 
     // The map handed to the store: date, the category column, amount, description, and the vehicle as
@@ -61,5 +61,7 @@ private:
     void load_entry(const Record& entry);
 
     std::optional<qint64> entry_id_;
+    // The entry as this dialog read it: an edit saves over it only while it is still so.
+    std::optional<Record> as_read_;
     Kind kind_;
 };

@@ -18,7 +18,9 @@ LedgerEntryDialog::Kind tax_kind(DatabaseManager* db)
     kind.categories = [db] { return db->get_tax_categories(); };
     kind.load = [db](qint64 id) { return db->get_tax_by_id(id); };
     kind.add = [db](const FieldMap& fields) { db->add_tax(fields); };
-    kind.update = [db](qint64 id, const FieldMap& fields) { db->update_tax(id, fields); };
+    kind.update = [db](qint64 id, const FieldMap& fields, const std::optional<Record>& as_read) {
+        db->update_tax(id, fields, as_read);
+    };
     return kind;
 }
 } // namespace

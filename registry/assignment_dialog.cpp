@@ -2,6 +2,7 @@
 #include "registry/assignment_dialog.h"
 
 #include "app/dialog_form.h"
+#include "app/edit_conflict.h"
 #include "app/record_tab.h"
 #include "app/ui_seams.h"
 #include "registry/form_parts.h"
@@ -102,6 +103,7 @@ void AssignmentDialog::end_toggled(bool checked)
 void AssignmentDialog::load_assignment()
 {
     const auto stored = db_->get_assignment_by_id(*assignment_id_);
+    as_read_ = stored;
     if (!stored)
         return;
     const Record& a = *stored;
@@ -167,10 +169,12 @@ void AssignmentDialog::accept()
         return;
     try {
         if (assignment_id_)
-            db_->update_assignment(*assignment_id_, field_map());
+            db_->update_assignment(*assignment_id_, field_map(), as_read_);
         else
             db_->add_assignment(field_map());
     } catch (const std::exception& e) {
+        if (edit_conflict::handle(this, e, as_read_))
+            return;
         ui::warning(this, QStringLiteral("Ошибка"),
                     QStringLiteral("Не удалось сохранить назначение: %1").arg(error_text(e)));
         return;

@@ -43,6 +43,8 @@ private:
 
     DatabaseManager* db_;
     std::optional<qint64> assignment_id_;
+    // The row as this dialog read it: an edit saves over it only while it is still so.
+    std::optional<Record> as_read_;
     std::optional<LoadedDate> loaded_start_;
     std::optional<LoadedDate> loaded_end_;
 

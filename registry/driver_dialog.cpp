@@ -2,6 +2,7 @@
 #include "registry/driver_dialog.h"
 
 #include "app/dialog_form.h"
+#include "app/edit_conflict.h"
 #include "app/record_tab.h"
 #include "app/ui_seams.h"
 #include "app/validators.h"
@@ -67,6 +68,7 @@ DriverDialog::DriverDialog(DatabaseManager* db, QWidget* parent, std::optional<q
 void DriverDialog::load_driver()
 {
     const auto stored = db_->get_driver_by_id(*driver_id_);
+    as_read_ = stored;
     if (!stored)
         return;
     const Record& d = *stored;
@@ -117,10 +119,12 @@ void DriverDialog::accept()
         return;
     try {
         if (driver_id_)
-            db_->update_driver(*driver_id_, field_map());
+            db_->update_driver(*driver_id_, field_map(), as_read_);
         else
             db_->add_driver(field_map());
     } catch (const std::exception& e) {
+        if (edit_conflict::handle(this, e, as_read_))
+            return;
         ui::warning(this, QStringLiteral("Ошибка"),
                     QStringLiteral("Не удалось сохранить водителя: %1").arg(error_text(e)));
         return;

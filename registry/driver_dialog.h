@@ -29,6 +29,8 @@ private:
 
     DatabaseManager* db_;
     std::optional<qint64> driver_id_;
+    // The row as this dialog read it: an edit saves over it only while it is still so.
+    std::optional<Record> as_read_;
 
     QLineEdit* full_name_;
     QLineEdit* phone_;

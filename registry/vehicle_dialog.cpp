@@ -2,6 +2,7 @@
 #include "registry/vehicle_dialog.h"
 
 #include "app/dialog_form.h"
+#include "app/edit_conflict.h"
 #include "app/record_tab.h"
 #include "app/ui_seams.h"
 #include "app/validators.h"
@@ -121,6 +122,7 @@ VehicleDialog::VehicleDialog(DatabaseManager* db, QWidget* parent, std::optional
 void VehicleDialog::load_vehicle()
 {
     const auto stored = db_->get_vehicle_by_id(*vehicle_id_);
+    as_read_ = stored;
     if (!stored)
         return;
     const Record& v = *stored;
@@ -204,13 +206,15 @@ void VehicleDialog::accept()
             return;
         const FieldMap fields = field_map();
         if (vehicle_id_) {
-            db_->update_vehicle(*vehicle_id_, fields);
+            db_->update_vehicle(*vehicle_id_, fields, as_read_);
             success = QStringLiteral("ТС успешно обновлено");
         } else {
             db_->add_vehicle(fields);
             success = QStringLiteral("ТС успешно добавлено");
         }
     } catch (const std::exception& e) {
+        if (edit_conflict::handle(this, e, as_read_))
+            return;
         ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось сохранить ТС: %1").arg(error_text(e)));
         return;
     }

@@ -32,6 +32,8 @@ private:
 
     DatabaseManager* db_;
     std::optional<qint64> vehicle_id_;
+    // The row as this dialog read it: an edit saves over it only while it is still so.
+    std::optional<Record> as_read_;
 
     QLineEdit* license_plate_;
     QLineEdit* vin_;

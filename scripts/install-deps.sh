@@ -31,6 +31,8 @@ packages=(
   # the shared database of several seats: PostgreSQL's client library; the server and pg_virtualenv, which
   # starts a throw-away server for the tests
   libpq-dev postgresql-15 postgresql-common
+  # tests: the test server's TLS certificates
+  openssl
   # tests: the fuzz targets (clang's libFuzzer and its sanitizer runtimes)
   clang libclang-rt-14-dev
 )

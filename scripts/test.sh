@@ -5,8 +5,8 @@
 #   --fuzz       the libFuzzer targets (clang) in build-fuzz/, FUZZ_SECONDS each (default 5), under ctest -L fuzz
 # The suite and the sanitizer suite run inside a throw-away PostgreSQL cluster started by Debian's pg_virtualenv
 # (it works as root too), so the store's and the screens' suites run against the file and against a server
-# (ctest label "server"). When no server can be started the server suites are skipped with a line saying so;
-# on CI (CI=true) that is a failure.
+# (ctest label "server"), TLS turned on with a test authority (tests/server_tls.sh). When no server can be started
+# the server suites are skipped with a line saying so; on CI (CI=true) that is a failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=suite
@@ -31,7 +31,9 @@ ctest_with_server() {
   local status=0
   if command -v pg_virtualenv >/dev/null 2>&1; then
     pg_virtualenv -t -c "-p $port" -o fsync=off -o synchronous_commit=off -o full_page_writes=off -o max_connections=200 \
-      sh -c 'touch "$0"; KORVELLA_TEST_SERVER_URI="dbname=postgres sslmode=disable gssencmode=disable" exec ctest "$@"' "$started" "$@" || status=$?
+      sh -c 'touch "$0"; KORVELLA_TEST_SERVER_TLS=$(tests/server_tls.sh || true); export KORVELLA_TEST_SERVER_TLS
+             status=0; KORVELLA_TEST_SERVER_URI="dbname=postgres sslmode=disable gssencmode=disable" ctest "$@" || status=$?
+             [ -z "$KORVELLA_TEST_SERVER_TLS" ] || rm -rf "$KORVELLA_TEST_SERVER_TLS"; exit $status' "$started" "$@" || status=$?
   fi
   if [ -e "$started" ]; then
     rm -f "$started"

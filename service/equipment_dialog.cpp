@@ -2,6 +2,7 @@
 #include "service/equipment_dialog.h"
 
 #include "app/dialog_form.h"
+#include "app/edit_conflict.h"
 #include "app/record_tab.h"
 #include "app/ui_seams.h"
 #include "store/database_manager.h"
@@ -69,6 +70,7 @@ EquipmentDialog::EquipmentDialog(DatabaseManager* db, QWidget* parent, std::opti
 void EquipmentDialog::load_item()
 {
     const std::optional<Record> item = db_->get_equipment_by_id(*equipment_id_);
+    as_read_ = item;
     if (!item)
         return;
     name_edit_->setText(item->text(QStringLiteral("item_name")));
@@ -101,10 +103,12 @@ void EquipmentDialog::accept()
 
     try {
         if (equipment_id_)
-            db_->update_equipment(*equipment_id_, fields);
+            db_->update_equipment(*equipment_id_, fields, as_read_);
         else
             db_->add_equipment(fields);
     } catch (const std::exception& e) {
+        if (edit_conflict::handle(this, e, as_read_))
+            return;
         ui::warning(this, QStringLiteral("Ошибка"),
                     QStringLiteral("Не удалось сохранить оборудование: %1").arg(error_text(e)));
         return;

@@ -1,6 +1,8 @@
 // EquipmentDialog: adds or edits one item of the equipment purchase list.
 #pragma once
 
+#include "store/record.h"
+
 #include "app/base_dialog.h"
 
 #include <optional>
@@ -26,6 +28,8 @@ private:
 
     DatabaseManager* db_;
     std::optional<qint64> equipment_id_;
+    // The row as this dialog read it: an edit saves over it only while it is still so.
+    std::optional<Record> as_read_;
     QLineEdit* name_edit_;
     QComboBox* vehicle_combo_;
     QComboBox* status_combo_;

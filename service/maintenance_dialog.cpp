@@ -2,6 +2,7 @@
 #include "service/maintenance_dialog.h"
 
 #include "app/dialog_form.h"
+#include "app/edit_conflict.h"
 #include "app/record_tab.h"
 #include "app/ui_seams.h"
 #include "service/vehicle_mileage.h"
@@ -80,6 +81,7 @@ MaintenanceDialog::MaintenanceDialog(DatabaseManager* db, QWidget* parent, std::
 void MaintenanceDialog::load_record()
 {
     const std::optional<Record> record = db_->get_maintenance_by_id(*maintenance_id_);
+    as_read_ = record;
     if (!record)
         return;
     // A vehicle that is no longer active is not in the list: the picker stays on "Выберите ТС *".
@@ -139,10 +141,12 @@ void MaintenanceDialog::accept()
 
     try {
         if (maintenance_id_)
-            db_->update_maintenance(*maintenance_id_, fields);
+            db_->update_maintenance(*maintenance_id_, fields, as_read_);
         else
             db_->add_maintenance(fields);
     } catch (const std::exception& e) {
+        if (edit_conflict::handle(this, e, as_read_))
+            return;
         ui::warning(this, QStringLiteral("Ошибка"), QStringLiteral("Не удалось сохранить ТО: %1").arg(error_text(e)));
         return;
     }

@@ -37,6 +37,8 @@ private:
 
     DatabaseManager* db_;
     std::optional<qint64> maintenance_id_;
+    // The row as this dialog read it: an edit saves over it only while it is still so.
+    std::optional<Record> as_read_;
     QComboBox* vehicle_combo_;
     QDateEdit* date_edit_;
     VehicleMileage* vehicle_mileage_ = nullptr;

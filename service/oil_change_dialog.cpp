@@ -2,6 +2,7 @@
 #include "service/oil_change_dialog.h"
 
 #include "app/dialog_form.h"
+#include "app/edit_conflict.h"
 #include "app/record_tab.h"
 #include "app/ui_seams.h"
 #include "service/vehicle_mileage.h"
@@ -97,6 +98,7 @@ int OilChangeDialog::default_interval() const
 void OilChangeDialog::load_record()
 {
     const std::optional<Record> record = db_->get_oil_change_by_id(*oil_change_id_);
+    as_read_ = record;
     if (!record)
         return;
     record_tab::select_by_data(vehicle_combo_, record->value(QStringLiteral("vehicle_id")));
@@ -130,10 +132,12 @@ void OilChangeDialog::accept()
 
     try {
         if (oil_change_id_)
-            db_->update_oil_change(*oil_change_id_, fields);
+            db_->update_oil_change(*oil_change_id_, fields, as_read_);
         else
             db_->add_oil_change(fields);
     } catch (const std::exception& e) {
+        if (edit_conflict::handle(this, e, as_read_))
+            return;
         ui::warning(this, QStringLiteral("Ошибка"),
                     QStringLiteral("Не удалось сохранить замену масла: %1").arg(error_text(e)));
         return;

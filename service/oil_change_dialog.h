@@ -1,6 +1,8 @@
 // OilChangeDialog: adds or edits one record of the oil-change log.
 #pragma once
 
+#include "store/record.h"
+
 #include "app/base_dialog.h"
 
 #include <optional>
@@ -30,6 +32,8 @@ private:
 
     DatabaseManager* db_;
     std::optional<qint64> oil_change_id_;
+    // The row as this dialog read it: an edit saves over it only while it is still so.
+    std::optional<Record> as_read_;
     QComboBox* vehicle_combo_;
     QDateEdit* date_edit_;
     VehicleMileage* vehicle_mileage_ = nullptr;

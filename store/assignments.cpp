@@ -71,14 +71,15 @@ std::optional<Record> DatabaseManager::get_assignment_by_id(qint64 id) const
     return get_record_by_id(kAssignments, id);
 }
 
-void DatabaseManager::update_assignment(qint64 id, FieldMap fields)
+void DatabaseManager::update_assignment(qint64 id, FieldMap fields, const std::optional<Record>& as_read)
 {
     fields.set(QStringLiteral("updated_at"), clock_seam::local_stamp());
     with_connection([&](Connection& c) {
+        lock_for_write(c, kAssignments);
         const auto stored = c.query_one(QStringLiteral("SELECT * FROM driver_vehicle_assignment WHERE id = ?"), {id});
         if (!stored)
-            throw StoreError(QStringLiteral("Запись уже удалена"));
-        update_fields(c, kAssignments, id, fields);
+            throw RowGone();
+        update_fields(c, kAssignments, id, fields, as_read);
         const auto given_or_stored = [&](const QString& key) {
             return is_no_value(fields.value(key)) ? stored->value(key) : fields.value(key);
         };
@@ -101,6 +102,8 @@ void DatabaseManager::delete_assignment(qint64 id)
         const auto stored = c.query_one(QStringLiteral("SELECT * FROM driver_vehicle_assignment WHERE id = ?"), {id});
         if (stored && !has_end(stored->value(QStringLiteral("unassignment_date"))))
             set_vehicle_driver(c, stored->value(QStringLiteral("vehicle_id")), QVariant());
+        if (!stored)
+            throw RowGone();
         c.exec(QStringLiteral("DELETE FROM driver_vehicle_assignment WHERE id = ?"), {id});
         c.commit();
     });

@@ -40,13 +40,14 @@ std::optional<Record> DatabaseManager::get_calendar_note_by_id(qint64 note_id) c
     return get_record_by_id(kTable, note_id);
 }
 
-void DatabaseManager::update_calendar_note(qint64 note_id, const QString& note)
+void DatabaseManager::update_calendar_note(qint64 note_id, const QString& note, const std::optional<Record>& as_read)
 {
     with_connection([&](Connection& c) {
+        check_unchanged(c, kTable, note_id, as_read);
         if (c.exec(QStringLiteral("UPDATE calendar_notes SET note = ?, updated_at = CURRENT_TIMESTAMP WHERE id = ?"),
                    {note, note_id})
             == 0)
-            throw StoreError(QStringLiteral("Запись уже удалена"));
+            throw RowGone();
         c.commit();
     });
 }

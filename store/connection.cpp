@@ -27,6 +27,18 @@ StoreError::StoreError(const QString& message)
 {
 }
 
+RowGone::RowGone()
+    : StoreError(QStringLiteral("Запись уже удалена"))
+{
+}
+
+EditConflict::EditConflict(QString table, Record current)
+    : StoreError(QStringLiteral("Запись изменена другим пользователем. Данные обновлены."))
+    , table_(std::move(table))
+    , current_(std::move(current))
+{
+}
+
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;

@@ -31,6 +31,28 @@ public:
     explicit StoreError(const QString& message);
 };
 
+// The row an edit or a delete names is no longer there (another seat deleted it): "Запись уже удалена".
+class RowGone : public StoreError
+{
+public:
+    RowGone();
+};
+
+// An edit found its row changed since the dialog read it (another seat saved it meanwhile): "Запись изменена
+// другим пользователем. Данные обновлены." Nothing of the edit is stored; the row as it is now comes along, so
+// that the dialog can take it as what it read and a second save, made knowingly, goes through.
+class EditConflict : public StoreError
+{
+public:
+    EditConflict(QString table, Record current);
+    const QString& table() const { return table_; }
+    const Record& current() const { return current_; }
+
+private:
+    QString table_;
+    Record current_;
+};
+
 // The server chosen for the data cannot be reached at start: "Не удалось подключиться к серверу {host}: {reason}".
 class ServerUnreachable : public StoreError
 {

@@ -318,9 +318,36 @@ void DatabaseManager::set_setting(const QString& key, const QString& value)
     });
 }
 
-void DatabaseManager::set_settings(const QList<QPair<QString, QString>>& pairs)
+namespace {
+
+Record settings_of(Connection& c, const QStringList& keys)
+{
+    Record values;
+    for (const QString& key : keys) {
+        const std::optional<Record> row = c.query_one(QStringLiteral("SELECT value FROM settings WHERE key = ?"), {key});
+        values.set(key, row ? row->value(QStringLiteral("value")) : QVariant());
+    }
+    return values;
+}
+
+} // namespace
+
+Record DatabaseManager::read_settings(const QStringList& keys) const
+{
+    return with_connection([&](Connection& c) { return settings_of(c, keys); });
+}
+
+void DatabaseManager::set_settings(const QList<QPair<QString, QString>>& pairs, const std::optional<Record>& as_read)
 {
     with_connection([&](Connection& c) {
+        if (as_read) {
+            // The write lock first (see lock_for_write), then the values the dialog read.
+            if (!c.is_server())
+                c.exec(QStringLiteral("UPDATE settings SET value = value WHERE 0 = 1"));
+            const Record now = settings_of(c, as_read->keys());
+            if (now != *as_read)
+                throw EditConflict(QStringLiteral("settings"), now);
+        }
         for (const auto& pair : pairs) {
             c.exec(QStringLiteral(
                        "INSERT OR REPLACE INTO settings (key, value, updated_at) VALUES (?, ?, CURRENT_TIMESTAMP)"),
@@ -349,9 +376,80 @@ qint64 DatabaseManager::insert_fields(Connection& c, const QString& table, const
     return c.last_insert_id();
 }
 
-void DatabaseManager::update_fields(Connection& c, const QString& table, qint64 id, const FieldMap& fields)
+namespace {
+
+// Two values read from the same database for the same column: equal when both are no value, or both the same
+// number, or both the same text.
+bool same_value(const QVariant& a, const QVariant& b)
+{
+    const bool a_none = is_no_value(a);
+    const bool b_none = is_no_value(b);
+    if (a_none || b_none)
+        return a_none == b_none;
+    const auto is_number = [](const QVariant& v) {
+        switch (v.userType()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Bool:
+            return true;
+        default:
+            return false;
+        }
+    };
+    if (is_number(a) && is_number(b)) {
+        if (a.userType() == QMetaType::Double || b.userType() == QMetaType::Double)
+            return a.toDouble() == b.toDouble();
+        return a.toLongLong() == b.toLongLong();
+    }
+    return a.toString() == b.toString();
+}
+
+// A table name of the program's or a plug-in's code: a plain identifier, nothing that could change the statement.
+bool is_table_name(const QString& table)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return identifier.match(table).hasMatch();
+}
+
+} // namespace
+
+void DatabaseManager::check_unchanged(Connection& c, const QString& table, qint64 id,
+                                      const std::optional<Record>& as_read)
+{
+    if (!as_read)
+        return;
+    if (!is_table_name(table))
+        throw StoreError(QStringLiteral("Неизвестная таблица %1").arg(table));
+    lock_for_write(c, table);
+    const std::optional<Record> now = c.query_one(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(table), {id});
+    if (!now)
+        throw RowGone();
+    // Every column of the row as it is now that the dialog read too; the extras a read may join in (a
+    // driver's name beside a vehicle) are not the row's and are not compared.
+    for (const auto& column : now->entries()) {
+        if (as_read->contains(column.first) && !same_value(column.second, as_read->value(column.first)))
+            throw EditConflict(table, *now);
+    }
+}
+
+void DatabaseManager::lock_for_write(Connection& c, const QString& table)
+{
+    if (c.is_server())
+        return;
+    if (!is_table_name(table))
+        throw StoreError(QStringLiteral("Неизвестная таблица %1").arg(table));
+    // No row matches, so no row, trigger or key check is touched; the statement takes the lock all the same.
+    c.exec(QStringLiteral("UPDATE %1 SET id = id WHERE 0 = 1").arg(table));
+}
+
+void DatabaseManager::update_fields(Connection& c, const QString& table, qint64 id, const FieldMap& fields,
+                                    const std::optional<Record>& as_read)
 {
     table_for_fields(table, fields);
+    check_unchanged(c, table, id, as_read);
     if (fields.isEmpty())
         return;
     QStringList assignments;
@@ -366,7 +464,7 @@ void DatabaseManager::update_fields(Connection& c, const QString& table, qint64 
     if (c.exec(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(table, assignments.join(QStringLiteral(", "))),
                values)
         == 0)
-        throw StoreError(QStringLiteral("Запись уже удалена"));
+        throw RowGone();
 }
 
 qint64 DatabaseManager::add_record(const QString& table, FieldMap fields)
@@ -381,11 +479,12 @@ qint64 DatabaseManager::add_record(const QString& table, FieldMap fields)
     });
 }
 
-void DatabaseManager::update_record(const QString& table, qint64 id, FieldMap fields)
+void DatabaseManager::update_record(const QString& table, qint64 id, FieldMap fields,
+                                    const std::optional<Record>& as_read)
 {
     fields.set(QStringLiteral("updated_at"), clock_seam::local_stamp());
     with_connection([&](Connection& c) {
-        update_fields(c, table, id, fields);
+        update_fields(c, table, id, fields, as_read);
         c.commit();
     });
 }
@@ -403,7 +502,8 @@ void DatabaseManager::delete_record(const QString& table, qint64 id)
     if (!schema::find_table(table))
         throw StoreError(QStringLiteral("Неизвестная таблица %1").arg(table));
     with_connection([&](Connection& c) {
-        c.exec(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table), {id});
+        if (c.exec(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table), {id}) == 0)
+            throw RowGone();
         c.commit();
     });
 }

@@ -63,8 +63,16 @@ public:
     // Stores the pair, replacing any row with that key as a whole; updated_at is the database's UTC stamp.
     void set_setting(const QString& key, const QString& value);
     // Stores every pair in the given order on one connection with one commit: either all of them
-    // take their new values or, when one fails, none does.
-    void set_settings(const QList<QPair<QString, QString>>& pairs);
+    // take their new values or, when one fails, none does. as_read, when given, holds each key as the
+    // settings dialog read it (no value for a key without a row): another seat's change to one of them since
+    // throws EditConflict (table "settings", the keys' values now) and stores nothing.
+    void set_settings(const QList<QPair<QString, QString>>& pairs, const std::optional<Record>& as_read = std::nullopt);
+    // The stored values of these keys, as set_settings() checks them (no value for a key without a row).
+    Record read_settings(const QStringList& keys) const;
+
+    // Every update_* operation (and save_company_info) takes, last, the row as the edit's dialog read it:
+    // when given, the update first checks that the row still holds it (check_unchanged) and throws
+    // EditConflict, storing nothing, when another seat changed it since; a row gone throws RowGone.
 
     // ---- vehicles ----
     // Active vehicles with driver_name, ordered by plate in plain code order; with a search text, those whose
@@ -77,7 +85,7 @@ public:
     std::optional<Record> get_vehicle_by_id(qint64 id) const;
     // Updates the vehicle; a change of driver closes the vehicle's open assignment and opens one for
     // the new driver, both dated with the update stamp. A map without driver_id leaves the driver alone.
-    void update_vehicle(qint64 id, FieldMap fields);
+    void update_vehicle(qint64 id, FieldMap fields, const std::optional<Record>& as_read = std::nullopt);
     // Soft deletion: the vehicle's open assignment (lowest id) is closed today (UTC), the driver cleared,
     // the vehicle made inactive. Its plate stays taken.
     void delete_vehicle(qint64 id);
@@ -98,7 +106,7 @@ public:
     // The driver, active or not, or nothing.
     std::optional<Record> get_driver_by_id(qint64 id) const;
     // The update convention; touches no vehicle and no assignment.
-    void update_driver(qint64 id, FieldMap fields);
+    void update_driver(qint64 id, FieldMap fields, const std::optional<Record>& as_read = std::nullopt);
     // Soft deletion: every open assignment of the driver is closed today (UTC) and its vehicle loses
     // its driver; then the driver is made inactive.
     void delete_driver(qint64 id);
@@ -115,7 +123,7 @@ public:
     QList<Record> get_current_assignments() const;
     std::optional<Record> get_assignment_by_id(qint64 id) const;
     // Updates the assignment; its vehicle then gets no driver when an end date is set, else its driver.
-    void update_assignment(qint64 id, FieldMap fields);
+    void update_assignment(qint64 id, FieldMap fields, const std::optional<Record>& as_read = std::nullopt);
     // Removes the assignment; a current one takes the driver off its vehicle first.
     void delete_assignment(qint64 id);
 
@@ -137,7 +145,7 @@ public:
     // Per income_type in the date range: category, count, total; largest total first.
     QList<Record> get_incomes_summary(const QString& start_date = QString(), const QString& end_date = QString()) const;
     std::optional<Record> get_income_by_id(qint64 income_id) const;
-    void update_income(qint64 income_id, FieldMap fields);
+    void update_income(qint64 income_id, FieldMap fields, const std::optional<Record>& as_read = std::nullopt);
     void delete_income(qint64 income_id);
     QStringList get_income_categories() const;
     QStringList get_income_categories_with_all() const;
@@ -151,7 +159,7 @@ public:
     Record get_expenses_totals(const QString& start_date, const QString& end_date, const QVariant& vehicle_id,
                                const QString& category, const QString& search = QString()) const;
     std::optional<Record> get_expense_by_id(qint64 expense_id) const;
-    void update_expense(qint64 expense_id, FieldMap fields);
+    void update_expense(qint64 expense_id, FieldMap fields, const std::optional<Record>& as_read = std::nullopt);
     void delete_expense(qint64 expense_id);
     QStringList get_expense_categories() const;
     QStringList get_expense_categories_with_all() const;
@@ -168,7 +176,7 @@ public:
     // Sum of the taxes in the date range; 0 when none.
     double get_taxes_sum(const QString& start_date = QString(), const QString& end_date = QString()) const;
     std::optional<Record> get_tax_by_id(qint64 tax_id) const;
-    void update_tax(qint64 tax_id, FieldMap fields);
+    void update_tax(qint64 tax_id, FieldMap fields, const std::optional<Record>& as_read = std::nullopt);
     void delete_tax(qint64 tax_id);
     QStringList get_tax_categories() const;
     QStringList get_tax_categories_with_all() const;
@@ -192,7 +200,8 @@ public:
     QList<Record> get_infrastructure_summary(const QString& start_date = QString(),
                                              const QString& end_date = QString()) const;
     std::optional<Record> get_infrastructure_expense_by_id(qint64 expense_id) const;
-    void update_infrastructure_expense(qint64 expense_id, FieldMap fields);
+    void update_infrastructure_expense(qint64 expense_id, FieldMap fields,
+                                       const std::optional<Record>& as_read = std::nullopt);
     void delete_infrastructure_expense(qint64 expense_id);
     // Active articles, of one type unless it is empty or "Все"; by type code, then name.
     QList<Record> get_infrastructure_categories(const QString& category_type = QString()) const;
@@ -238,7 +247,8 @@ public:
     QList<Record> get_maintenance(const QVariant& vehicle_id = QVariant(), const QVariant& work_type = QVariant(),
                                   int limit = 100, const QString& search = QString()) const;
     std::optional<Record> get_maintenance_by_id(qint64 maintenance_id) const;
-    void update_maintenance(qint64 maintenance_id, FieldMap fields);
+    void update_maintenance(qint64 maintenance_id, FieldMap fields,
+                            const std::optional<Record>& as_read = std::nullopt);
     void delete_maintenance(qint64 maintenance_id);
     // "Все", then every distinct work type of the log in code-point order.
     QStringList get_maintenance_work_types() const;
@@ -248,7 +258,7 @@ public:
     QList<Record> get_oil_changes(const QVariant& vehicle_id = QVariant(), int limit = 100,
                                   const QString& search = QString()) const;
     std::optional<Record> get_oil_change_by_id(qint64 oil_change_id) const;
-    void update_oil_change(qint64 oil_change_id, FieldMap fields);
+    void update_oil_change(qint64 oil_change_id, FieldMap fields, const std::optional<Record>& as_read = std::nullopt);
     void delete_oil_change(qint64 oil_change_id);
 
     // The equipment purchase list, left-joined to vehicles (license_plate is NULL for an item of no
@@ -258,7 +268,7 @@ public:
     QList<Record> get_equipment(const QVariant& status = QVariant(), const QVariant& vehicle_id = QVariant(),
                                 const QVariant& category = QVariant(), const QString& search = QString()) const;
     std::optional<Record> get_equipment_by_id(qint64 equipment_id) const;
-    void update_equipment(qint64 equipment_id, FieldMap fields);
+    void update_equipment(qint64 equipment_id, FieldMap fields, const std::optional<Record>& as_read = std::nullopt);
     void delete_equipment(qint64 equipment_id);
     // "Все категории", then the distinct first words of the item names in code-point order.
     QStringList get_equipment_categories() const;
@@ -277,7 +287,7 @@ public:
     Record get_company_info() const;
     // Updates exactly the map's columns of the first row (updated_at stamped), or inserts the one row
     // (created_at too) when the table is empty.
-    void save_company_info(FieldMap fields);
+    void save_company_info(FieldMap fields, const std::optional<Record>& as_read = std::nullopt);
 
     // ---- calendar notes ----
     // Adds a note to that day (Date text); both stamps take the database's UTC defaults.
@@ -288,7 +298,7 @@ public:
     // The days from start to end (Date texts, both included) that have at least one note, in date order.
     QStringList get_calendar_note_dates(const QString& start_date, const QString& end_date) const;
     // Replaces the note's text; updated_at becomes the database's current UTC stamp.
-    void update_calendar_note(qint64 note_id, const QString& note);
+    void update_calendar_note(qint64 note_id, const QString& note, const std::optional<Record>& as_read = std::nullopt);
     void delete_calendar_note(qint64 note_id);
 
     // ---- the connection scope and the field-map conventions, for the operations of every kind ----
@@ -320,17 +330,28 @@ public:
     // Inserts one row with exactly the map's columns, in the map's order; returns the new id.
     // Every key must be a column of the table: an unknown key is refused and nothing is written.
     static qint64 insert_fields(Connection& c, const QString& table, const FieldMap& fields);
-    // Updates exactly the map's columns of the row with that id; no such row (another program deleted
-    // it) throws StoreError "Запись уже удалена".
-    static void update_fields(Connection& c, const QString& table, qint64 id, const FieldMap& fields);
+    // Updates exactly the map's columns of the row with that id, after check_unchanged() with as_read; no
+    // such row (another program deleted it) throws RowGone "Запись уже удалена".
+    static void update_fields(Connection& c, const QString& table, qint64 id, const FieldMap& fields,
+                              const std::optional<Record>& as_read = std::nullopt);
+    // An edit's guard against another seat's change: the row with that id must still hold, in every column
+    // that as_read has and the table has, what as_read holds (the row as the dialog read it). No row throws
+    // RowGone, another value throws EditConflict with the row as it is now; nothing given checks nothing.
+    static void check_unchanged(Connection& c, const QString& table, qint64 id, const std::optional<Record>& as_read);
+    // On the file: takes the file's write lock now, before the operation reads what it is about to change, by
+    // a write that changes nothing. A read first would hold the file's read lock, and the write after it would
+    // then fail at once against another program's write instead of waiting for it as every write does. On a
+    // server nothing is needed: the transaction is serializable.
+    static void lock_for_write(Connection& c, const QString& table);
 
     // The add convention: created_at and updated_at set to one local stamp, insert, commit; the new id.
     qint64 add_record(const QString& table, FieldMap fields);
     // The update convention: updated_at set to the local stamp, update, commit.
-    void update_record(const QString& table, qint64 id, FieldMap fields);
+    void update_record(const QString& table, qint64 id, FieldMap fields,
+                       const std::optional<Record>& as_read = std::nullopt);
     // The row with that id, or nothing.
     std::optional<Record> get_record_by_id(const QString& table, qint64 id) const;
-    // Removes the row with that id for good, commits.
+    // Removes the row with that id for good, commits; a row already gone throws RowGone.
     void delete_record(const QString& table, qint64 id);
 
     ~DatabaseManager();

@@ -117,12 +117,59 @@ SourceTables source_tables(Connection& c)
     return out;
 }
 
-void refuse_unknown(const QStringList& unknown)
+// What keeps the source from being copied whole, one reason each: tables with rows that no one declares;
+// program or module tables, or their columns, that the source lacks (an older layout, whose rows the
+// copy could not read as this program writes them); and columns of a module's table that its
+// declaration does not name (a newer module's, whose values the copy would drop unseen). The program's
+// own tables are checked by their columns only: a server keeps columns of its own on them.
+QStringList source_reasons(Connection& c, const SourceTables& carried)
 {
-    if (!unknown.isEmpty())
-        throw StoreError(QStringLiteral("в базе данных есть таблицы, которые программа и её модули не описывают: "
-                                        "%1; копирование без них потеряло бы их строки, оно не выполнено")
-                             .arg(unknown.join(QStringLiteral(", "))));
+    QStringList reasons;
+    if (!carried.unknown.isEmpty())
+        reasons << QStringLiteral("в базе данных есть таблицы, которые программа и её модули не описывают: "
+                                  "%1; копирование без них потеряло бы их строки")
+                       .arg(carried.unknown.join(QStringLiteral(", ")));
+    QStringList missing_tables;
+    QStringList missing_columns;
+    QStringList extra_columns;
+    for (const schema::Table& t : carried.tables) {
+        const QString table = QLatin1String(t.name);
+        QStringList present;
+        for (const Record& r : c.query(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table}))
+            present << r.text(QStringLiteral("name")).toLower();
+        if (present.isEmpty()) {
+            missing_tables << table;
+            continue;
+        }
+        for (const schema::Column& column : t.columns) {
+            if (!present.contains(QLatin1String(column.name)))
+                missing_columns << table + QLatin1Char('.') + QLatin1String(column.name);
+        }
+        if (schema::find_table(table))
+            continue;
+        for (const QString& name : std::as_const(present)) {
+            if (!t.has_column(name))
+                extra_columns << table + QLatin1Char('.') + name;
+        }
+    }
+    if (!missing_tables.isEmpty())
+        reasons
+            << QStringLiteral("в базе данных нет таблиц программы: %1").arg(missing_tables.join(QStringLiteral(", ")));
+    if (!missing_columns.isEmpty())
+        reasons << QStringLiteral("в базе данных нет столбцов, нужных программе и её модулям: %1")
+                       .arg(missing_columns.join(QStringLiteral(", ")));
+    if (!extra_columns.isEmpty())
+        reasons << QStringLiteral("в таблицах модулей есть столбцы, которых установленные модули не описывают: %1; "
+                                  "копирование без них потеряло бы их значения")
+                       .arg(extra_columns.join(QStringLiteral(", ")));
+    return reasons;
+}
+
+void refuse_source(Connection& c, const SourceTables& carried)
+{
+    const QStringList reasons = source_reasons(c, carried);
+    if (!reasons.isEmpty())
+        throw StoreError(reasons.join(QStringLiteral("; ")) + QStringLiteral("; копирование не выполнено"));
 }
 
 // The module tables of the copy on the target: a missing one made from its definition as the module makes
@@ -212,9 +259,15 @@ void copy_rows(Connection& from, Connection& to, const TableList& tables)
         const auto flush = [&] {
             if (rows == 0)
                 return;
-            to.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                        .arg(QLatin1String(t->name), columns.join(QStringLiteral(", ")), repeated(marks, rows)),
-                    values);
+            try {
+                to.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                            .arg(QLatin1String(t->name), columns.join(QStringLiteral(", ")), repeated(marks, rows)),
+                        values);
+            } catch (const std::exception& e) {
+                // The target's own words, and where: a row the target's keys or types refuse.
+                throw StoreError(QStringLiteral("строки таблицы %1 не приняты: %2")
+                                     .arg(QLatin1String(t->name), QString::fromUtf8(e.what())));
+            }
             values.clear();
             rows = 0;
         };
@@ -259,7 +312,7 @@ Figures copy_file_to_server(const QString& file_path, const QString& server_uri)
     Connection source(file_path);
     source.begin(); // one consistent reading of the file
     const SourceTables carried = source_tables(source);
-    refuse_unknown(carried.unknown);
+    refuse_source(source, carried);
     const Figures wanted = figures_on(source, carried.tables);
     BoundServer server(server_uri);
     {
@@ -281,6 +334,75 @@ Figures copy_file_to_server(const QString& file_path, const QString& server_uri)
     return wanted;
 }
 
+QString file_difference(const QString& file_path)
+{
+    if (!QFileInfo(file_path).isFile())
+        return QStringLiteral("нет файла базы данных %1").arg(file_path);
+    try {
+        Connection source(file_path);
+        source.begin();
+        return source_reasons(source, source_tables(source)).join(QStringLiteral("; "));
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what()); // not a database this program can read
+    }
+}
+
+Figures restore_file_into_server(const QString& file_path, const QString& server_uri,
+                                 const std::function<void()>& keep_current)
+{
+    // Everything about the file is read and checked before the server is reached.
+    if (!QFileInfo(file_path).isFile())
+        throw StoreError(QStringLiteral("нет файла базы данных %1").arg(file_path));
+    Connection source(file_path);
+    source.begin(); // one consistent reading of the file
+    const SourceTables carried = source_tables(source);
+    refuse_source(source, carried);
+    const Figures wanted = figures_on(source, carried.tables);
+
+    BoundServer server(server_uri);
+    {
+        // A server database of another layout is refused as it is; a complete one is not written.
+        Connection schema_step(server.path());
+        DatabaseManager::init_schema(schema_step);
+    }
+    Connection target(server.path());
+    // The tables the server holds now, read before the transaction: its snapshot must be taken only once
+    // the tables are locked, or another seat's change committed in between would be overwritten unseen.
+    const QStringList present = DatabaseManager::table_names(target);
+    TableList held = schema::tables();
+    for (const schema::Table& t : schema::module_tables()) {
+        if (present.contains(QLatin1String(t.name)))
+            held.push_back(t);
+    }
+    held = copy_order(held);
+    QStringList names;
+    for (const schema::Table& t : held)
+        names << QLatin1String(t.name);
+
+    target.begin();
+    // Other seats read on while the restore runs and their writes wait for its end; a seat in the
+    // middle of a long write makes the restore give up with the reason instead of waiting without end.
+    target.exec(QStringLiteral("SET LOCAL lock_timeout = '20s'"));
+    target.exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(names.join(QStringLiteral(", "))));
+    if (keep_current)
+        keep_current();
+    // Emptied children first. The notice of every program table's change goes out with the commit.
+    for (auto t = held.rbegin(); t != held.rend(); ++t)
+        target.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t->name)));
+    for (auto t = held.rbegin(); t != held.rend(); ++t) {
+        const QString name = QLatin1String(t->name);
+        const bool carried_table = std::any_of(carried.tables.begin(), carried.tables.end(),
+                                               [&](const schema::Table& c) { return name == QLatin1String(c.name); });
+        if (!carried_table)
+            target.exec(QStringLiteral("DROP TABLE %1").arg(name));
+    }
+    prepare_module_tables(target, carried.tables);
+    copy_rows(source, target, carried.tables);
+    verify(wanted, figures_on(target, carried.tables));
+    target.commit();
+    return wanted;
+}
+
 Figures copy_server_to_file(const QString& server_uri, const QString& file_path, QStringList* left_behind)
 {
     if (QFileInfo::exists(file_path))
@@ -288,11 +410,13 @@ Figures copy_server_to_file(const QString& server_uri, const QString& file_path,
     BoundServer server(server_uri);
     Connection source(server.path());
     source.begin();
-    const SourceTables carried = source_tables(source);
-    if (left_behind)
+    SourceTables carried = source_tables(source);
+    if (left_behind) {
+        // A backup goes on without the tables no one declares and names them; what it carries is whole.
         *left_behind = carried.unknown;
-    else
-        refuse_unknown(carried.unknown);
+        carried.unknown.clear();
+    }
+    refuse_source(source, carried);
     const Figures wanted = figures_on(source, carried.tables);
     try {
         {

@@ -29,14 +29,17 @@ std::optional<Record> DatabaseManager::get_driver_by_id(qint64 id) const
     return get_record_by_id(kDrivers, id);
 }
 
-void DatabaseManager::update_driver(qint64 id, FieldMap fields)
+void DatabaseManager::update_driver(qint64 id, FieldMap fields, const std::optional<Record>& as_read)
 {
-    update_record(kDrivers, id, std::move(fields));
+    update_record(kDrivers, id, std::move(fields), as_read);
 }
 
 void DatabaseManager::delete_driver(qint64 id)
 {
     with_connection([&](Connection& c) {
+        lock_for_write(c, kDrivers);
+        if (c.scalar(QStringLiteral("SELECT is_active FROM drivers WHERE id = ?"), {id}).toLongLong() == 0)
+            throw RowGone();
         const QList<Record> open
             = c.query(QStringLiteral("SELECT id, vehicle_id FROM driver_vehicle_assignment "
                                      "WHERE driver_id = ? AND unassignment_date IS NULL ORDER BY id"),

@@ -47,9 +47,9 @@ std::optional<Record> DatabaseManager::get_equipment_by_id(qint64 equipment_id) 
     return get_record_by_id(kTable, equipment_id);
 }
 
-void DatabaseManager::update_equipment(qint64 equipment_id, FieldMap fields)
+void DatabaseManager::update_equipment(qint64 equipment_id, FieldMap fields, const std::optional<Record>& as_read)
 {
-    update_record(kTable, equipment_id, std::move(fields));
+    update_record(kTable, equipment_id, std::move(fields), as_read);
 }
 
 void DatabaseManager::delete_equipment(qint64 equipment_id)

@@ -111,10 +111,57 @@ QString operations_query(const QString& start_date, const QString& end_date, int
     return sql;
 }
 
+// An array that grows by fixed chunks: a long period's list (1.8 million rows for forty years) never holds
+// a copy of itself on the way, as a vector that doubles does, nor room for twice its rows.
+template<typename T> class Chunked
+{
+public:
+    void push_back(const T& value)
+    {
+        if (size_ % kChunk == 0)
+            chunks_.emplace_back(new T[kChunk]);
+        chunks_[size_ / kChunk][size_ % kChunk] = value;
+        ++size_;
+    }
+    const T& operator[](size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
+    size_t size() const { return size_; }
+
+private:
+    static constexpr size_t kChunk = size_t(1) << 16;
+    std::vector<std::unique_ptr<T[]>> chunks_;
+    size_t size_ = 0;
+};
+
+// The ids of the listed rows, kept only while the list is being ordered: four bytes each while every id
+// fits in them (any office's ids do), eight bytes each from the first one that does not.
+class Ids
+{
+public:
+    void push_back(qint64 id)
+    {
+        if (wide_.size() == 0 && id >= 0 && id <= qint64(UINT32_MAX)) {
+            narrow_.push_back(static_cast<quint32>(id));
+            return;
+        }
+        if (wide_.size() == 0) {
+            for (size_t i = 0; i < narrow_.size(); ++i)
+                wide_.push_back(narrow_[i]);
+            narrow_ = Chunked<quint32>();
+        }
+        wide_.push_back(id);
+    }
+    qint64 operator[](size_t i) const { return wide_.size() == 0 ? qint64(narrow_[i]) : wide_[i]; }
+
+private:
+    Chunked<quint32> narrow_;
+    Chunked<qint64> wide_;
+};
+
 // The creation stamps of the listed rows, kept only while the list is being ordered. Each stamp is
 // compared the way the database compares values: no value first, then numbers, then text, then blobs,
-// text and blobs byte by byte. A stamp of the usual form "yyyy-MM-dd HH:mm:ss" is kept as its
-// fourteen digits in one number, which orders the same way; any other value is kept aside as it is.
+// text and blobs byte by byte. A stamp of the usual form "yyyy-MM-dd HH:mm:ss" is kept as its six fields
+// packed in five bytes, which order the same way as the text (each field has a fixed width of digits);
+// any other value, and a usual one whose field is too large for its bits, is kept aside as it is.
 class Stamps
 {
 public:
@@ -124,9 +171,9 @@ public:
         if (type == RowReader::Type::Text) {
             const char* text = row.text(column);
             const int bytes = row.bytes(column);
-            quint64 digits = 0;
-            if (usual_stamp(text, bytes, digits)) {
-                keys_.push_back(kUsualText | digits);
+            quint64 packed = 0;
+            if (usual_stamp(text, bytes, packed)) {
+                push(packed);
                 return;
             }
         }
@@ -147,20 +194,17 @@ public:
         default:
             break;
         }
-        keys_.push_back(kOther | others_.size());
+        push(kOther | others_.size());
         others_.push_back(std::move(other));
     }
 
     // Negative, zero or positive as stamp a sorts before, with or after stamp b.
     int compare(quint32 a, quint32 b) const
     {
-        const quint64 x = keys_[a];
-        const quint64 y = keys_[b];
-        if ((x & kOther) == 0 && (y & kOther) == 0) {
-            const quint64 u = x & ~kUsualText;
-            const quint64 v = y & ~kUsualText;
-            return u < v ? -1 : u > v ? 1 : 0;
-        }
+        const quint64 x = key(a);
+        const quint64 y = key(b);
+        if ((x & kOther) == 0 && (y & kOther) == 0)
+            return x < y ? -1 : x > y ? 1 : 0;
         const int class_x = type_class(x);
         const int class_y = type_class(y);
         if (class_x != class_y)
@@ -186,8 +230,16 @@ public:
     }
 
 private:
-    static constexpr quint64 kOther = quint64(1) << 63;
-    static constexpr quint64 kUsualText = quint64(1) << 62;
+    // Bits 0-38: the usual stamp's fields (year 13 bits, month 4, day 5, hour 5, minute 6, second 6);
+    // bit 39 set: the index of a stamp kept aside.
+    static constexpr quint64 kOther = quint64(1) << 39;
+    struct Field
+    {
+        int at; // first digit in the text
+        int width; // digits
+        int bits;
+    };
+    static constexpr Field kFields[] = {{0, 4, 13}, {5, 2, 4}, {8, 2, 5}, {11, 2, 5}, {14, 2, 6}, {17, 2, 6}};
 
     struct Other
     {
@@ -197,20 +249,31 @@ private:
         std::string bytes;
     };
 
-    static bool usual_stamp(const char* text, int bytes, quint64& digits)
+    void push(quint64 key)
+    {
+        low_.push_back(static_cast<quint32>(key));
+        high_.push_back(static_cast<quint8>(key >> 32));
+    }
+    quint64 key(quint32 i) const { return quint64(high_[i]) << 32 | low_[i]; }
+
+    static bool usual_stamp(const char* text, int bytes, quint64& packed)
     {
         static const char shape[] = "dddd-dd-dd dd:dd:dd";
         if (bytes != 19)
             return false;
         for (int i = 0; i < 19; ++i) {
             const char c = text[i];
-            if (shape[i] == 'd') {
-                if (c < '0' || c > '9')
-                    return false;
-                digits = digits * 10 + static_cast<quint64>(c - '0');
-            } else if (c != shape[i]) {
+            if (shape[i] == 'd' ? c < '0' || c > '9' : c != shape[i])
                 return false;
-            }
+        }
+        packed = 0;
+        for (const Field& f : kFields) {
+            quint64 value = 0;
+            for (int i = f.at; i < f.at + f.width; ++i)
+                value = value * 10 + static_cast<quint64>(text[i] - '0');
+            if (value >= (quint64(1) << f.bits))
+                return false;
+            packed = packed << f.bits | value;
         }
         return true;
     }
@@ -238,18 +301,21 @@ private:
     {
         if (key & kOther)
             return others_[key & ~kOther].bytes;
-        quint64 digits = key & ~kUsualText;
         std::string text = "dddd-dd-dd dd:dd:dd";
-        for (int i = 18; i >= 0; --i) {
-            if (text[static_cast<size_t>(i)] == 'd') {
-                text[static_cast<size_t>(i)] = static_cast<char>('0' + digits % 10);
-                digits /= 10;
+        for (int f = 5; f >= 0; --f) {
+            const Field& field = kFields[f];
+            quint64 value = key & ((quint64(1) << field.bits) - 1);
+            key >>= field.bits;
+            for (int i = field.at + field.width - 1; i >= field.at; --i) {
+                text[static_cast<size_t>(i)] = static_cast<char>('0' + value % 10);
+                value /= 10;
             }
         }
         return text;
     }
 
-    std::vector<quint64> keys_;
+    Chunked<quint32> low_;
+    Chunked<quint8> high_;
     std::vector<Other> others_;
 };
 
@@ -458,12 +524,8 @@ OperationList read_operations(Connection& c, const QString& start_date, const QS
         std::vector<signed char> diesel_by_text;
         const QString diesel = QStringLiteral("Дизельное топливо");
         // The ledger and id of every row, for rows alike in date and stamp.
-        struct TieKey
-        {
-            qint8 source;
-            qint64 id;
-        };
-        std::vector<TieKey> tie_keys;
+        Chunked<qint8> sources;
+        Ids ids;
         c.each_row(sql, params, [&](const RowReader& st) {
             const quint32 date = text_of(st, 1);
             if (date != OperationList::kNoText) {
@@ -477,7 +539,8 @@ OperationList read_operations(Connection& c, const QString& start_date, const QS
             const double amount = st.real(3);
             list.append({date, type, category, text_of(st, 4), amount});
             stamps.append(st, 6);
-            tie_keys.push_back({static_cast<qint8>(st.integer(7)), st.integer(8)});
+            sources.push_back(static_cast<qint8>(st.integer(7)));
+            ids.push_back(st.integer(8));
             if (!totals || type == OperationList::kNoText)
                 return;
             if (type >= ledger_by_text.size())
@@ -548,9 +611,9 @@ OperationList read_operations(Connection& c, const QString& start_date, const QS
                     const int by_stamp = stamps.compare(a, b);
                     if (by_stamp != 0)
                         return by_stamp > 0;
-                    if (tie_keys[a].source != tie_keys[b].source)
-                        return tie_keys[a].source < tie_keys[b].source;
-                    return tie_keys[a].id < tie_keys[b].id;
+                    if (sources[a] != sources[b])
+                        return sources[a] < sources[b];
+                    return ids[a] < ids[b];
                 });
         }
         list.set_order(std::move(order));

@@ -38,9 +38,9 @@ std::optional<Record> DatabaseManager::get_expense_by_id(qint64 expense_id) cons
     return get_record_by_id(kExpenses, expense_id);
 }
 
-void DatabaseManager::update_expense(qint64 expense_id, FieldMap fields)
+void DatabaseManager::update_expense(qint64 expense_id, FieldMap fields, const std::optional<Record>& as_read)
 {
-    update_record(kExpenses, expense_id, std::move(fields));
+    update_record(kExpenses, expense_id, std::move(fields), as_read);
 }
 
 void DatabaseManager::delete_expense(qint64 expense_id)

@@ -51,9 +51,9 @@ std::optional<Record> DatabaseManager::get_income_by_id(qint64 income_id) const
     return get_record_by_id(kIncomes, income_id);
 }
 
-void DatabaseManager::update_income(qint64 income_id, FieldMap fields)
+void DatabaseManager::update_income(qint64 income_id, FieldMap fields, const std::optional<Record>& as_read)
 {
-    update_record(kIncomes, income_id, std::move(fields));
+    update_record(kIncomes, income_id, std::move(fields), as_read);
 }
 
 void DatabaseManager::delete_income(qint64 income_id)

@@ -119,9 +119,10 @@ std::optional<Record> DatabaseManager::get_infrastructure_expense_by_id(qint64 e
     });
 }
 
-void DatabaseManager::update_infrastructure_expense(qint64 expense_id, FieldMap fields)
+void DatabaseManager::update_infrastructure_expense(qint64 expense_id, FieldMap fields,
+                                                    const std::optional<Record>& as_read)
 {
-    update_record(kExpenses, expense_id, std::move(fields));
+    update_record(kExpenses, expense_id, std::move(fields), as_read);
 }
 
 void DatabaseManager::delete_infrastructure_expense(qint64 expense_id)

@@ -41,9 +41,9 @@ std::optional<Record> DatabaseManager::get_maintenance_by_id(qint64 maintenance_
     return get_record_by_id(kTable, maintenance_id);
 }
 
-void DatabaseManager::update_maintenance(qint64 maintenance_id, FieldMap fields)
+void DatabaseManager::update_maintenance(qint64 maintenance_id, FieldMap fields, const std::optional<Record>& as_read)
 {
-    update_record(kTable, maintenance_id, std::move(fields));
+    update_record(kTable, maintenance_id, std::move(fields), as_read);
 }
 
 void DatabaseManager::delete_maintenance(qint64 maintenance_id)

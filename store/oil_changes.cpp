@@ -33,9 +33,9 @@ std::optional<Record> DatabaseManager::get_oil_change_by_id(qint64 oil_change_id
     return get_record_by_id(kTable, oil_change_id);
 }
 
-void DatabaseManager::update_oil_change(qint64 oil_change_id, FieldMap fields)
+void DatabaseManager::update_oil_change(qint64 oil_change_id, FieldMap fields, const std::optional<Record>& as_read)
 {
-    update_record(kTable, oil_change_id, std::move(fields));
+    update_record(kTable, oil_change_id, std::move(fields), as_read);
 }
 
 void DatabaseManager::delete_oil_change(qint64 oil_change_id)

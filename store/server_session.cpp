@@ -3,9 +3,13 @@
 
 #include <libpq-fe.h>
 
+#include <QCoreApplication>
+#include <QHash>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <memory>
+#include <mutex>
 
 ServerError::ServerError(const QString& message, const QString& sqlstate)
     : std::runtime_error(message.toStdString())
@@ -88,11 +92,53 @@ void ServerSession::sent(const char* sql, int count, const char* const* values)
         observer(sql, count, values);
 }
 
+namespace {
+
+// The passwords typed at the box, by the URI they opened, for this process's life only: every further
+// session on that server (a copy's, a restore's, the day's backup on its own thread) uses the same one
+// instead of asking again.
+struct TypedPasswords
+{
+    std::mutex lock;
+    QHash<QString, QByteArray> by_uri;
+};
+
+TypedPasswords& typed_passwords()
+{
+    static auto* passwords = new TypedPasswords;
+    return *passwords;
+}
+
+QByteArray typed_password_for(const QString& uri)
+{
+    TypedPasswords& p = typed_passwords();
+    const std::lock_guard<std::mutex> guard(p.lock);
+    return p.by_uri.value(uri);
+}
+
+void remember_typed_password(const QString& uri, const QByteArray& password)
+{
+    TypedPasswords& p = typed_passwords();
+    const std::lock_guard<std::mutex> guard(p.lock);
+    p.by_uri.insert(uri, password);
+}
+
+// The box belongs to the window's thread; a session opened on another thread never asks.
+bool may_ask_here()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+} // namespace
+
 void ServerSession::connect()
 {
     if (conn_)
         PQfinish(conn_);
     const QByteArray uri = uri_.toUtf8();
+    if (password_.isEmpty())
+        password_ = typed_password_for(uri_);
     const auto open = [&] {
         // The URI (or key=value string) as given; a password typed at start beside it, never inside it.
         const char* keywords[] = {"dbname", password_.isEmpty() ? nullptr : "password", nullptr};
@@ -100,7 +146,9 @@ void ServerSession::connect()
         return PQconnectdbParams(keywords, values, 1);
     };
     conn_ = open();
-    if (PQstatus(conn_) != CONNECTION_OK && PQconnectionNeedsPassword(conn_) && password_.isEmpty() && prompt_slot()) {
+    bool typed_now = false;
+    if (PQstatus(conn_) != CONNECTION_OK && PQconnectionNeedsPassword(conn_) && password_.isEmpty() && prompt_slot()
+        && may_ask_here()) {
         const QString user = QString::fromUtf8(PQuser(conn_));
         PQfinish(conn_);
         conn_ = nullptr;
@@ -108,14 +156,19 @@ void ServerSession::connect()
         if (!typed)
             throw ServerError(QStringLiteral("пароль не введён"), QString());
         password_ = typed->toUtf8();
+        typed_now = true;
         conn_ = open();
     }
     if (PQstatus(conn_) != CONNECTION_OK) {
         const QString reason = reason_of(conn_);
         PQfinish(conn_);
         conn_ = nullptr;
+        if (typed_now)
+            password_.clear(); // a wrong password is not kept: the next try asks again
         throw ServerError(reason, QString());
     }
+    if (typed_now)
+        remember_typed_password(uri_, password_);
     prepare_session(conn_);
     depth = 0;
     begin_pending_ = false;

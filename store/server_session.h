@@ -31,7 +31,9 @@ class ServerSession
 {
 public:
     // Asked once at start for a password the server wants and neither ~/.pgpass nor PGPASSWORD gives
-    // (no value: the user cancelled); the password stays in this process's memory only.
+    // (no value: the user cancelled); the password stays in this process's memory only, where every
+    // later session on the same URI takes it instead of asking again. Only a session opened on the
+    // application's thread asks.
     using PasswordPrompt = std::function<std::optional<QString>(const QString& host, const QString& user)>;
     static void set_password_prompt(PasswordPrompt prompt);
 

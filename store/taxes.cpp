@@ -59,9 +59,9 @@ std::optional<Record> DatabaseManager::get_tax_by_id(qint64 tax_id) const
     return get_record_by_id(kTaxes, tax_id);
 }
 
-void DatabaseManager::update_tax(qint64 tax_id, FieldMap fields)
+void DatabaseManager::update_tax(qint64 tax_id, FieldMap fields, const std::optional<Record>& as_read)
 {
-    update_record(kTaxes, tax_id, std::move(fields));
+    update_record(kTaxes, tax_id, std::move(fields), as_read);
 }
 
 void DatabaseManager::delete_tax(qint64 tax_id)

@@ -80,14 +80,15 @@ std::optional<Record> DatabaseManager::get_vehicle_by_id(qint64 id) const
     return get_record_by_id(kVehicles, id);
 }
 
-void DatabaseManager::update_vehicle(qint64 id, FieldMap fields)
+void DatabaseManager::update_vehicle(qint64 id, FieldMap fields, const std::optional<Record>& as_read)
 {
     const QString stamp = clock_seam::local_stamp();
     fields.set(QStringLiteral("updated_at"), stamp);
     with_connection([&](Connection& c) {
+        lock_for_write(c, kVehicles);
         const auto stored = c.query_one(QStringLiteral("SELECT driver_id FROM vehicles WHERE id = ?"), {id});
         const auto old_driver = stored ? driver_of(stored->value(QStringLiteral("driver_id"))) : std::nullopt;
-        update_fields(c, kVehicles, id, fields);
+        update_fields(c, kVehicles, id, fields, as_read);
 
         // A map that does not name the driver (e.g. a mileage update) does not change the driver,
         // so it must not end the current assignment either.
@@ -123,6 +124,10 @@ void DatabaseManager::update_vehicle(qint64 id, FieldMap fields)
 void DatabaseManager::delete_vehicle(qint64 id)
 {
     with_connection([&](Connection& c) {
+        // Another seat deleted it first: say so rather than report a deletion that did nothing.
+        lock_for_write(c, kVehicles);
+        if (c.scalar(QStringLiteral("SELECT is_active FROM vehicles WHERE id = ?"), {id}).toLongLong() == 0)
+            throw RowGone();
         close_first_open_assignment(c, id, QStringLiteral("date('now')"), {});
         c.exec(QStringLiteral("UPDATE vehicles SET is_active = 0, driver_id = NULL, updated_at = CURRENT_TIMESTAMP "
                               "WHERE id = ?"),

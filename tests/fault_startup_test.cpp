@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "store/database_manager.h"
@@ -20,7 +21,10 @@
 #include "store/user_folders.h"
 #include <QtTest>
 
+#include <libpq-fe.h>
+
 #include <functional>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,8 +81,12 @@ Run run_probe(const QString& home, bool as_nobody = false, const QStringList& mo
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.remove("XDG_RUNTIME_DIR");
     env.remove("KORVELLA_SERVER");
-    for (auto it = more_env.constBegin(); it != more_env.constEnd(); ++it)
-        env.insert(it.key(), it.value());
+    for (auto it = more_env.constBegin(); it != more_env.constEnd(); ++it) {
+        if (it.value().isNull())
+            env.remove(it.key()); // a null value: the variable is not set for the probe
+        else
+            env.insert(it.key(), it.value());
+    }
     p.setProcessEnvironment(env);
     QStringList args = QStringList {"--record-messages"} + more_args;
     if (as_nobody && geteuid() == 0) {
@@ -133,6 +141,87 @@ void make_worked_file(TestHome& home)
 
 using Setup = std::function<void(TestHome&)>;
 
+// A login of its own with a password, and a database it owns, on the throw-away cluster the suite runs
+// beside (KORVELLA_TEST_SERVER_URI, set by scripts/test.sh); both gone with this object.
+class PasswordSeat
+{
+public:
+    static constexpr const char* password = "seat-secret-4711";
+
+    PasswordSeat()
+    {
+        const QByteArray admin_uri = qEnvironmentVariableIsSet("KORVELLA_TEST_SERVER_URI")
+            ? qgetenv("KORVELLA_TEST_SERVER_URI")
+            : qgetenv("KORVELLA_TEST_SERVER");
+        if (admin_uri.isEmpty())
+            return;
+        admin_ = PQconnectdb(admin_uri.constData());
+        if (PQstatus(admin_) != CONNECTION_OK)
+            qFatal("test server: %s", PQerrorMessage(admin_));
+        const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
+        user_ = "korvella_seat_" + pid;
+        database_ = "korvella_seat_db_" + pid;
+        drop();
+        run("CREATE ROLE " + user_ + " LOGIN PASSWORD '" + password + "'");
+        run("CREATE DATABASE " + database_ + " OWNER " + user_ + " TEMPLATE template0 ENCODING 'UTF8'");
+        uri_ = QStringLiteral("postgresql://%1@%2:%3/%4?sslmode=disable")
+                   .arg(QString::fromLatin1(user_), QString::fromUtf8(PQhost(admin_)),
+                        QString::fromUtf8(PQport(admin_)), QString::fromLatin1(database_));
+    }
+    ~PasswordSeat()
+    {
+        if (!admin_)
+            return;
+        drop();
+        PQfinish(admin_);
+    }
+
+    bool active() const { return admin_ != nullptr; }
+    QString uri() const { return uri_; }
+    QString user() const { return QString::fromLatin1(user_); }
+    QString host() const { return QString::fromUtf8(PQhost(admin_)); }
+    // Tables the program made in the seat's database.
+    int tables() const
+    {
+        PGconn* c = PQconnectdb(("dbname=" + database_).constData()); // as the admin, the same server
+        PGresult* r = PQexec(c, "SELECT COUNT(*) FROM pg_tables WHERE schemaname = 'public'");
+        const int n = PQresultStatus(r) == PGRES_TUPLES_OK ? std::atoi(PQgetvalue(r, 0, 0)) : -1;
+        PQclear(r);
+        PQfinish(c);
+        return n;
+    }
+
+private:
+    void run(const QByteArray& sql)
+    {
+        PGresult* r = PQexec(admin_, sql.constData());
+        if (PQresultStatus(r) != PGRES_COMMAND_OK)
+            qFatal("%s: %s", sql.constData(), PQerrorMessage(admin_));
+        PQclear(r);
+    }
+    void drop()
+    {
+        run("SET client_min_messages = warning");
+        run("DROP DATABASE IF EXISTS " + database_ + " WITH (FORCE)");
+        run("DROP ROLE IF EXISTS " + user_);
+    }
+
+    PGconn* admin_ = nullptr;
+    QByteArray user_;
+    QByteArray database_;
+    QString uri_;
+};
+
+// Skips (fails on CI, where the suite always runs beside a server) when no test server runs.
+#define NEED_TEST_CLUSTER(seat)                                                                                        \
+    do {                                                                                                               \
+        if (!(seat).active()) {                                                                                        \
+            if (qgetenv("CI") == "true")                                                                               \
+                QFAIL("no PostgreSQL test server (KORVELLA_TEST_SERVER_URI is not set)");                              \
+            QSKIP("needs a PostgreSQL test server; scripts/test.sh starts one with pg_virtualenv");                    \
+        }                                                                                                              \
+    } while (false)
+
 } // namespace
 
 Q_DECLARE_METATYPE(Setup)
@@ -154,6 +243,9 @@ private slots:
     void server_choice_order();
     void server_uri_shown_without_password_data();
     void server_uri_shown_without_password();
+    void password_box_at_start_data();
+    void password_box_at_start();
+    void typed_password_serves_every_session();
 };
 
 void FaultStartupTest::unreachable_server_stops_the_start_data()
@@ -426,6 +518,116 @@ void FaultStartupTest::box_on_a_real_display()
     QCOMPARE(out.count(QRegularExpression("box: \\d+\n")), starts);
     QCOMPARE(out.count("status: 1\n"), starts);
     QCOMPARE(QString::fromUtf8(file_bytes(err_file)).count(reason), starts);
+}
+
+void FaultStartupTest::password_box_at_start_data()
+{
+    QTest::addColumn<QStringList>("answer"); // the probe's options for the password box
+    QTest::addColumn<bool>("from_config"); // the server named in server.conf rather than on the command line
+    QTest::addColumn<QString>("failure"); // in the "Ошибка" box; empty: the program starts on the server
+    QTest::newRow("a wrong password") << QStringList {"--password-answer", "wrong-secret-0815"} << false
+                                      << "password authentication failed";
+    QTest::newRow("the box cancelled") << QStringList {"--password-cancel"} << false << "пароль не введён";
+    QTest::newRow("the right password, the server in server.conf")
+        << QStringList {"--password-answer", PasswordSeat::password} << true << QString();
+}
+
+void FaultStartupTest::password_box_at_start()
+{
+    QFETCH(QStringList, answer);
+    QFETCH(bool, from_config);
+    QFETCH(QString, failure);
+    PasswordSeat seat;
+    NEED_TEST_CLUSTER(seat);
+    TestHome home(TestHome::Backend::File);
+    QStringList args = answer;
+    const QString config = home.user_folder() + "/server.conf";
+    if (from_config) {
+        QDir().mkpath(home.user_folder());
+        QFile f(config);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("server = " + seat.uri().toUtf8() + "\n");
+    } else {
+        args << "--server" << seat.uri();
+    }
+    // Neither PGPASSWORD nor ~/.pgpass (HOME is the test's) gives the password: the program asks for it.
+    const Run run = run_probe(home.path(), false, args, {{"PGPASSWORD", QString()}, {"PGPASSFILE", QString()}});
+
+    const QStringList asked = run.out.split('\n').filter("startup probe: password ");
+    QCOMPARE(asked,
+             QStringList {"startup probe: password Пароль для сервера | Пароль пользователя " + seat.user()
+                          + " на сервере " + seat.host() + ":"});
+    const QStringList boxes = run.out.split('\n').filter("startup probe: message ");
+    if (failure.isEmpty()) {
+        QCOMPARE(run.status, 0);
+        QCOMPARE(boxes.filter("Ошибка"), QStringList());
+        QVERIFY2(run.err.contains("window ready"), qPrintable(run.err));
+        QVERIFY(seat.tables() > 10); // the program made its tables on the server
+    } else {
+        QCOMPARE(run.status, 1);
+        QCOMPARE(boxes.size(), 1);
+        const QString expected
+            = "startup probe: message Ошибка | Не удалось подключиться к серверу " + seat.host() + ": ";
+        QVERIFY2(boxes[0].startsWith(expected) && boxes[0].contains(failure), qPrintable(boxes[0]));
+        QCOMPARE(seat.tables(), 0);
+    }
+    // The password typed is kept in memory only: not in the log, the configuration file or the output.
+    const QString typed = answer.value(1);
+    if (!typed.isEmpty()) {
+        const QByteArray log = file_bytes(home.user_folder() + "/logs/korvella.log");
+        QVERIFY(!log.isEmpty());
+        QVERIFY2(!log.contains(typed.toUtf8()), log.constData());
+        QVERIFY(!file_bytes(config).contains(typed.toUtf8()));
+        QVERIFY(!run.err.contains(typed) && !run.out.split('\n').filter("message").join('\n').contains(typed));
+    }
+    QVERIFY(!QFileInfo::exists(home.db_path())); // no local file in the server's place
+}
+
+void FaultStartupTest::typed_password_serves_every_session()
+{
+    // The password typed once at start opens every later session on that server (the copy routine's, the
+    // day's backup on its own thread) without a second box; a wrong one is not kept.
+    PasswordSeat seat;
+    NEED_TEST_CLUSTER(seat);
+    const QByteArray pgpassword = qgetenv("PGPASSWORD");
+    qunsetenv("PGPASSWORD");
+    QStringList answers {"wrong-secret-0815", PasswordSeat::password};
+    int asked = 0;
+    ServerSession::set_password_prompt([&](const QString&, const QString&) -> std::optional<QString> {
+        ++asked;
+        return answers.isEmpty() ? std::nullopt : std::optional<QString>(answers.takeFirst());
+    });
+    const auto restore = qScopeGuard([&] {
+        ServerSession::set_password_prompt({});
+        qputenv("PGPASSWORD", pgpassword);
+    });
+    QVERIFY_EXCEPTION_THROWN(ServerSession wrong(seat.uri()), ServerError);
+    QCOMPARE(asked, 1);
+    ServerSession first(seat.uri()); // asked again: the wrong one was not kept
+    QCOMPARE(asked, 2);
+    ServerSession second(seat.uri());
+    QCOMPARE(asked, 2);
+    QString on_thread;
+    QString other_on_thread;
+    std::thread copy_thread([&] {
+        try {
+            ServerSession same(seat.uri());
+            on_thread = "open";
+        } catch (const std::exception& e) {
+            on_thread = QString::fromUtf8(e.what());
+        }
+        // A server this process has no password for: refused there, never a box from this thread.
+        try {
+            ServerSession other(seat.uri() + "&application_name=other");
+            other_on_thread = "open";
+        } catch (const std::exception& e) {
+            other_on_thread = QString::fromUtf8(e.what());
+        }
+    });
+    copy_thread.join();
+    QCOMPARE(on_thread, QString("open"));
+    QVERIFY2(other_on_thread.contains("password"), qPrintable(other_on_thread));
+    QCOMPARE(asked, 2);
 }
 
 QTEST_MAIN(FaultStartupTest)

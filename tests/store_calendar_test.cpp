@@ -94,7 +94,8 @@ void StoreCalendarTest::read_by_id_and_delete()
     db.delete_calendar_note(one);
     QVERIFY(!db.get_calendar_note_by_id(one));
     QCOMPARE(notes_of(db, "2025-03-01"), QStringList {"Другая"});
-    db.delete_calendar_note(one); // already gone: nothing else changes
+    // Already gone (another seat deleted it): said so, and nothing else changes.
+    QVERIFY_EXCEPTION_THROWN(db.delete_calendar_note(one), RowGone);
     QCOMPARE(notes_of(db, "2025-03-01"), QStringList {"Другая"});
 }
 

@@ -228,12 +228,14 @@ void StoreDashboardTest::oil_events_and_group_order()
     QCOMPARE(event_lines(db.get_upcoming_events(7)),
              (QStringList {
                  "2025-03-12 | ТС: ОСАГО | У010УУ77 | ",
-                 "СРОЧНО | ⚠️ ТС: Требуется замена масла | К004КК77 | Пробег: 200000 км, "
+                 "СРОЧНО | ⚠️ ТС: Требуется замена масла | К004КК77 | Пробег: 200000 "
+                 "км, "
                  "план: "
                  "138000 "
                  "км, "
                  "перепробег: 62000 км",
-                 "СРОЧНО | ⚠️ ТС: Требуется замена масла | А001АА77 | Пробег: 138000 км, "
+                 "СРОЧНО | ⚠️ ТС: Требуется замена масла | А001АА77 | Пробег: 138000 "
+                 "км, "
                  "план: "
                  "138000 "
                  "км, "
@@ -314,7 +316,8 @@ void StoreDashboardTest::compact_operations_match_records()
         int n = 0;
         for (const QVariant& stamp :
              QVariantList {QVariant(), 5, 7.5, "2025-03-01 9:00:00", "2025-03-01 10:00:00", "2025-03-01 10:00:00",
-                           "2025-03-01 09:59:59", "zzz", "", QByteArray("\x01")})
+                           "2025-03-01 09:59:59", "zzz", "", QByteArray("\x01"), "2025-13-01 00:00:00",
+                           "9999-12-31 23:59:59", "2025-02-30 10:00:00", "2025-03-01 24:00:00", "2025-03-01 09:60:00"})
             c.exec("UPDATE incomes SET created_at = ?, date = ? WHERE id = ?", {stamp, day(-2), 1 + 2 * n++});
         c.exec("UPDATE expenses SET date = ? WHERE id <= 12", {day(-2)});
         c.commit();
@@ -521,6 +524,10 @@ void StoreDashboardTest::one_pass_results_match_queries()
                     rnd.bounded(300000), pick({8000, 10000, 15000})});
         for (const qint64 v : vehicles)
             c.exec("UPDATE vehicles SET current_mileage = ? WHERE id = ?", {rnd.bounded(300000), v});
+        // An id beyond four bytes among rows alike in date and stamp (an imported ledger's numbering).
+        for (const QVariant& id : {QVariant(qint64(5000000000)), QVariant()})
+            c.exec("INSERT INTO incomes (id, date, income_type, amount, created_at) VALUES (?, ?, 'Аренда ТС', 1, ?)",
+                   {id, day(-2), day(-2) + " 08:00:00"});
         c.commit();
     });
     deactivate(db, "vehicles", vehicles.at(1));

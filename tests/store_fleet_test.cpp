@@ -411,11 +411,11 @@ void StoreFleetTest::moving_assignment_to_another_vehicle()
     QCOMPARE(db.get_vehicle_by_id(v2)->integer("driver_id"), a);
     QCOMPARE(db.get_vehicle_by_id(v1)->integer("driver_id"), a); // the former vehicle is not touched
 
-    // An id that names no assignment changes nothing (the update says the row is gone).
+    // An id that names no assignment changes nothing (the update and the delete say the row is gone).
     const QStringList before = table_dump(db.db_path(), "vehicles");
     QVERIFY_EXCEPTION_THROWN(db.update_assignment(id + 100, {{"vehicle_id", v1}, {"unassignment_date", "2025-03-02"}}),
                              StoreError);
-    db.delete_assignment(id + 100);
+    QVERIFY_EXCEPTION_THROWN(db.delete_assignment(id + 100), RowGone);
     QCOMPARE(table_dump(db.db_path(), "vehicles"), before);
 }
 

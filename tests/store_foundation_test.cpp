@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <functional>
+#include <optional>
+
 namespace {
 
 // "name TYPE [NOT NULL] [DEFAULT x] [PK]" per column, from PRAGMA table_info.
@@ -72,6 +75,7 @@ private slots:
     void database_messages_pass_through();
     void unknown_field_key_refused();
     void add_and_update_conventions();
+    void edit_over_another_seats_change_refused();
     void same_object_on_second_call();
     void records_are_values();
 };
@@ -525,6 +529,166 @@ void StoreFoundationTest::add_and_update_conventions()
     QCOMPARE(db.get_record_by_id("taxes", first), std::optional<Record>());
     const qint64 second = db.add_record("taxes", {{"date", "2025-03-01"}, {"tax_type", "НДС"}, {"amount", 1.0}});
     QVERIFY(second > first);
+}
+
+void StoreFoundationTest::edit_over_another_seats_change_refused()
+{
+    // Every edit of a record kind: the dialog read the row, another seat saved a change to it, then the
+    // dialog's save comes. It must store nothing and say so, hand back the row as it is now (a second save,
+    // made knowingly over it, goes through), and a row deleted meanwhile must be reported as gone, for the
+    // edit and for the delete.
+    TestHome home;
+    DatabaseManager& db = home.db();
+    const qint64 vehicle
+        = db.add_record("vehicles", {{"license_plate", "А001АА77"}, {"brand", "МАЗ"}, {"model", "5440"}});
+    const qint64 driver = db.add_record("drivers", {{"full_name", "Петров П. П."}});
+    const qint64 category
+        = db.add_record("infrastructure_categories", {{"category_type", "Склад"}, {"name", "Аренда склада"}});
+    using Update = std::function<void(qint64, const FieldMap&, const std::optional<Record>&)>;
+    struct Case
+    {
+        const char* table;
+        FieldMap row;
+        const char* other_column;
+        QVariant other_value;
+        FieldMap ours;
+        Update update;
+        std::function<void(qint64)> remove;
+    };
+    const QList<Case> cases {
+        {"vehicles",
+         {{"license_plate", "В002ВВ77"}, {"brand", "КамАЗ"}, {"model", "5490"}},
+         "current_mileage",
+         1200,
+         {{"notes", "наше"}},
+         [&](qint64 id, const FieldMap& f, const auto& r) { db.update_vehicle(id, f, r); },
+         [&](qint64 id) { db.delete_vehicle(id); }},
+        {"drivers",
+         {{"full_name", "Иванов И. И."}},
+         "phone",
+         "+7 900 000-00-01",
+         {{"notes", "наше"}},
+         [&](qint64 id, const FieldMap& f, const auto& r) { db.update_driver(id, f, r); },
+         [&](qint64 id) { db.delete_driver(id); }},
+        {"driver_vehicle_assignment",
+         {{"driver_id", driver}, {"vehicle_id", vehicle}, {"assignment_date", "2025-01-10"}},
+         "notes",
+         "их",
+         {{"notes", "наше"}},
+         [&](qint64 id, const FieldMap& f, const auto& r) { db.update_assignment(id, f, r); },
+         [&](qint64 id) { db.delete_assignment(id); }},
+        {"incomes",
+         {{"date", "2025-01-10"}, {"income_type", "Перевозка"}, {"amount", 1000.5}},
+         "amount",
+         1000.25,
+         {{"amount", 7.0}},
+         [&](qint64 id, const FieldMap& f, const auto& r) { db.update_income(id, f, r); },
+         [&](qint64 id) { db.delete_income(id); }},
+        {"expenses",
+         {{"date", "2025-01-10"}, {"category", "Топливо"}, {"amount", 50.0}},
+         "description",
+         "их",
+         {{"amount", 7.0}},
+         [&](qint64 id, const FieldMap& f, const auto& r) { db.update_expense(id, f, r); },
+         [&](qint64 id) { db.delete_expense(id); }},
+        {"taxes",
+         {{"date", "2025-01-10"}, {"tax_type", "НДС"}, {"amount", 50.0}},
+         "date",
+         "2025-01-11",
+         {{"amount", 7.0}},
+         [&](qint64 id, const FieldMap& f, const auto& r) { db.update_tax(id, f, r); },
+         [&](qint64 id) { db.delete_tax(id); }},
+        {"infrastructure_expenses",
+         {{"date", "2025-01-10"}, {"category_id", category}, {"amount", 50.0}},
+         "description",
+         QVariant(QString()),
+         {{"amount", 7.0}},
+         [&](qint64 id, const FieldMap& f, const auto& r) { db.update_infrastructure_expense(id, f, r); },
+         [&](qint64 id) { db.delete_infrastructure_expense(id); }},
+        {"maintenance",
+         {{"date", "2025-01-10"}, {"vehicle_id", vehicle}, {"work_type", "ТО-1"}},
+         "work_cost",
+         10.0,
+         {{"notes", "наше"}},
+         [&](qint64 id, const FieldMap& f, const auto& r) { db.update_maintenance(id, f, r); },
+         [&](qint64 id) { db.delete_maintenance(id); }},
+        {"oil_changes",
+         {{"date", "2025-01-10"}, {"vehicle_id", vehicle}, {"mileage", 1000}, {"next_change_km", 16000}},
+         "next_change_km",
+         15000,
+         {{"notes", "наше"}},
+         [&](qint64 id, const FieldMap& f, const auto& r) { db.update_oil_change(id, f, r); },
+         [&](qint64 id) { db.delete_oil_change(id); }},
+        {"equipment",
+         {{"item_name", "Домкрат"}},
+         "status",
+         "Куплено",
+         {{"notes", "наше"}},
+         [&](qint64 id, const FieldMap& f, const auto& r) { db.update_equipment(id, f, r); },
+         [&](qint64 id) { db.delete_equipment(id); }},
+        {"calendar_notes",
+         {{"date", "2025-01-10"}, {"note", "звонок"}},
+         "note",
+         "их текст",
+         {{"note", "наше"}},
+         [&](qint64 id, const FieldMap& f, const auto& r) { db.update_calendar_note(id, f.text("note"), r); },
+         [&](qint64 id) { db.delete_calendar_note(id); }},
+    };
+    for (const Case& k : cases) {
+        const QByteArray kind(k.table);
+        const qint64 id = db.add_record(k.table, k.row);
+        const std::optional<Record> as_read = db.get_record_by_id(k.table, id);
+        QVERIFY2(as_read, kind);
+        run_sql(home.db_path(), QString("UPDATE %1 SET %2 = ? WHERE id = ?").arg(k.table, k.other_column),
+                {k.other_value, id});
+        const Record theirs = *db.get_record_by_id(k.table, id);
+        std::optional<Record> current;
+        try {
+            k.update(id, k.ours, as_read);
+            QFAIL(kind + ": a stale edit was stored");
+        } catch (const EditConflict& e) {
+            QCOMPARE(QString::fromStdString(e.what()),
+                     QString("Запись изменена другим пользователем. Данные обновлены."));
+            QCOMPARE(e.table(), QString(k.table));
+            current = e.current();
+        }
+        QVERIFY2(*db.get_record_by_id(k.table, id) == theirs, kind);
+        QVERIFY2(current->value(k.other_column) == theirs.value(k.other_column), kind);
+        // The row as it is now taken for read: the save goes over it. Without a row read, nothing is checked.
+        k.update(id, k.ours, current);
+        const QString ours_column = k.ours.keys().first();
+        QVERIFY2(db.get_record_by_id(k.table, id)->text(ours_column) == k.ours.text(ours_column), kind);
+        k.update(id, k.ours, std::nullopt);
+
+        // Deleted by the other seat: the edit and the delete both say the row is gone.
+        const std::optional<Record> before_delete = db.get_record_by_id(k.table, id);
+        k.remove(id);
+        QVERIFY_EXCEPTION_THROWN(k.remove(id), RowGone);
+        if (QByteArray(k.table) != "vehicles" && QByteArray(k.table) != "drivers")
+            QVERIFY_EXCEPTION_THROWN(k.update(id, k.ours, before_delete), RowGone);
+    }
+
+    // The requisites: a dialog that read none while another seat saved the first ones; then a stale edit.
+    db.save_company_info({{"inn", "7700000001"}}, Record());
+    QVERIFY_EXCEPTION_THROWN(db.save_company_info({{"inn", "7700000002"}}, Record()), EditConflict);
+    const Record read = db.get_company_info();
+    db.save_company_info({{"phone", "+7 495 000-00-00"}});
+    QVERIFY_EXCEPTION_THROWN(db.save_company_info({{"inn", "7700000003"}}, read), EditConflict);
+    QCOMPARE(db.get_company_info().text("inn"), QString("7700000001"));
+    db.save_company_info({{"inn", "7700000003"}}, db.get_company_info());
+    QCOMPARE(db.get_company_info().text("inn"), QString("7700000003"));
+
+    // The settings dialog's keys: one changed by another seat refuses the whole save.
+    const QStringList keys {"theme", "salary_percentage", "no_such_key"};
+    const Record settings_read = db.read_settings(keys);
+    QVERIFY(settings_read.contains("no_such_key") && settings_read.is_null("no_such_key"));
+    db.set_setting("salary_percentage", "20");
+    QVERIFY_EXCEPTION_THROWN(db.set_settings({{"theme", "dark"}, {"salary_percentage", "15"}}, settings_read),
+                             EditConflict);
+    QCOMPARE(db.get_setting("theme", ""), QString("light"));
+    QCOMPARE(db.get_setting("salary_percentage", ""), QString("20"));
+    db.set_settings({{"theme", "dark"}}, db.read_settings(keys));
+    QCOMPARE(db.get_setting("theme", ""), QString("dark"));
 }
 
 void StoreFoundationTest::same_object_on_second_call()

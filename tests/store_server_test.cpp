@@ -54,6 +54,7 @@ private slots:
     void schema_as_defined();
     void older_or_later_layout_refused_unchanged();
     void broken_session_reopened_at_next_operation();
+    void tls_settings_pass_through_the_uri();
     void conflicting_seat_runs_the_operation_again();
     void each_operation_one_serializable_transaction();
     void streamed_rows_come_whole_in_batches_data();
@@ -208,6 +209,41 @@ void StoreServerTest::broken_session_reopened_at_next_operation()
     db.add_tax({{"date", "2025-03-03"}, {"tax_type", "НДС"}, {"amount", 30.0}});
     QCOMPARE(db.get_taxes_sum(), 40.0);
     QVERIFY(db.with_connection([](Connection& c) { return c.scalar("SELECT pg_backend_pid()").toString(); }) != pid);
+}
+
+void StoreServerTest::tls_settings_pass_through_the_uri()
+{
+    // The office's server is reached over TLS by what the URI says: verify-full against the office's
+    // authority gives an encrypted session; a certificate the named authority did not sign is refused at
+    // start with the reason, as an unreachable server is.
+    const QByteArray tls = qgetenv("KORVELLA_TEST_SERVER_TLS");
+    if (tls.isEmpty()) {
+        if (qgetenv("CI") == "true")
+            QFAIL("the test server has no TLS (tests/server_tls.sh could not set it up)");
+        QSKIP("the test server has no TLS; scripts/test.sh turns it on with tests/server_tls.sh");
+    }
+    TestHome home;
+    const QString verified = test_server_uri() + " host=localhost sslmode=verify-full sslrootcert=";
+    DatabaseManager::reset_instance();
+    qputenv("KORVELLA_SERVER", (verified + QString::fromUtf8(tls) + "/ca.pem").toUtf8());
+    DatabaseManager& db = home.db();
+    db.add_tax({{"date", "2025-03-01"}, {"tax_type", "НДС"}, {"amount", 10.0}});
+    QCOMPARE(db.with_connection([](Connection& c) {
+        return c.scalar("SELECT CASE WHEN ssl THEN 1 ELSE 0 END FROM pg_stat_ssl WHERE pid = pg_backend_pid()")
+            .toLongLong();
+    }),
+             qint64(1));
+    QCOMPARE(db.get_taxes_sum(), 10.0);
+
+    DatabaseManager::reset_instance();
+    qputenv("KORVELLA_SERVER", (verified + QString::fromUtf8(tls) + "/other_ca.pem").toUtf8());
+    try {
+        home.db();
+        QFAIL("a server whose certificate the named authority did not sign was accepted");
+    } catch (const ServerUnreachable& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).startsWith("Не удалось подключиться к серверу localhost: "), e.what());
+        QVERIFY2(QString::fromUtf8(e.what()).contains("certificate"), e.what());
+    }
 }
 
 void StoreServerTest::conflicting_seat_runs_the_operation_again()

@@ -1,6 +1,7 @@
 // The copies between the file and a server with the plug-ins' own tables: the waybills' and the service
 // schedule's tables go with the program's, ids and sums kept, made on the target as the modules make them;
-// a table nobody declares is never left behind unseen. Runs only against a server (scripts/test.sh).
+// a table nobody declares is never left behind unseen; a backup file restored into the server in one
+// transaction, or not at all. Runs only against a server (scripts/test.sh).
 #include "modules/schedule/schedule_store.h"
 #include "modules/waybills/waybill_store.h"
 #include "store/connection.h"
@@ -8,9 +9,14 @@
 #include "store/database_manager.h"
 #include "store/database_transfer.h"
 #include "store/schema.h"
+#include "store/server_session.h"
 #include "support/test_home.h"
 
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
 #include <QFileInfo>
+#include <QSet>
 #include <QtTest>
 
 #include <cmath>
@@ -19,13 +25,13 @@ namespace {
 
 const QStringList module_tables = {"waybills", "fuel_norms", "waybill_settings", "service_items", "service_templates"};
 
-// Every row of the program's and the modules' tables, in key order, as text.
-QStringList all_rows(const QString& path)
+// Every row of the program's and the modules' tables (those named), in key order, as text.
+QStringList all_rows(const QString& path, const QStringList& modules = module_tables)
 {
     QStringList names;
     for (const schema::Table& t : schema::tables())
         names << t.name;
-    names << module_tables;
+    names << modules;
     QStringList out;
     Connection c(path);
     for (const QString& name : names) {
@@ -59,6 +65,53 @@ QString error_of(const std::function<void()>& action)
     return QString();
 }
 
+// Statements on a file past the store's rules (foreign keys not enforced): a backup as another
+// program, or a damaged disk, could have left it.
+void raw_sql(const QString& path, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    const QString why = QString::fromUtf8(error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+    QVERIFY2(rc == SQLITE_OK, qPrintable(why));
+}
+
+// A backup of an office with the waybills module: two vehicles, a driver, incomes, waybills with gaps
+// between their ids; no service schedule. Returns the file's path (the store forgotten).
+QString backup_file(TestHome& home)
+{
+    DatabaseManager& file = home.db();
+    const qint64 v = file.add_vehicle({{"license_plate", "А001АА77"}, {"brand", "КАМАЗ"}, {"model", "5490"}});
+    file.add_vehicle({{"license_plate", "В002ВВ77"}, {"brand", "МАЗ"}, {"model", "5440"}});
+    file.add_driver({{"full_name", "Петров П. П."}});
+    file.add_income({{"date", "2025-02-01"}, {"income_type", "Наработка ТС"}, {"amount", 150000.55}});
+    waybills::ensure_tables(file);
+    const QString path = file.db_path();
+    const qint64 d = scalar(path, "SELECT MAX(id) FROM drivers").toLongLong();
+    for (int id : {5, 12})
+        run_sql(path,
+                "INSERT INTO waybills (id, year, number, date, vehicle_id, driver_id, odometer_out, fuel_out, "
+                "fuel_issued, status) VALUES (?, 2025, ?, '2025-02-01', ?, ?, 120000, 10.5, ?, 'closed')",
+                {id, id, v, d, 40.25 * id});
+    DatabaseManager::reset_instance();
+    return path;
+}
+
+// The server as a running office left it: data of its own, both modules' tables.
+void server_office(DatabaseManager& server)
+{
+    waybills::ensure_tables(server);
+    schedule::ensure_schema(server);
+    for (const char* plate : {"Е003ЕЕ77", "К004КК77", "М005ММ77"})
+        server.add_vehicle({{"license_plate", plate}, {"brand", "ГАЗ"}, {"model", "3309"}});
+    server.add_expense({{"date", "2025-03-01"}, {"category", "Дизельное топливо"}, {"amount", 999.99}});
+    run_sql(server.db_path(),
+            "INSERT INTO service_items (vehicle_id, name, interval_km, last_done_km) VALUES (1, 'ТО-1', 38000, 1)");
+}
+
 } // namespace
 
 class StoreTransferTest : public QObject
@@ -68,7 +121,10 @@ class StoreTransferTest : public QObject
 private slots:
     void init();
     void round_trip_carries_the_modules_tables();
-    void undeclared_table_with_rows_is_named();
+    void undeclared_tables_and_columns_are_named();
+    void restore_replaces_what_the_server_holds();
+    void failing_restore_leaves_the_server_whole_data();
+    void failing_restore_leaves_the_server_whole();
 };
 
 void StoreTransferTest::init()
@@ -142,7 +198,7 @@ void StoreTransferTest::round_trip_carries_the_modules_tables()
     QCOMPARE(all_rows(back), original);
 }
 
-void StoreTransferTest::undeclared_table_with_rows_is_named()
+void StoreTransferTest::undeclared_tables_and_columns_are_named()
 {
     TestHome file_home(TestHome::Backend::File);
     const QString path = file_home.db().db_path();
@@ -171,6 +227,137 @@ void StoreTransferTest::undeclared_table_with_rows_is_named()
     const QString backup = server_home.path() + "/backup.db";
     QCOMPARE(database_copy::copy_server_database(test_server_uri(), backup), QStringList {"trip_notes"});
     QCOMPARE(count_rows(backup, "vehicles"), qint64(1));
+
+    // A column a newer waybills module added on another seat: no copy drops it unseen, a backup neither.
+    waybills::ensure_tables(server_home.db());
+    run_sql(server_home.db().db_path(), "ALTER TABLE waybills ADD COLUMN trailer TEXT");
+    error = error_of([&] { database_copy::copy_server_database(test_server_uri(), server_home.path() + "/b2.db"); });
+    QVERIFY2(error.contains("не описывают: waybills.trailer"), qPrintable(error));
+    QVERIFY(!QFileInfo::exists(server_home.path() + "/b2.db"));
+}
+
+void StoreTransferTest::restore_replaces_what_the_server_holds()
+{
+    TestHome file_home(TestHome::Backend::File);
+    const QString backup = backup_file(file_home);
+    const QStringList wanted = all_rows(backup, {"waybills", "fuel_norms", "waybill_settings"});
+
+    reset_test_server();
+    TestHome server_home(TestHome::Backend::ServerAsItIs);
+    DatabaseManager& server = server_home.db();
+    server_office(server);
+    ServerSession other_seat(test_server_uri());
+    other_seat.listen({"korvella_changes"});
+
+    int vehicles_when_kept = -1;
+    QString write_when_kept;
+    const transfer::Figures figures = transfer::restore_file_into_server(backup, test_server_uri(), [&] {
+        // What is kept here is what gets replaced: other seats read on, but their writes wait.
+        vehicles_when_kept = server.get_all_vehicles().size();
+        PGconn* seat = PQconnectdb(test_server_uri().toUtf8().constData());
+        PGresult* r = PQexec(seat,
+                             "SET lock_timeout = '100ms'; INSERT INTO taxes (date, tax_type, amount) VALUES "
+                             "('2025-01-01', 'НДС', 1)");
+        write_when_kept = PQresultStatus(r) == PGRES_COMMAND_OK ? "written" : QString::fromUtf8(PQerrorMessage(seat));
+        PQclear(r);
+        PQfinish(seat);
+    });
+    QCOMPARE(vehicles_when_kept, 3);
+    QVERIFY2(write_when_kept.contains("lock timeout"), qPrintable(write_when_kept));
+    QCOMPARE(figures_for(figures, "waybills")->rows, qint64(2));
+    QCOMPARE(figures_for(figures, "incomes")->sums.value(0).second, 150000.55);
+
+    // The backup's rows with their ids, its money to the kopeck; nothing of the server's own left.
+    QCOMPARE(all_rows(server.db_path(), {"waybills", "fuel_norms", "waybill_settings"}), wanted);
+    // The schedule's tables were not in the backup: gone, as a restored file has none (the module makes
+    // them anew, with its templates, when it opens).
+    {
+        Connection c(server.db_path());
+        const QStringList tables = DatabaseManager::table_names(c);
+        QVERIFY(!tables.contains("service_items") && !tables.contains("service_templates"));
+    }
+    schedule::ensure_schema(server);
+    QVERIFY(count_rows(server.db_path(), "service_templates") > 0);
+    // New rows get ids past every id, the backup's and those the server had given.
+    const qint64 next = server.add_vehicle({{"license_plate", "Н006НН77"}, {"brand", "ГАЗ"}, {"model", "3309"}});
+    QVERIFY2(next > 3, qPrintable(QString::number(next)));
+    run_sql(
+        server.db_path(),
+        "INSERT INTO waybills (year, number, date, vehicle_id, driver_id, status) VALUES (2025, 13, '2025-02-02', 1, "
+        "(SELECT MAX(id) FROM drivers), 'open')");
+    QCOMPARE(scalar(server.db_path(), "SELECT MAX(id) FROM waybills").toLongLong(), qint64(13));
+
+    // The other seats hear of every program table the restore changed.
+    QSet<QString> heard;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const QString& t : other_seat.take_notifications())
+                heard.insert(t);
+            return heard.contains("vehicles") && heard.contains("incomes") && heard.contains("expenses")
+                && heard.contains("settings");
+        }(),
+        5000);
+}
+
+void StoreTransferTest::failing_restore_leaves_the_server_whole_data()
+{
+    QTest::addColumn<QString>("sql"); // run on the backup past the store's rules; "corrupt": bytes not a database
+    QTest::addColumn<bool>("refused_before"); // file_difference names it before the server is reached
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("an income of a vehicle that is not there")
+        << "INSERT INTO incomes (date, income_type, vehicle_id, amount) VALUES ('2025-02-02', 'Аренда ТС', 77, 5)"
+        << false << "строки таблицы incomes не приняты: FOREIGN KEY constraint failed";
+    QTest::newRow("a text in a number column")
+        << "UPDATE vehicles SET current_mileage = 'много' WHERE id = 1" << false << "много";
+    QTest::newRow("not a database") << "corrupt" << true << "file is not a database";
+    QTest::newRow("an older layout") << "ALTER TABLE equipment DROP COLUMN notes" << true
+                                     << "нет столбцов, нужных программе и её модулям: equipment.notes";
+    QTest::newRow("a newer module's column")
+        << "ALTER TABLE waybills ADD COLUMN trailer TEXT; UPDATE waybills SET trailer = 'АВ1234 77'" << true
+        << "не описывают: waybills.trailer";
+    QTest::newRow("a table no module describes")
+        << "CREATE TABLE trip_notes (id INTEGER PRIMARY KEY, text TEXT); INSERT INTO trip_notes (text) VALUES ('x')"
+        << true << "не описывают: trip_notes";
+    QTest::newRow("the current data cannot be saved") << QString() << false << "нет места на диске";
+}
+
+void StoreTransferTest::failing_restore_leaves_the_server_whole()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, refused_before);
+    QFETCH(QString, reason);
+    TestHome file_home(TestHome::Backend::File);
+    const QString backup = backup_file(file_home);
+    if (sql == "corrupt") {
+        QFile f(backup);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(8192, 'x'));
+    } else if (!sql.isEmpty()) {
+        raw_sql(backup, sql);
+    }
+    QCOMPARE(transfer::file_difference(backup).contains(reason), refused_before);
+
+    reset_test_server();
+    TestHome server_home(TestHome::Backend::ServerAsItIs);
+    DatabaseManager& server = server_home.db();
+    server_office(server);
+    const QStringList before = all_rows(server.db_path());
+
+    bool kept = false;
+    const QString error = error_of([&] {
+        transfer::restore_file_into_server(backup, test_server_uri(), [&] {
+            kept = true;
+            if (sql.isEmpty())
+                throw std::runtime_error("нет места на диске");
+        });
+    });
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    if (refused_before)
+        QVERIFY(!kept); // refused before the server was reached
+    QCOMPARE(all_rows(server.db_path()), before);
+    // The server's own data stays usable: its counters and locks are as they were.
+    server.add_vehicle({{"license_plate", "Н006НН77"}, {"brand", "ГАЗ"}, {"model", "3309"}});
+    QCOMPARE(count_rows(server.db_path(), "vehicles"), qint64(4));
 }
 
 QTEST_GUILESS_MAIN(StoreTransferTest)

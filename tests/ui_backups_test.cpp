@@ -1,11 +1,13 @@
 // The backups module, loaded as the program loads it: the automatic copy at start-up and its rotation,
 // the window's list and checks, the copy made from the window, and the restore with its refusals and
-// its safety copy.
+// its safety copy. The cases named "server_…" are the restore into a server database and run only
+// against a server (the suite's ".server" run); the others are the local file's and run only on it.
 #include "app/main_window.h"
 #include "module_manager/module_manager.h"
 #include "store/clock.h"
 #include "store/connection.h"
 #include "store/database_manager.h"
+#include "store/server_session.h"
 #include "support/test_home.h"
 #include "support/ui_driver.h"
 
@@ -186,6 +188,7 @@ class UiBackupsTest : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
     void cleanup();
 
     void automatic_copy_once_a_day_data();
@@ -207,7 +210,19 @@ private slots:
     void journal_left_by_a_crash_does_not_block_a_restore();
     void module_tables_come_back_with_a_restore();
     void failure_during_replacement_leaves_the_database_intact();
+    void server_restore_replaces_every_seats_data_and_can_be_undone();
+    void server_restore_refused_or_failed_leaves_the_server_whole_data();
+    void server_restore_refused_or_failed_leaves_the_server_whole();
 };
+
+void UiBackupsTest::init()
+{
+    const bool server_case = QByteArray(QTest::currentTestFunction()).startsWith("server_");
+    if (server_case && !testing_on_server())
+        QSKIP("needs a server (scripts/test.sh starts one)");
+    if (!server_case && testing_on_server())
+        QSKIP("only the local file: its bytes, its journal, its folder");
+}
 
 void UiBackupsTest::cleanup()
 {
@@ -904,6 +919,161 @@ void UiBackupsTest::failure_during_replacement_leaves_the_database_intact()
         click(d, "backups_restore");
     });
     QCOMPARE(plates_shown(*program.window), QStringList {"А001АА77"});
+}
+
+namespace {
+
+// Statements on a copy past the store's rules (foreign keys not enforced), as another program could.
+void alter_copy(const QString& path, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    const QString why = QString::fromUtf8(error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+    QVERIFY2(rc == SQLITE_OK, qPrintable(why));
+}
+
+// What the server holds of the office, table by table, as the checks below compare it.
+QStringList server_rows(const QString& db_path)
+{
+    QStringList out;
+    Connection c(db_path);
+    for (const char* sql :
+         {"SELECT id, license_plate FROM vehicles ORDER BY id", "SELECT id, amount FROM incomes ORDER BY id",
+          "SELECT id, number FROM waybills ORDER BY id"}) {
+        for (const Record& r : c.query(sql)) {
+            QStringList cells;
+            for (const auto& e : r.entries())
+                cells << e.second.toString();
+            out << QString::fromLatin1(sql).section(' ', 4, 4) + ": " + cells.join(", ");
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void UiBackupsTest::server_restore_replaces_every_seats_data_and_can_be_undone()
+{
+    TestHome home;
+    DatabaseManager& db = home.db();
+    db.add_vehicle(vehicle("А001АА77"));
+    db.add_driver({{"full_name", "Петров П. П."}});
+    db.add_income({{"date", "2025-03-01"}, {"income_type", "Наработка ТС"}, {"amount", 150000.55}});
+    Program program(start_time); // the waybills module has made its tables
+    MainWindow& window = *program.window;
+    run_sql(home.db_path(),
+            "INSERT INTO waybills (id, year, number, date, vehicle_id, driver_id, status) VALUES (7, 2025, 7, "
+            "'2025-03-01', 1, (SELECT MAX(id) FROM drivers), 'open')");
+    MessageRecorder messages;
+    const QDateTime copied_at = start_time.addSecs(30);
+    clock_seam::set_fixed_now(copied_at);
+    program.with_window([&](QDialog& d) { click(d, "backups_create"); });
+    const QString copy = "korvella_backup_" + stamp(copied_at) + ".db";
+    const QStringList in_copy = server_rows(home.db_path());
+
+    // The office goes on: another vehicle and income, the waybill gone.
+    db.add_vehicle(vehicle("В002ВВ77"));
+    db.add_income({{"date", "2025-03-02"}, {"income_type", "Аренда ТС"}, {"amount", 999.99}});
+    run_sql(home.db_path(), "DELETE FROM waybills");
+    window.refresh_all_tabs();
+    const QStringList changed = server_rows(home.db_path());
+
+    messages.clear();
+    const QDateTime restored_at = start_time.addSecs(60);
+    clock_seam::set_fixed_now(restored_at);
+    const QString safety = "korvella_before_restore_" + stamp(restored_at) + ".db";
+    Shown after;
+    program.with_window([&](QDialog& d) {
+        QVERIFY(select_copy(d, copy));
+        click(d, "backups_restore");
+        after = shown(d);
+    });
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.last().kind, ui::MessageKind::Question);
+    QCOMPARE(messages.last().title, "Подтверждение восстановления");
+    const QString& question = messages.last().text;
+    QVERIFY2(question.startsWith("Восстановить базу данных на сервере " + ServerSession::host_of(test_server_uri())
+                                 + " из копии от " + copied_at.toString("yyyy-MM-dd HH:mm:ss") + " (ручная)?"),
+             qPrintable(question));
+    QVERIFY2(question.contains("Все данные на сервере будут заменены данными этой копии — у всех рабочих мест"),
+             qPrintable(question));
+    QVERIFY(question.contains(safety));
+
+    // The server holds the copy's rows with their ids; the window shows them.
+    QCOMPARE(server_rows(home.db_path()), in_copy);
+    QCOMPARE(plates_shown(window), QStringList {"А001АА77"});
+    QCOMPARE(window.statusBar()->currentMessage(),
+             "База данных на сервере восстановлена из копии от " + copied_at.toString("yyyy-MM-dd HH:mm:ss"));
+    // The server's data as it was, kept and checked: the restore can be undone.
+    QCOMPARE(after.names.first(), safety);
+    QCOMPARE(after.rows.first().at(3), "✅ в порядке");
+    QCOMPARE(query_file(home.user_folder() + "/backups/" + safety, "SELECT license_plate FROM vehicles ORDER BY id"),
+             (QStringList {"А001АА77", "В002ВВ77"}));
+
+    messages.clear();
+    clock_seam::set_fixed_now(restored_at.addSecs(60));
+    program.with_window([&](QDialog& d) {
+        QVERIFY(select_copy(d, safety));
+        click(d, "backups_restore");
+    });
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(server_rows(home.db_path()), changed);
+    QCOMPARE(plates_shown(window), (QStringList {"А001АА77", "В002ВВ77"}));
+    // The local file was never the one restored.
+    QVERIFY(!QFileInfo::exists(home.db_path()) || count_rows(home.db_path(), "vehicles") == 2);
+}
+
+void UiBackupsTest::server_restore_refused_or_failed_leaves_the_server_whole_data()
+{
+    QTest::addColumn<QString>("sql"); // run on a good copy past the store's rules
+    QTest::addColumn<bool>("asked"); // refused only after the confirmation
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a row the server's keys refuse")
+        << "INSERT INTO incomes (date, income_type, vehicle_id, amount) VALUES ('2025-03-05', 'Аренда ТС', 77, 5)"
+        << true
+        << "Ошибка: Не удалось восстановить базу данных: строки таблицы incomes не приняты: "
+           "FOREIGN KEY constraint failed";
+    QTest::newRow("a newer module's column")
+        << "ALTER TABLE waybills ADD COLUMN trailer TEXT" << false
+        << "Ошибка: Копию от 2025-03-01 14:05:09 нельзя восстановить на сервер: в таблицах модулей есть столбцы, "
+           "которых установленные модули не описывают: waybills.trailer";
+    QTest::newRow("an older layout") << "ALTER TABLE equipment DROP COLUMN notes" << false
+                                     << "Ошибка: Копию от 2025-03-01 14:05:09 нельзя восстановить: "
+                                        "нет столбцов программы: equipment.notes";
+}
+
+void UiBackupsTest::server_restore_refused_or_failed_leaves_the_server_whole()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, asked);
+    QFETCH(QString, message);
+    TestHome home;
+    home.db().add_vehicle(vehicle("А001АА77"));
+    Program program(start_time);
+    const QString backups = home.user_folder() + "/backups";
+    const QString bad = backups + "/korvella_backup_20250301_140509.db";
+    QVERIFY(QFile::copy(backups + "/korvella_auto_" + stamp(start_time) + ".db", bad));
+    alter_copy(bad, sql);
+    home.db().add_vehicle(vehicle("В002ВВ77"));
+    program.window->refresh_all_tabs();
+    const QStringList before = server_rows(home.db_path());
+
+    MessageRecorder messages;
+    clock_seam::set_fixed_now(start_time.addSecs(60));
+    program.with_window([&](QDialog& d) {
+        QVERIFY(select_copy(d, QFileInfo(bad).fileName()));
+        click(d, "backups_restore");
+    });
+    QCOMPARE(messages.count(), asked ? 2 : 1);
+    if (asked)
+        QCOMPARE(messages.messages().first().kind, ui::MessageKind::Question);
+    QVERIFY2(messages.lines().last().startsWith(message), qPrintable(messages.lines().last()));
+    QCOMPARE(server_rows(home.db_path()), before);
+    QCOMPARE(plates_shown(*program.window), (QStringList {"А001АА77", "В002ВВ77"}));
 }
 
 QTEST_MAIN(UiBackupsTest)

@@ -84,6 +84,7 @@ private slots:
     void export_that_fails_writes_no_file();
     void backup_that_fails_keeps_the_database();
     void edit_of_a_row_deleted_elsewhere_says_so();
+    void delete_of_a_row_deleted_elsewhere_says_so();
     void rows_of_any_type_are_shown();
     void plugin_that_throws_leaves_no_transaction();
 
@@ -324,6 +325,23 @@ void UiFailuresTest::edit_of_a_row_deleted_elsewhere_says_so()
     QCOMPARE(result, int(QDialog::Rejected));
     QVERIFY(window.statusBar()->currentMessage() != "Доход обновлен");
     QCOMPARE(count_rows(home.db_path(), "incomes"), 0);
+}
+
+void UiFailuresTest::delete_of_a_row_deleted_elsewhere_says_so()
+{
+    // Another program deleted the income after the tab was filled: the delete says the row is gone
+    // (not "Доход удален") and the tab no longer shows it.
+    TestHome home;
+    fill_office(home.db());
+    MainWindow window;
+    select_first_row(window, kIncomesTab);
+    run_sql(home.db_path(), "DELETE FROM incomes");
+    MessageRecorder messages;
+    messages.answer_next(QMessageBox::Yes);
+    window.guarded([&window] { window.delete_income(); });
+    QCOMPARE(messages.lines().mid(1), QStringList {"Ошибка: Запись уже удалена"});
+    QVERIFY(window.statusBar()->currentMessage() != "Доход удален");
+    QCOMPARE(window.findChild<QTableWidget*>("incomes_table")->rowCount(), 0);
 }
 
 void UiFailuresTest::backup_that_fails_keeps_the_database()

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -147,6 +148,7 @@ private slots:
     void infrastructure_expense_dialog();
     void failing_refresh_and_delete_are_reported();
     void other_seat_change_reloads_the_tab();
+    void edit_over_another_seats_change_keeps_the_input();
 
 private:
     void search_in_a_window();
@@ -646,7 +648,9 @@ void UiFinanceTest::ledger_actions()
 
     QString question = "Вы уверены, что хотите удалить " + noun + " на сумму 2 000,00 ₽?";
     if (tab == 10)
-        question = "Вы уверены, что хотите удалить расход на сумму 2 000,00 ₽\n(Оплата по "
+        question = "Вы уверены, что хотите удалить расход на сумму 2 000,00 "
+                   "₽\n(Оплата "
+                   "по "
                    "счёту "
                    "№ "
                    "15 "
@@ -953,6 +957,61 @@ void UiFinanceTest::other_seat_change_reloads_the_tab()
     QVERIFY(taxes->item(0, 3) && !taxes->item(0, 3)->text().isEmpty());
     for (const ui::ShownMessage& m : messages.messages())
         QVERIFY2(m.title != "Ошибка", qPrintable(m.text));
+}
+
+void UiFinanceTest::edit_over_another_seats_change_keeps_the_input()
+{
+    // The accountant edits an income while another seat saves a change to it: OK says so, the tab behind
+    // shows the other seat's amount, the dialog stays open with what was typed, and a second OK, made
+    // knowingly, stores it.
+    TestHome home;
+    fix_clock();
+    auto& db = home.db();
+    const qint64 id
+        = db.add_record("incomes", {{"date", "2025-03-05"}, {"income_type", "Перевозка"}, {"amount", 1000.0}});
+    MessageRecorder messages;
+    MainWindow window;
+    auto* incomes = window.findChild<QTableWidget*>("incomes_table");
+    const auto tab_shows = [incomes](const QString& digits) {
+        for (int c = 0; c < incomes->columnCount(); ++c) {
+            const QTableWidgetItem* item = incomes->item(0, c);
+            if (item && item->text().remove(QRegularExpression("\\s")).startsWith(digits))
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(tab_shows("1000,00"));
+    auto dialog = make_entry_dialog("income", &db, id);
+    dialog->amount_spin->setValue(2500);
+    dialog->description_edit->setPlainText("ввод пользователя");
+
+    const QByteArray change
+        = "UPDATE incomes SET amount = 1750, updated_at = '2025-03-20 10:00:01' WHERE id = " + QByteArray::number(id);
+    if (testing_on_server()) {
+        // The other seat is a session of its own.
+        PGconn* other = PQconnectdb(test_server_uri().toUtf8().constData());
+        QCOMPARE(PQstatus(other), CONNECTION_OK);
+        PGresult* done = PQexec(other, change.constData());
+        QCOMPARE(PQresultStatus(done), PGRES_COMMAND_OK);
+        PQclear(done);
+        PQfinish(other);
+    } else {
+        run_sql(home.db_path(), QString::fromUtf8(change));
+    }
+
+    messages.clear();
+    QCOMPARE(press_ok(*dialog), int(QDialog::Rejected));
+    QCOMPARE(messages.lines(), QStringList {"Ошибка: Запись изменена другим пользователем. Данные обновлены."});
+    QCOMPARE(rows_of(home, "incomes").at(0).number("amount"), 1750.0);
+    QVERIFY(tab_shows("1750,00"));
+    QCOMPARE(dialog->amount_spin->value(), 2500.0);
+    QCOMPARE(dialog->description_edit->toPlainText(), QString("ввод пользователя"));
+
+    messages.clear();
+    QCOMPARE(press_ok(*dialog), int(QDialog::Accepted));
+    QCOMPARE(messages.count(), 0);
+    QCOMPARE(rows_of(home, "incomes").at(0).number("amount"), 2500.0);
+    QCOMPARE(rows_of(home, "incomes").at(0).text("description"), QString("ввод пользователя"));
 }
 
 QTEST_MAIN(UiFinanceTest)

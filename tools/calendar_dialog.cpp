@@ -1,6 +1,7 @@
 // CalendarDialog: holidays in red, notes per day.
 #include "tools/calendar_dialog.h"
 
+#include "app/edit_conflict.h"
 #include "app/ui_seams.h"
 #include "store/clock.h"
 #include "store/database_manager.h"
@@ -210,19 +211,20 @@ void CalendarDialog::edit_note()
         return;
     }
     const qint64 note_id = item->data(NoteIdRole).toLongLong();
-    const std::optional<Record> note = db_->get_calendar_note_by_id(note_id);
+    std::optional<Record> note = db_->get_calendar_note_by_id(note_id);
     if (!note) {
-        // Removed meanwhile (by a plug-in, say): show the day as it is now.
+        // Removed meanwhile (by a plug-in or another seat): show the day as it is now.
         load_notes();
         return;
     }
-    if (save_note_text(QStringLiteral("Редактирование заметки"), note->text(QStringLiteral("note")),
-                       [this, note_id](const QString& text) { db_->update_calendar_note(note_id, text); }))
+    if (save_note_text(
+            QStringLiteral("Редактирование заметки"), note->text(QStringLiteral("note")),
+            [this, note_id, &note](const QString& text) { db_->update_calendar_note(note_id, text, note); }, &note))
         load_notes(note_id);
 }
 
 bool CalendarDialog::save_note_text(const QString& title, const QString& text,
-                                    const std::function<void(const QString&)>& save)
+                                    const std::function<void(const QString&)>& save, std::optional<Record>* as_read)
 {
     QString shown = text;
     for (;;) {
@@ -234,9 +236,11 @@ bool CalendarDialog::save_note_text(const QString& title, const QString& text,
             return true;
         } catch (const std::exception& e) {
             // The box opens again with what was typed: nothing of it is lost to the failure.
+            shown = *typed;
+            if (as_read && edit_conflict::handle(this, e, *as_read, [this] { load_notes(); }))
+                continue;
             ui::warning(this, QStringLiteral("Ошибка"),
                         QStringLiteral("Не удалось сохранить заметку: %1").arg(error_text(e)));
-            shown = *typed;
         }
     }
 }

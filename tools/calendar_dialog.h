@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/base_dialog.h"
+#include "store/record.h"
 
 #include <QDate>
 #include <QHash>
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class DatabaseManager;
 class QCalendarWidget;
@@ -53,7 +55,10 @@ private:
     QListWidgetItem* picked_item() const;
     // Asks for a note's text (prefilled with text) and saves it; a store failure says so and asks again
     // with the typed text. False when the user cancelled or left the text blank.
-    bool save_note_text(const QString& title, const QString& text, const std::function<void(const QString&)>& save);
+    // as_read: the edited note as it was read; a save that finds it changed by another seat says so, shows
+    // the day's notes as they are now and asks again with what was typed.
+    bool save_note_text(const QString& title, const QString& text, const std::function<void(const QString&)>& save,
+                        std::optional<Record>* as_read = nullptr);
 
     DatabaseManager* db_;
     QList<QPair<QString, QString>> holidays_;

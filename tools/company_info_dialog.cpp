@@ -2,6 +2,7 @@
 #include "tools/company_info_dialog.h"
 
 #include "app/dialog_form.h"
+#include "app/edit_conflict.h"
 #include "app/main_window.h"
 #include "app/ui_seams.h"
 #include "app/validators.h"
@@ -91,6 +92,7 @@ CompanyInfoDialog::CompanyInfoDialog(DatabaseManager* db, QWidget* parent)
 
     // Stored text is shown as it is, even where it would not pass the field's validator.
     const Record company = db_->get_company_info();
+    as_read_ = company;
     for (const Field& field : fields_) {
         const QString value = company.text(field.column);
         if (field.text)
@@ -114,8 +116,10 @@ void CompanyInfoDialog::accept()
         map.set(field.column, value);
     }
     try {
-        db_->save_company_info(map);
+        db_->save_company_info(map, as_read_);
     } catch (const std::exception& e) {
+        if (edit_conflict::handle(this, e, as_read_))
+            return;
         ui::warning(this, QStringLiteral("Ошибка"),
                     QStringLiteral("Не удалось сохранить сведения о предприятии: %1").arg(error_text(e)));
         return;

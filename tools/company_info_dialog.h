@@ -2,6 +2,10 @@
 // managers and contacts), one set for the whole program.
 #pragma once
 
+#include "store/record.h"
+
+#include <optional>
+
 #include "app/base_dialog.h"
 
 #include <QList>
@@ -32,4 +36,7 @@ private:
 
     DatabaseManager* db_;
     QList<Field> fields_;
+    // The requisites as this dialog read them (an empty map before the first save): the save goes over
+    // them only while they are still so.
+    std::optional<Record> as_read_;
 };

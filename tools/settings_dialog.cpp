@@ -1,6 +1,7 @@
 // SettingsDialog and the main window's open_settings.
 #include "tools/settings_dialog.h"
 
+#include "app/edit_conflict.h"
 #include "app/dialog_form.h"
 #include "app/main_window.h"
 #include "app/ui_seams.h"
@@ -128,6 +129,8 @@ SettingsDialog::SettingsDialog(DatabaseManager* db, QWidget* parent)
 
 void SettingsDialog::load_settings()
 {
+    as_read_ = db_->read_settings({kTheme, kSalaryPercentage, kOilChangeInterval, kIncomeCategories, kExpenseCategories,
+                                   kTaxCategories, kEnableNotifications, kShowEventsOnce});
     theme_combo_->setCurrentIndex(db_->get_setting(kTheme, QStringLiteral("light")) == QLatin1String("dark") ? 1 : 0);
     set_whole_number(salary_spin_, db_->get_setting(kSalaryPercentage, QStringLiteral("15")), 15);
     set_whole_number(oil_interval_spin_, db_->get_setting(kOilChangeInterval, QStringLiteral("38000")), 38000);
@@ -160,8 +163,10 @@ void SettingsDialog::accept()
         {kShowEventsOnce, flag(events_once_check_)},
     };
     try {
-        db_->set_settings(settings);
+        db_->set_settings(settings, as_read_);
     } catch (const std::exception& e) {
+        if (edit_conflict::handle(this, e, as_read_))
+            return;
         ui::warning(this, QStringLiteral("Ошибка"),
                     QStringLiteral("Не удалось сохранить настройки: %1").arg(error_text(e)));
         return;

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "app/base_dialog.h"
+#include "store/record.h"
+
+#include <optional>
 
 class DatabaseManager;
 class QCheckBox;
@@ -26,6 +29,8 @@ private:
     void load_settings();
 
     DatabaseManager* db_;
+    // The eight settings as this dialog read them: the save goes over them only while they are still so.
+    std::optional<Record> as_read_;
     QComboBox* theme_combo_;
     QSpinBox* salary_spin_;
     QSpinBox* oil_interval_spin_;

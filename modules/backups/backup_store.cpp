@@ -4,7 +4,9 @@
 #include "modules/backups/backup_files.h"
 #include "store/database_copy.h"
 #include "store/database_manager.h"
+#include "store/database_transfer.h"
 #include "store/schema.h"
+#include "store/server_session.h"
 #include "store/user_folders.h"
 
 #include <sqlite3.h>
@@ -483,6 +485,34 @@ RestoreOutcome restore_database(DatabaseManager& db, const QString& copy_path, c
     if (!g_replace_failure.isEmpty())
         fail(g_replace_failure);
     install->install();
+    return outcome;
+}
+
+RestoreOutcome restore_into_server(DatabaseManager& db, const QString& copy_path, const QString& backups_folder,
+                                   const QDateTime& now)
+{
+    if (!db.is_server())
+        fail(QStringLiteral("программа работает с локальным файлом, а не с сервером"));
+    const QString uri = db.server_session()->uri();
+    RestoreOutcome outcome;
+    make_folder(backups_folder);
+    outcome.safety_copy = QDir(backups_folder).filePath(copy_file_name(CopyKind::BeforeRestore, now));
+    transfer::restore_file_into_server(copy_path, uri, [&] {
+        // The server's tables are locked: this copy is what the restore replaces, to the last row.
+        try {
+            database_copy::copy_server_database(uri, outcome.safety_copy);
+        } catch (const std::exception& e) {
+            fail(QStringLiteral("не удалось сохранить текущие данные сервера: %1").arg(QString::fromUtf8(e.what())));
+        }
+        outcome.safety_check = check_database_file(outcome.safety_copy, true); // checked as it was sealed
+        if (!outcome.safety_check.ok) {
+            QFile::remove(outcome.safety_copy);
+            fail(
+                QStringLiteral("копия текущих данных сервера не прошла проверку: %1").arg(outcome.safety_check.reason));
+        }
+        if (!g_replace_failure.isEmpty())
+            fail(g_replace_failure);
+    });
     return outcome;
 }
 

@@ -70,6 +70,15 @@ struct RestoreOutcome
 RestoreOutcome restore_database(DatabaseManager& db, const QString& copy_path, const QString& backups_folder,
                                 const QDateTime& now);
 
+// On a server: puts the copy's data in place of the server database's for every seat, in one server
+// transaction (transfer::restore_file_into_server). The server's current data is first saved as
+// "korvella_before_restore_{stamp}.db" in `backups_folder`, read while the server's tables are locked
+// against writes, so it holds exactly what the restore replaces and undoes it. A copy the server cannot
+// take (an older layout, a module's column or table this program does not describe) is refused before
+// the server is reached; on any failure the server keeps its data and std::runtime_error carries the reason.
+RestoreOutcome restore_into_server(DatabaseManager& db, const QString& copy_path, const QString& backups_folder,
+                                   const QDateTime& now);
+
 namespace testing {
 // Makes the next restores fail at the replacement step (the new file written and checked, the rename
 // not yet done) with this reason; an empty text switches the failure off.

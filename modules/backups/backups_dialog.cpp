@@ -6,6 +6,8 @@
 #include "modules/backups/automatic_copy.h"
 #include "store/clock.h"
 #include "store/database_manager.h"
+#include "store/database_transfer.h"
+#include "store/server_session.h"
 #include "store/user_folders.h"
 
 #include <QAbstractItemView>
@@ -259,13 +261,35 @@ void BackupsDialog::restore_selected()
         ui::warning(this, error_title, QStringLiteral("Копию от %1 нельзя восстановить: %2").arg(when, check.reason));
         return;
     }
+    // The server takes only what this program and its modules describe: a copy with a newer module's
+    // column, or of an older layout, is refused here, before anything is asked or touched.
+    const bool on_server = context_.db->is_server();
+    if (on_server) {
+        QString difference;
+        {
+            BusyCursor busy;
+            difference = transfer::file_difference(copy.path);
+        }
+        if (!difference.isEmpty()) {
+            ui::warning(this, error_title,
+                        QStringLiteral("Копию от %1 нельзя восстановить на сервер: %2").arg(when, difference));
+            return;
+        }
+    }
 
     const QDateTime now = clock_seam::now();
-    const QString question
-        = QStringLiteral("Восстановить базу данных из копии от %1 (%2)?\n\n"
+    const QString safety_name = copy_file_name(CopyKind::BeforeRestore, now);
+    const QString question = on_server
+        ? QStringLiteral("Восстановить базу данных на сервере %1 из копии от %2 (%3)?\n\n"
+                         "Все данные на сервере будут заменены данными этой копии — у всех рабочих мест, "
+                         "которые работают с этим сервером. Текущие данные сервера будут сохранены как %4, "
+                         "по ней восстановление можно отменить.")
+              .arg(ServerSession::host_of(context_.db->server_session()->uri()), when, kind_text(copy.kind).toLower(),
+                   safety_name)
+        : QStringLiteral("Восстановить базу данных из копии от %1 (%2)?\n\n"
                          "Все текущие данные программы будут заменены данными этой копии. "
                          "Текущая база данных будет сохранена как %3, по ней восстановление можно отменить.")
-              .arg(when, kind_text(copy.kind).toLower(), copy_file_name(CopyKind::BeforeRestore, now));
+              .arg(when, kind_text(copy.kind).toLower(), safety_name);
     if (ui::question(this, QStringLiteral("Подтверждение восстановления"), question, QMessageBox::Yes | QMessageBox::No,
                      QMessageBox::No)
         != QMessageBox::Yes)
@@ -274,7 +298,8 @@ void BackupsDialog::restore_selected()
     RestoreOutcome outcome;
     try {
         BusyCursor busy;
-        outcome = restore_database(*context_.db, copy.path, folder(), now);
+        outcome = on_server ? restore_into_server(*context_.db, copy.path, folder(), now)
+                            : restore_database(*context_.db, copy.path, folder(), now);
     } catch (const std::exception& e) {
         reload();
         ui::warning(this, error_title, QStringLiteral("Не удалось восстановить базу данных: %1").arg(error_text(e)));
@@ -285,11 +310,12 @@ void BackupsDialog::restore_selected()
 
     // Every tab shows the restored data at once, in the restored theme.
     MainWindow* window = context_.main_window;
-    window->guarded([window, &when] {
+    window->guarded([window, &when, on_server] {
         window->apply_theme();
         window->refresh_all_tabs();
         window->refresh_all_comboboxes();
-        window->show_status(QStringLiteral("База данных восстановлена из копии от %1").arg(when));
+        window->show_status(on_server ? QStringLiteral("База данных на сервере восстановлена из копии от %1").arg(when)
+                                      : QStringLiteral("База данных восстановлена из копии от %1").arg(when));
     });
 }
 

@@ -2,6 +2,7 @@
 #include "modules/schedule/item_dialog.h"
 
 #include "app/dialog_form.h"
+#include "app/edit_conflict.h"
 #include "app/record_tab.h"
 #include "app/ui_seams.h"
 #include "modules/schedule/schedule_store.h"
@@ -121,7 +122,8 @@ ItemDialog::ItemDialog(const DatabaseManager& db, QWidget* parent, std::optional
 
 void ItemDialog::load_item()
 {
-    const std::optional<Record> item = get_item(db_, *item_id_);
+    as_read_ = get_item(db_, *item_id_);
+    const std::optional<Record>& item = as_read_;
     if (!item)
         return;
     record_tab::select_stored_vehicle(vehicle_, item->value(QStringLiteral("vehicle_id")));
@@ -173,10 +175,12 @@ void ItemDialog::accept()
     fields.set(QStringLiteral("active"), active_->isChecked() ? 1 : 0);
     try {
         if (item_id_)
-            update_item(db_, *item_id_, fields);
+            update_item(db_, *item_id_, fields, as_read_);
         else
             add_item(db_, fields);
     } catch (const std::exception& e) {
+        if (edit_conflict::handle(this, e, as_read_, reload_list))
+            return;
         ui::warning(this, QStringLiteral("Ошибка"),
                     QStringLiteral("Не удалось сохранить работу: %1").arg(error_text(e)));
         return;

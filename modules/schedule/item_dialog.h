@@ -2,7 +2,9 @@
 #pragma once
 
 #include "app/base_dialog.h"
+#include "store/record.h"
 
+#include <functional>
 #include <optional>
 
 class DatabaseManager;
@@ -21,6 +23,9 @@ public:
     // Reads the active vehicles and, with an id, the job; a store failure there is thrown to the caller.
     ItemDialog(const DatabaseManager& db, QWidget* parent = nullptr, std::optional<qint64> item_id = std::nullopt);
 
+    // The opener's list, reloaded when a save finds the job changed by another seat.
+    std::function<void()> reload_list;
+
 public slots:
     // Checks the input rule by rule, then saves; the dialog stays open on any failure.
     void accept() override;
@@ -30,6 +35,8 @@ private:
 
     const DatabaseManager& db_;
     std::optional<qint64> item_id_;
+    // The job as this dialog read it: an edit saves over it only while it is still so.
+    std::optional<Record> as_read_;
     QComboBox* vehicle_ = nullptr;
     QLineEdit* name_ = nullptr;
     QSpinBox* interval_km_ = nullptr;

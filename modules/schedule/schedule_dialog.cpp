@@ -336,6 +336,7 @@ void ScheduleDialog::edit_item()
     if (!row)
         return;
     ItemDialog dialog(db_, this, row->item_id);
+    dialog.reload_list = [this] { refresh(); };
     if (ui::exec_dialog(dialog) == QDialog::Accepted) {
         refresh();
         select_job(*row->item_id);

@@ -185,7 +185,7 @@ qint64 add_item(const DatabaseManager& db, FieldMap fields)
     });
 }
 
-void update_item(const DatabaseManager& db, qint64 id, FieldMap fields)
+void update_item(const DatabaseManager& db, qint64 id, FieldMap fields, const std::optional<Record>& as_read)
 {
     fields.set(QStringLiteral("updated_at"), clock_seam::local_stamp());
     check_item_columns(fields);
@@ -197,10 +197,13 @@ void update_item(const DatabaseManager& db, qint64 id, FieldMap fields)
     }
     values << id;
     db.with_connection([&](Connection& c) {
-        c.exec(QStringLiteral("UPDATE service_items SET %1 WHERE id = ?%2")
-                   .arg(sets.join(QStringLiteral(", ")))
-                   .arg(values.size()),
-               values);
+        DatabaseManager::check_unchanged(c, QStringLiteral("service_items"), id, as_read);
+        if (c.exec(QStringLiteral("UPDATE service_items SET %1 WHERE id = ?%2")
+                       .arg(sets.join(QStringLiteral(", ")))
+                       .arg(values.size()),
+                   values)
+            == 0)
+            throw RowGone();
         c.commit();
     });
 }
@@ -208,7 +211,8 @@ void update_item(const DatabaseManager& db, qint64 id, FieldMap fields)
 void delete_item(const DatabaseManager& db, qint64 id)
 {
     db.with_connection([&](Connection& c) {
-        c.exec(QStringLiteral("DELETE FROM service_items WHERE id = ?1"), {id});
+        if (c.exec(QStringLiteral("DELETE FROM service_items WHERE id = ?1"), {id}) == 0)
+            throw RowGone();
         c.commit();
     });
 }

@@ -31,7 +31,8 @@ QList<Record> list_items(const DatabaseManager& db);
 std::optional<Record> get_item(const DatabaseManager& db, qint64 id);
 // The columns of service_items in the map; both stamps (add) or updated_at (update) are set here.
 qint64 add_item(const DatabaseManager& db, FieldMap fields);
-void update_item(const DatabaseManager& db, qint64 id, FieldMap fields);
+void update_item(const DatabaseManager& db, qint64 id, FieldMap fields,
+                 const std::optional<Record>& as_read = std::nullopt);
 void delete_item(const DatabaseManager& db, qint64 id);
 
 // ---- templates ----

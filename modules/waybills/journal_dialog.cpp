@@ -275,6 +275,7 @@ void JournalDialog::edit_selected()
 void JournalDialog::run_waybill_dialog(WaybillDialog::Mode mode, qint64 id, const QString& done)
 {
     WaybillDialog dialog(db_, mode, id, this);
+    dialog.reload_list = [this] { refresh(); };
     if (ui::exec_dialog(dialog) != QDialog::Accepted)
         return;
     refresh();

@@ -2,6 +2,7 @@
 #include "modules/waybills/waybill_dialog.h"
 
 #include "app/dialog_form.h"
+#include "app/edit_conflict.h"
 #include "app/formatters.h"
 #include "app/record_tab.h"
 #include "app/ui_seams.h"
@@ -92,8 +93,9 @@ WaybillDialog::WaybillDialog(const DatabaseManager& db, Mode mode, std::optional
     if (mode_ == Mode::Issue) {
         apply_prefill();
     } else if (id_) {
-        if (const auto w = get_waybill(db_, *id_))
-            load(*w);
+        as_read_ = get_waybill(db_, *id_);
+        if (as_read_)
+            load(*as_read_);
     }
     update_computed();
 }
@@ -323,6 +325,8 @@ void WaybillDialog::accept()
     try {
         done = mode_ == Mode::Issue ? issue() : close_or_save();
     } catch (const std::exception& e) {
+        if (edit_conflict::handle(this, e, as_read_, reload_list))
+            return;
         const QString what = mode_ == Mode::Issue ? QStringLiteral("выписать")
             : mode_ == Mode::Close                ? QStringLiteral("закрыть")
                                                   : QStringLiteral("сохранить");
@@ -450,9 +454,9 @@ bool WaybillDialog::close_or_save()
         fields.set(QStringLiteral("med_post_by"), med_post_by_->text().trimmed());
     }
     if (mode_ == Mode::Close) {
-        mileage_raised_ = close_waybill(db_, *id_, fields);
+        mileage_raised_ = close_waybill(db_, *id_, fields, as_read_);
     } else {
-        update_waybill(db_, *id_, fields);
+        update_waybill(db_, *id_, fields, as_read_);
         mileage_raised_ = closed_;
     }
     return true;

@@ -6,6 +6,7 @@
 #include "app/base_dialog.h"
 #include "store/record.h"
 
+#include <functional>
 #include <optional>
 
 class DatabaseManager;
@@ -38,6 +39,9 @@ public:
     // Picks the vehicle and applies the prefill rules for it (issuing).
     void choose_vehicle(qint64 vehicle_id);
 
+    // The opener's list, reloaded when a save finds the waybill changed by another seat.
+    std::function<void()> reload_list;
+
 public slots:
     void accept() override;
 
@@ -52,6 +56,8 @@ private:
     const DatabaseManager& db_;
     Mode mode_;
     std::optional<qint64> id_;
+    // The waybill as this dialog read it: a close or an edit saves over it only while it is still so.
+    std::optional<Record> as_read_;
     bool closed_ = false;
     bool mileage_raised_ = false;
     int year_ = 0;

@@ -515,9 +515,10 @@ bool write_closed(Connection& c, qint64 id, const Record& stored, FieldMap field
 
 } // namespace
 
-bool close_waybill(const DatabaseManager& db, qint64 id, FieldMap fields)
+bool close_waybill(const DatabaseManager& db, qint64 id, FieldMap fields, const std::optional<Record>& as_read)
 {
     return db.with_connection([&](Connection& c) {
+        DatabaseManager::check_unchanged(c, QStringLiteral("waybills"), id, as_read);
         const auto stored = stored_waybill(c, id);
         if (!stored)
             refuse(QStringLiteral("Путевой лист не найден (удалён?)"));
@@ -529,9 +530,10 @@ bool close_waybill(const DatabaseManager& db, qint64 id, FieldMap fields)
     });
 }
 
-void update_waybill(const DatabaseManager& db, qint64 id, FieldMap fields)
+void update_waybill(const DatabaseManager& db, qint64 id, FieldMap fields, const std::optional<Record>& as_read)
 {
     db.with_connection([&](Connection& c) {
+        DatabaseManager::check_unchanged(c, QStringLiteral("waybills"), id, as_read);
         const auto stored = stored_waybill(c, id);
         if (!stored)
             refuse(QStringLiteral("Путевой лист не найден (удалён?)"));
@@ -573,7 +575,8 @@ void update_waybill(const DatabaseManager& db, qint64 id, FieldMap fields)
 void delete_waybill(const DatabaseManager& db, qint64 id)
 {
     db.with_connection([&](Connection& c) {
-        c.exec(QStringLiteral("DELETE FROM waybills WHERE id = ?"), {id});
+        if (c.exec(QStringLiteral("DELETE FROM waybills WHERE id = ?"), {id}) == 0)
+            throw RowGone();
         c.commit();
     });
 }

@@ -107,10 +107,12 @@ QString closing_error(const QString& departure_at, const QString& return_at, qin
 // fuel_issued, cargo_tkm, city_share, extra_pct, med_post_at, med_post_by, route): the norm and the actual
 // litres computed, the status "closed", and the vehicle's current mileage raised to odometer_in when that
 // is higher, all in one transaction. Returns whether the mileage was raised.
-bool close_waybill(const DatabaseManager& db, qint64 id, FieldMap fields);
+bool close_waybill(const DatabaseManager& db, qint64 id, FieldMap fields,
+                   const std::optional<Record>& as_read = std::nullopt);
 // Updates the waybill with the fields; a closed one is checked and recomputed as on closing (and may raise
 // the vehicle's mileage). An open one is checked for conflicts when its vehicle, driver or date changes.
-void update_waybill(const DatabaseManager& db, qint64 id, FieldMap fields);
+void update_waybill(const DatabaseManager& db, qint64 id, FieldMap fields,
+                    const std::optional<Record>& as_read = std::nullopt);
 void delete_waybill(const DatabaseManager& db, qint64 id);
 
 // The waybill with license_plate, brand, model, driver_name and driver_license; or nothing.
