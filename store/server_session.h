@@ -37,13 +37,13 @@ public:
     using PasswordPrompt = std::function<std::optional<QString>(const QString& host, const QString& user)>;
     static void set_password_prompt(PasswordPrompt prompt);
 
-    // Every statement the connection scope sends on any session, as sent: the server's text and its
-    // parameters' texts (a null pointer for no value), count -1 for a text sent as a plain query (several
-    // statements, transaction control). For the benchmark, which sends the same statements again on a
-    // connection of its own; called on the thread that sends. No observer (the default): nothing is done.
+    // Every statement sent through exec(), exec_params() or pipeline() on any session, as sent: the
+    // server's text and its parameters' texts (a null pointer for no value), count -1 for a text sent as a
+    // plain query (several statements, transaction control); a BEGIN sent along with a statement is not
+    // reported. For the benchmark, which sends the same statements again on a connection of its own;
+    // called on the thread that sends. No observer (the default): nothing is done.
     using StatementObserver = std::function<void(const char* sql, int count, const char* const* values)>;
     static void observe_statements(StatementObserver observer);
-    static void sent(const char* sql, int count, const char* const* values);
 
     // Connects; throws ServerError with libpq's reason when the server cannot be reached.
     explicit ServerSession(const QString& uri);
@@ -106,6 +106,7 @@ public:
     QStringList take_notifications();
 
 private:
+    static void sent(const char* sql, int count, const char* const* values);
     void connect();
     // Takes the answer of a rollback sent without waiting (blocking until it is there, at most one round trip).
     void settle();
