@@ -637,6 +637,8 @@ private:
             }
         }
         out.names_id = columns.contains(QStringLiteral("id"));
+        if (out.names_id && open >= 0)
+            id_or_next(table, columns.indexOf(QStringLiteral("id")), matching(open));
         bool has_returning = false;
         bool has_conflict = false;
         for (const Token& tok : t_) {
@@ -684,6 +686,51 @@ private:
     }
 
     // ---- the second pass: the text, with the file's functions in the server's terms ----
+
+    // An INSERT that names the id column and gives it no value: the file numbers the row as if the
+    // column were not named; the server's identity column would refuse the NULL. Each row's id becomes
+    // its value or else the table's next id.
+    void id_or_next(const QString& table, int slot, int columns_close)
+    {
+        const int values = next(columns_close);
+        if (slot < 0 || values < 0 || !t_[values].is_word("VALUES"))
+            return;
+        const QString next_id
+            = QStringLiteral(", nextval(pg_get_serial_sequence(%1, 'id')))").arg(quote(table.toLower()));
+        for (int row = next(values); row >= 0 && t_[row].is_punct(QLatin1Char('('));) {
+            const int close = matching(row);
+            int item = 0;
+            int first = next(row);
+            int last = -1;
+            int depth = 0;
+            for (int j = next(row); j >= 0 && j < close; j = next(j)) {
+                if (depth == 0 && t_[j].is_punct(QLatin1Char(','))) {
+                    if (item == slot)
+                        break;
+                    ++item;
+                    first = next(j);
+                    continue;
+                }
+                if (t_[j].is_punct(QLatin1Char('(')))
+                    ++depth;
+                else if (t_[j].is_punct(QLatin1Char(')')))
+                    --depth;
+                if (item == slot)
+                    last = j;
+            }
+            // A function's call is rendered on its own: such a value is left as it is.
+            const bool call = first >= 0 && t_[first].kind == Kind::Word && next(first) >= 0
+                && t_[next(first)].is_punct(QLatin1Char('('));
+            if (item == slot && first >= 0 && last >= 0 && !call) {
+                t_[first].text.prepend(QStringLiteral("COALESCE("));
+                t_[last].text += next_id;
+            }
+            const int after = next(close);
+            if (after < 0 || !t_[after].is_punct(QLatin1Char(',')))
+                break;
+            row = next(after);
+        }
+    }
 
     QString render(int begin, int end)
     {

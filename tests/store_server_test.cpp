@@ -57,6 +57,7 @@ private slots:
     void tls_settings_pass_through_the_uri();
     void conflicting_seat_runs_the_operation_again();
     void each_operation_one_serializable_transaction();
+    void insert_naming_the_id_without_a_value();
     void streamed_rows_come_whole_in_batches_data();
     void streamed_rows_come_whole_in_batches();
     void round_trip_keeps_rows_ids_and_money();
@@ -313,6 +314,26 @@ void StoreServerTest::each_operation_one_serializable_transaction()
     QVERIFY_EXCEPTION_THROWN(db.add_tax({{"date", "2025-03-04"}, {"tax_type", "НДС"}, {"amount", QVariant()}}),
                              std::exception);
     QCOMPARE(db.get_taxes_sum(), 12.0);
+}
+
+// An insert that names the id column and gives it no value numbers the row as the file does: after the
+// largest id so far, an imported one beyond four bytes too.
+void StoreServerTest::insert_naming_the_id_without_a_value()
+{
+    TestHome home;
+    DatabaseManager& db = home.db();
+    const auto insert = [&](const QVariant& id) {
+        return db.with_connection([&](Connection& c) {
+            c.exec("INSERT INTO taxes (id, date, tax_type, amount) VALUES (?, '2025-01-01', 'НДС', 1)", {id});
+            const qint64 made = c.last_insert_id();
+            c.commit();
+            return made;
+        });
+    };
+    QCOMPARE(insert(QVariant()), qint64(1));
+    QCOMPARE(insert(qint64(5000000000)), qint64(5000000000));
+    QCOMPARE(insert(QVariant()), qint64(5000000001));
+    QCOMPARE(db.get_taxes_sum(), 3.0);
 }
 
 void StoreServerTest::streamed_rows_come_whole_in_batches_data()
