@@ -284,8 +284,20 @@ void DatabaseManager::init_server_schema(Connection& c)
                              .arg(stored.toLongLong())
                              .arg(schema::kServerVersion));
     }
-    for (const QString& statement : schema::server_statements())
-        c.exec(statement);
+    // Read first, create only what is missing: replacing a trigger locks its table against every other
+    // seat's writes, and a start must not wait for them (nor they for it).
+    QSet<QString> present;
+    for (const Record& r :
+         c.query(QStringLiteral("SELECT p.proname AS name FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                                "WHERE n.nspname = current_schema() AND p.proname = 'korvella_notify_change' "
+                                "UNION ALL SELECT t.tgname FROM pg_trigger t JOIN pg_class r ON r.oid = t.tgrelid "
+                                "JOIN pg_namespace n ON n.oid = r.relnamespace WHERE n.nspname = current_schema() AND "
+                                "NOT t.tgisinternal")))
+        present.insert(r.text(QStringLiteral("name")));
+    for (const schema::ServerObject& object : schema::server_objects()) {
+        if (!present.contains(object.name))
+            c.exec(object.statement);
+    }
 }
 
 std::optional<QString> DatabaseManager::get_setting(const QString& key) const
@@ -324,7 +336,8 @@ Record settings_of(Connection& c, const QStringList& keys)
 {
     Record values;
     for (const QString& key : keys) {
-        const std::optional<Record> row = c.query_one(QStringLiteral("SELECT value FROM settings WHERE key = ?"), {key});
+        const std::optional<Record> row
+            = c.query_one(QStringLiteral("SELECT value FROM settings WHERE key = ?"), {key});
         values.set(key, row ? row->value(QStringLiteral("value")) : QVariant());
     }
     return values;

@@ -305,6 +305,24 @@ Figures figures_of(const QString& path)
     return figures_on(c, source_tables(c).tables);
 }
 
+namespace {
+
+// After a copy has filled the server's tables: the planner's figures of them, which the server would
+// otherwise gather only when its own maintenance gets round to it; until then every list of a moved
+// ten-year office is planned as for empty tables. The copy itself is done and stays so if this fails.
+void refresh_statistics(const QString& path)
+{
+    try {
+        Connection c(path);
+        c.begin();
+        c.exec(QStringLiteral("ANALYZE"));
+        c.commit();
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace
+
 Figures copy_file_to_server(const QString& file_path, const QString& server_uri)
 {
     if (!QFileInfo(file_path).isFile())
@@ -331,6 +349,7 @@ Figures copy_file_to_server(const QString& file_path, const QString& server_uri)
     copy_rows(source, target, carried.tables);
     verify(wanted, figures_on(target, carried.tables));
     target.commit();
+    refresh_statistics(server.path());
     return wanted;
 }
 
@@ -400,6 +419,7 @@ Figures restore_file_into_server(const QString& file_path, const QString& server
     copy_rows(source, target, carried.tables);
     verify(wanted, figures_on(target, carried.tables));
     target.commit();
+    refresh_statistics(server.path());
     return wanted;
 }
 

@@ -257,18 +257,21 @@ std::vector<Table> module_tables()
     return declared_module_tables();
 }
 
-QStringList server_statements()
+QList<ServerObject> server_objects()
 {
     // Every change of a table tells the other seats its table's name (once per statement; the server sends
     // it when the transaction commits and drops repeats within one), so they reload what shows it.
-    QStringList out {
-        QStringLiteral("CREATE OR REPLACE FUNCTION korvella_notify_change() RETURNS trigger LANGUAGE plpgsql "
-                       "AS $body$ BEGIN PERFORM pg_notify('korvella_changes', TG_TABLE_NAME); RETURN NULL; "
-                       "END $body$")};
+    QList<ServerObject> out {
+        {QStringLiteral("korvella_notify_change"),
+         QStringLiteral("CREATE OR REPLACE FUNCTION korvella_notify_change() RETURNS trigger LANGUAGE plpgsql "
+                        "AS $body$ BEGIN PERFORM pg_notify('korvella_changes', TG_TABLE_NAME); RETURN NULL; "
+                        "END $body$")}};
     for (const Table& t : tables()) {
-        out << QStringLiteral("CREATE OR REPLACE TRIGGER korvella_notify_%1 AFTER INSERT OR UPDATE OR DELETE ON %1 "
-                              "FOR EACH STATEMENT EXECUTE FUNCTION korvella_notify_change()")
-                   .arg(QLatin1String(t.name));
+        const QString name = QStringLiteral("korvella_notify_%1").arg(QLatin1String(t.name));
+        out.append({name,
+                    QStringLiteral("CREATE OR REPLACE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE ON %2 "
+                                   "FOR EACH STATEMENT EXECUTE FUNCTION korvella_notify_change()")
+                        .arg(name, QLatin1String(t.name))});
     }
     return out;
 }

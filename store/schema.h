@@ -1,6 +1,7 @@
 // The whole schema of the database file and its default rows, defined in one place.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -40,9 +41,15 @@ std::vector<Table> module_tables();
 
 // The layout version of a server database (its table korvella_schema_version).
 constexpr int kServerVersion = 1;
-// What a server database has beyond the tables: the functions and triggers that keep each row's version
-// and tell the other seats of a change. Each statement may run again on a complete database.
-QStringList server_statements();
+// What a server database has beyond the tables: the function and the triggers that tell the other seats of
+// a change, each by its name (the function's, then each trigger's) with the statement that creates it.
+// Each statement may run again on a complete database; a start creates only the ones missing.
+struct ServerObject
+{
+    QString name;
+    QString statement;
+};
+QList<ServerObject> server_objects();
 
 // The eight settings with their default values, in order.
 const std::vector<std::pair<const char*, const char*>>& default_settings();

@@ -53,6 +53,7 @@ private slots:
     void schema_as_defined_data();
     void schema_as_defined();
     void older_or_later_layout_refused_unchanged();
+    void start_makes_only_the_missing_notice_triggers();
     void broken_session_reopened_at_next_operation();
     void tls_settings_pass_through_the_uri();
     void conflicting_seat_runs_the_operation_again();
@@ -189,6 +190,32 @@ void StoreServerTest::older_or_later_layout_refused_unchanged()
     } catch (const std::exception& e) {
         QVERIFY2(QString::fromUtf8(e.what()).contains("более новой версией"), e.what());
     }
+}
+
+void StoreServerTest::start_makes_only_the_missing_notice_triggers()
+{
+    // Replacing a trigger locks its table against the other seats' writes: a start on a complete database
+    // replaces none, and one whose trigger was lost makes that one alone.
+    TestHome home;
+    home.db();
+    OtherSeat seat;
+    QCOMPARE(seat.run("DROP TRIGGER korvella_notify_taxes ON taxes"), QString());
+    QStringList sent;
+    ServerSession::observe_statements(
+        [&sent](const char* sql, int, const char* const*) { sent << QString::fromUtf8(sql); });
+    home.restart_store();
+    home.db();
+    const QStringList first = sent.filter("CREATE OR REPLACE");
+    sent.clear();
+    home.restart_store();
+    home.db();
+    const QStringList second = sent.filter("CREATE OR REPLACE");
+    ServerSession::observe_statements({});
+    QCOMPARE(first.size(), 1);
+    QVERIFY2(first.first().contains("korvella_notify_taxes"), qPrintable(first.first()));
+    QCOMPARE(second, QStringList());
+    QCOMPARE(seat.run("SELECT COUNT(*) FROM pg_trigger WHERE tgname LIKE 'korvella_notify%' AND NOT tgisinternal"),
+             QString::number(schema::tables().size()));
 }
 
 void StoreServerTest::broken_session_reopened_at_next_operation()
@@ -414,6 +441,10 @@ void StoreServerTest::round_trip_keeps_rows_ids_and_money()
     reset_test_server();
     const transfer::Figures copied = transfer::copy_file_to_server(file_path, test_server_uri());
     QCOMPARE(copied.size(), 14);
+    // The moved tables have the planner's figures at once (a never analysed table counts -1 rows).
+    QCOMPARE(
+        OtherSeat().run("SELECT COUNT(*) FROM pg_class WHERE relname IN ('incomes', 'expenses') AND reltuples >= 0"),
+        QString("2"));
     // A database that holds data is not copied into.
     try {
         transfer::copy_file_to_server(file_path, test_server_uri());
