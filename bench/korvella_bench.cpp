@@ -700,6 +700,10 @@ void load_into_server(const QString& db_path, const QString& uri)
 {
     QElapsedTimer took;
     took.start();
+    // The plug-ins' tables go with the program's, as the program moves them with its plug-ins loaded (a
+    // home given with --home was not generated here, which declares them on the way).
+    waybills::declare_tables();
+    schedule::declare_tables();
     const transfer::Figures loaded = transfer::copy_file_to_server(db_path, uri);
     qint64 rows = 0;
     for (const transfer::TableFigures& t : loaded)
