@@ -307,6 +307,40 @@ Figures figures_of(const QString& path)
 
 namespace {
 
+// A local file read for a copy: one consistent reading (its transaction stays open while the object
+// lives), what it carries checked and refused with the reason, and the figures the copy must come to.
+struct CheckedFile
+{
+    explicit CheckedFile(const QString& path)
+        : connection(existing(path))
+    {
+        connection.begin();
+        carried = source_tables(connection);
+        refuse_source(connection, carried);
+        wanted = figures_on(connection, carried.tables);
+    }
+
+    Connection connection;
+    SourceTables carried;
+    Figures wanted;
+
+private:
+    static const QString& existing(const QString& path)
+    {
+        if (!QFileInfo(path).isFile())
+            throw StoreError(QStringLiteral("нет файла базы данных %1").arg(path));
+        return path;
+    }
+};
+
+// The server database's layout read first and what is missing made: a database of another layout is
+// refused as it is, a complete one is not written.
+void prepare_server_schema(const QString& path)
+{
+    Connection schema_step(path);
+    DatabaseManager::init_schema(schema_step);
+}
+
 // After a copy has filled the server's tables: the planner's figures of them, which the server would
 // otherwise gather only when its own maintenance gets round to it; until then every list of a moved
 // ten-year office is planned as for empty tables. The copy itself is done and stays so if this fails.
@@ -325,18 +359,12 @@ void refresh_statistics(const QString& path)
 
 Figures copy_file_to_server(const QString& file_path, const QString& server_uri)
 {
-    if (!QFileInfo(file_path).isFile())
-        throw StoreError(QStringLiteral("нет файла базы данных %1").arg(file_path));
-    Connection source(file_path);
-    source.begin(); // one consistent reading of the file
-    const SourceTables carried = source_tables(source);
-    refuse_source(source, carried);
-    const Figures wanted = figures_on(source, carried.tables);
+    CheckedFile file(file_path);
+    Connection& source = file.connection;
+    const SourceTables& carried = file.carried;
+    const Figures& wanted = file.wanted;
     BoundServer server(server_uri);
-    {
-        Connection schema_step(server.path());
-        DatabaseManager::init_schema(schema_step);
-    }
+    prepare_server_schema(server.path());
     Connection target(server.path());
     target.begin();
     if (holds_records(target))
@@ -370,20 +398,12 @@ Figures restore_file_into_server(const QString& file_path, const QString& server
                                  const std::function<void()>& keep_current)
 {
     // Everything about the file is read and checked before the server is reached.
-    if (!QFileInfo(file_path).isFile())
-        throw StoreError(QStringLiteral("нет файла базы данных %1").arg(file_path));
-    Connection source(file_path);
-    source.begin(); // one consistent reading of the file
-    const SourceTables carried = source_tables(source);
-    refuse_source(source, carried);
-    const Figures wanted = figures_on(source, carried.tables);
-
+    CheckedFile file(file_path);
+    Connection& source = file.connection;
+    const SourceTables& carried = file.carried;
+    const Figures& wanted = file.wanted;
     BoundServer server(server_uri);
-    {
-        // A server database of another layout is refused as it is; a complete one is not written.
-        Connection schema_step(server.path());
-        DatabaseManager::init_schema(schema_step);
-    }
+    prepare_server_schema(server.path());
     Connection target(server.path());
     // The tables the server holds now, read before the transaction: its snapshot must be taken only once
     // the tables are locked, or another seat's change committed in between would be overwritten unseen.
