@@ -8,6 +8,7 @@
 #include "modules/schedule/item_dialog.h"
 #include "modules/schedule/schedule_store.h"
 #include "store/clock.h"
+#include "store/connection.h"
 #include "store/database_manager.h"
 
 #include <QBrush>
@@ -363,7 +364,12 @@ void ScheduleDialog::delete_item()
     if (!record_tab::confirm_delete(
             this, QStringLiteral("Вы уверены, что хотите удалить работу «%1» ТС %2?").arg(row->what, row->holder)))
         return;
-    schedule::delete_item(db_, *row->item_id);
+    try {
+        schedule::delete_item(db_, *row->item_id);
+    } catch (const RowGone&) {
+        refresh(); // another seat deleted it first: the list shows that before the box says so
+        throw;
+    }
     refresh();
 }
 

@@ -14,6 +14,7 @@
 #include "modules/waybills/waybill_store.h"
 #include "reports/pdf_preview_dialog.h"
 #include "store/clock.h"
+#include "store/connection.h"
 #include "store/database_manager.h"
 
 #include <QBrush>
@@ -297,7 +298,12 @@ void JournalDialog::delete_selected()
                                       record_tab::current_text(table_, PLATE));
     if (!record_tab::confirm_delete(this, question))
         return;
-    delete_waybill(db_, *id);
+    try {
+        delete_waybill(db_, *id);
+    } catch (const RowGone&) {
+        refresh(); // another seat deleted it first: the journal shows that before the box says so
+        throw;
+    }
     refresh();
     if (main_window_)
         main_window_->show_status(QStringLiteral("Путевой лист удалён"));
