@@ -65,20 +65,6 @@ QString error_of(const std::function<void()>& action)
     return QString();
 }
 
-// Statements on a file past the store's rules (foreign keys not enforced): a backup as another
-// program, or a damaged disk, could have left it.
-void raw_sql(const QString& path, const QString& sql)
-{
-    sqlite3* db = nullptr;
-    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
-    const QString why = QString::fromUtf8(error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-    QVERIFY2(rc == SQLITE_OK, qPrintable(why));
-}
-
 // A backup of an office with the waybills module: two vehicles, a driver, incomes, waybills with gaps
 // between their ids; no service schedule. Returns the file's path (the store forgotten).
 QString backup_file(TestHome& home)
@@ -333,7 +319,7 @@ void StoreTransferTest::failing_restore_leaves_the_server_whole()
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(QByteArray(8192, 'x'));
     } else if (!sql.isEmpty()) {
-        raw_sql(backup, sql);
+        run_raw_sql(backup, sql);
     }
     QCOMPARE(transfer::file_difference(backup).contains(reason), refused_before);
 

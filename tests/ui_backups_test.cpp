@@ -923,19 +923,6 @@ void UiBackupsTest::failure_during_replacement_leaves_the_database_intact()
 
 namespace {
 
-// Statements on a copy past the store's rules (foreign keys not enforced), as another program could.
-void alter_copy(const QString& path, const QString& sql)
-{
-    sqlite3* db = nullptr;
-    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
-    const QString why = QString::fromUtf8(error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
-    QVERIFY2(rc == SQLITE_OK, qPrintable(why));
-}
-
 // What the server holds of the office, table by table, as the checks below compare it.
 QStringList server_rows(const QString& db_path)
 {
@@ -1057,7 +1044,7 @@ void UiBackupsTest::server_restore_refused_or_failed_leaves_the_server_whole()
     const QString backups = home.user_folder() + "/backups";
     const QString bad = backups + "/korvella_backup_20250301_140509.db";
     QVERIFY(QFile::copy(backups + "/korvella_auto_" + stamp(start_time) + ".db", bad));
-    alter_copy(bad, sql);
+    run_raw_sql(bad, sql);
     home.db().add_vehicle(vehicle("В002ВВ77"));
     program.window->refresh_all_tabs();
     const QStringList before = server_rows(home.db_path());

@@ -6,6 +6,7 @@
 #include "store/database_manager.h"
 
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -180,6 +181,18 @@ QVariant scalar(const QString& db_path, const QString& sql, const QVariantList& 
 qint64 count_rows(const QString& db_path, const QString& table)
 {
     return scalar(db_path, QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong();
+}
+
+void run_raw_sql(const QString& path, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    const QString why = QString::fromUtf8(error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+    QVERIFY2(rc == SQLITE_OK, qPrintable(why));
 }
 
 void open_for_others(const QString& top)

@@ -64,6 +64,9 @@ QByteArray file_bytes(const QString& path);
 void run_sql(const QString& db_path, const QString& sql, const QVariantList& params = {});
 QVariant scalar(const QString& db_path, const QString& sql, const QVariantList& params = {});
 qint64 count_rows(const QString& db_path, const QString& table);
+// Statements on a local file past the store's rules (foreign keys not enforced, no schema check), as another
+// program or a damaged disk could leave a copy; the test fails with SQLite's reason when one is refused.
+void run_raw_sql(const QString& path, const QString& sql);
 
 // Lets every user enter and read the folder and all folders below it (mode 0755), so a test that
 // drops its rights to another user reaches the files it means to.
