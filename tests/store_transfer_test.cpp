@@ -13,7 +13,6 @@
 #include "support/test_home.h"
 
 #include <libpq-fe.h>
-#include <sqlite3.h>
 
 #include <QFileInfo>
 #include <QSet>
