@@ -149,6 +149,7 @@ private slots:
     void failing_refresh_and_delete_are_reported();
     void other_seat_change_reloads_the_tab();
     void edit_over_another_seats_change_keeps_the_input();
+    void server_gone_and_back_keeps_the_input();
 
 private:
     void search_in_a_window();
@@ -1012,6 +1013,51 @@ void UiFinanceTest::edit_over_another_seats_change_keeps_the_input()
     QCOMPARE(messages.count(), 0);
     QCOMPARE(rows_of(home, "incomes").at(0).number("amount"), 2500.0);
     QCOMPARE(rows_of(home, "incomes").at(0).text("description"), QString("ввод пользователя"));
+}
+
+void UiFinanceTest::server_gone_and_back_keeps_the_input()
+{
+    // The server goes away under a running program (its session cut, no new one let in): the save says so
+    // with the reason and the dialog keeps what was typed; once the server is back the same OK stores it.
+    if (!testing_on_server())
+        QSKIP("the server's going away needs a server");
+    TestHome home;
+    fix_clock();
+    auto& db = home.db();
+    const QString database = QRegularExpression("dbname=(\\w+)").match(test_server_uri()).captured(1);
+    QVERIFY(!database.isEmpty());
+    PGconn* admin = PQconnectdb(qgetenv("KORVELLA_TEST_SERVER").constData());
+    QCOMPARE(PQstatus(admin), CONNECTION_OK);
+    const auto run = [admin](const QString& sql) {
+        PGresult* r = PQexec(admin, sql.toUtf8().constData());
+        const ExecStatusType status = PQresultStatus(r);
+        PQclear(r);
+        return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    };
+    auto dialog = make_entry_dialog("tax", &db);
+    dialog->amount_spin->setValue(1234.5);
+    dialog->description_edit->setPlainText("ввод пользователя");
+
+    QVERIFY(run("ALTER DATABASE " + database + " ALLOW_CONNECTIONS false"));
+    QVERIFY(run("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + database + "'"));
+    MessageRecorder messages;
+    QCOMPARE(press_ok(*dialog), int(QDialog::Rejected));
+    QCOMPARE(messages.count(), 1);
+    QVERIFY2(messages.lines().first().startsWith("Ошибка: Не удалось сохранить налог: ")
+                 && messages.lines().first().size() > QString("Ошибка: Не удалось сохранить налог: ").size(),
+             qPrintable(messages.lines().first()));
+    QCOMPARE(dialog->amount_spin->value(), 1234.5);
+    QCOMPARE(dialog->description_edit->toPlainText(), QString("ввод пользователя"));
+
+    QVERIFY(run("ALTER DATABASE " + database + " ALLOW_CONNECTIONS true"));
+    PQfinish(admin);
+    messages.clear();
+    QCOMPARE(press_ok(*dialog), int(QDialog::Accepted));
+    QCOMPARE(messages.count(), 0);
+    const QList<Record> taxes = rows_of(home, "taxes");
+    QCOMPARE(taxes.size(), 1);
+    QCOMPARE(taxes.at(0).number("amount"), 1234.5);
+    QCOMPARE(taxes.at(0).text("description"), QString("ввод пользователя"));
 }
 
 QTEST_MAIN(UiFinanceTest)
