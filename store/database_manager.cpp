@@ -391,35 +391,6 @@ qint64 DatabaseManager::insert_fields(Connection& c, const QString& table, const
 
 namespace {
 
-// Two values read from the same database for the same column: equal when both are no value, or both the same
-// number, or both the same text.
-bool same_value(const QVariant& a, const QVariant& b)
-{
-    const bool a_none = is_no_value(a);
-    const bool b_none = is_no_value(b);
-    if (a_none || b_none)
-        return a_none == b_none;
-    const auto is_number = [](const QVariant& v) {
-        switch (v.userType()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Double:
-        case QMetaType::Bool:
-            return true;
-        default:
-            return false;
-        }
-    };
-    if (is_number(a) && is_number(b)) {
-        if (a.userType() == QMetaType::Double || b.userType() == QMetaType::Double)
-            return a.toDouble() == b.toDouble();
-        return a.toLongLong() == b.toLongLong();
-    }
-    return a.toString() == b.toString();
-}
-
 // A table name of the program's or a plug-in's code: a plain identifier, nothing that could change the statement.
 bool is_table_name(const QString& table)
 {

@@ -96,9 +96,7 @@ bool Record::operator==(const Record& other) const
     for (int i = 0; i < entries_.size(); ++i) {
         const auto& a = entries_.at(i);
         const auto& b = other.entries_.at(i);
-        if (a.first != b.first || is_no_value(a.second) != is_no_value(b.second))
-            return false;
-        if (!is_no_value(a.second) && a.second != b.second)
+        if (a.first != b.first || !same_value(a.second, b.second))
             return false;
     }
     return true;
@@ -107,4 +105,12 @@ bool Record::operator==(const Record& other) const
 bool is_no_value(const QVariant& value)
 {
     return !value.isValid() || value.userType() == QMetaType::Nullptr;
+}
+
+bool same_value(const QVariant& a, const QVariant& b)
+{
+    const bool a_none = is_no_value(a);
+    if (a_none || is_no_value(b))
+        return a_none == is_no_value(b);
+    return a == b;
 }

@@ -66,3 +66,5 @@ Q_DECLARE_METATYPE(QList<Record>)
 // True for "no value": an invalid QVariant or an explicit null pointer value.
 // Note that an empty or null QString is a value (empty text), never NULL.
 bool is_no_value(const QVariant& value);
+// Two values of one column: the same when both are no value, or both hold equal values.
+bool same_value(const QVariant& a, const QVariant& b);

@@ -1001,7 +1001,16 @@ void UiFinanceTest::edit_over_another_seats_change_keeps_the_input()
     }
 
     messages.clear();
+    // The tab behind already shows the other seat's amount when the box says the data were reloaded.
+    bool shown_when_told = false;
+    const ui::testing::MessageHook recording = ui::testing::message_hook();
+    ui::testing::set_message_hook([&](const ui::ShownMessage& m) {
+        shown_when_told = tab_shows("1750,00");
+        return recording(m);
+    });
     QCOMPARE(press_ok(*dialog), int(QDialog::Rejected));
+    ui::testing::set_message_hook(recording);
+    QVERIFY(shown_when_told);
     QCOMPARE(messages.lines(), QStringList {"Ошибка: Запись изменена другим пользователем. Данные обновлены."});
     QCOMPARE(rows_of(home, "incomes").at(0).number("amount"), 1750.0);
     QVERIFY(tab_shows("1750,00"));
