@@ -111,27 +111,6 @@ QString operations_query(const QString& start_date, const QString& end_date, int
     return sql;
 }
 
-// An array that grows by fixed chunks: a long period's list (1.8 million rows for forty years) never holds
-// a copy of itself on the way, as a vector that doubles does, nor room for twice its rows.
-template<typename T> class Chunked
-{
-public:
-    void push_back(const T& value)
-    {
-        if (size_ % kChunk == 0)
-            chunks_.emplace_back(new T[kChunk]);
-        chunks_[size_ / kChunk][size_ % kChunk] = value;
-        ++size_;
-    }
-    const T& operator[](size_t i) const { return chunks_[i / kChunk][i % kChunk]; }
-    size_t size() const { return size_; }
-
-private:
-    static constexpr size_t kChunk = size_t(1) << 16;
-    std::vector<std::unique_ptr<T[]>> chunks_;
-    size_t size_ = 0;
-};
-
 // The ids of the listed rows, kept only while the list is being ordered: four bytes each while every id
 // fits in them (any office's ids do), eight bytes each from the first one that does not.
 class Ids
@@ -146,15 +125,15 @@ public:
         if (wide_.size() == 0) {
             for (size_t i = 0; i < narrow_.size(); ++i)
                 wide_.push_back(narrow_[i]);
-            narrow_ = Chunked<quint32>();
+            narrow_ = ChunkedArray<quint32>();
         }
         wide_.push_back(id);
     }
     qint64 operator[](size_t i) const { return wide_.size() == 0 ? qint64(narrow_[i]) : wide_[i]; }
 
 private:
-    Chunked<quint32> narrow_;
-    Chunked<qint64> wide_;
+    ChunkedArray<quint32> narrow_;
+    ChunkedArray<qint64> wide_;
 };
 
 // The creation stamps of the listed rows, kept only while the list is being ordered. Each stamp is
@@ -314,8 +293,8 @@ private:
         return text;
     }
 
-    Chunked<quint32> low_;
-    Chunked<quint8> high_;
+    ChunkedArray<quint32> low_;
+    ChunkedArray<quint8> high_;
     std::vector<Other> others_;
 };
 
@@ -524,7 +503,7 @@ OperationList read_operations(Connection& c, const QString& start_date, const QS
         std::vector<signed char> diesel_by_text;
         const QString diesel = QStringLiteral("Дизельное топливо");
         // The ledger and id of every row, for rows alike in date and stamp.
-        Chunked<qint8> sources;
+        ChunkedArray<qint8> sources;
         Ids ids;
         c.each_row(sql, params, [&](const RowReader& st) {
             const quint32 date = text_of(st, 1);
