@@ -197,6 +197,7 @@ private slots:
     void copies_dated_in_the_future_push_out_nothing();
     void copy_taken_while_another_connection_writes_holds_what_was_committed();
     void day_copy_in_steps_while_the_user_saves();
+    void window_open_during_the_days_copy_shows_it_when_made();
     void failing_automatic_copy_is_logged_and_shown_in_the_window_only();
     void old_copy_that_cannot_be_removed_leaves_the_days_copy_made();
     void program_start_loads_the_module_and_makes_the_copy();
@@ -418,6 +419,30 @@ void UiBackupsTest::day_copy_in_steps_while_the_user_saves()
     Shown s;
     program.with_window([&](QDialog& d) { s = shown(d); });
     QCOMPARE(s.status, "Автоматическая копия создана при запуске: 2025-03-10 09:00:00");
+}
+
+void UiBackupsTest::window_open_during_the_days_copy_shows_it_when_made()
+{
+    // The user opens the window while the day's copy is being made (on a server's ten-year office that
+    // takes seconds): when the copy is done, the open window says so and lists it.
+    TestHome home;
+    home.db().add_vehicle(vehicle("А001АА77"));
+    g_steps = 0;
+    g_saved = false;
+    module_function<void (*)(int, int, void (*)(int))>("korvella_backups_set_copy_steps")(1, 0,
+                                                                                          &hold_after_second_step);
+    Program program(start_time, Program::NotForCopy);
+    QTRY_VERIFY(g_steps.load() >= 2);
+    Shown during, after;
+    program.with_window([&](QDialog& d) {
+        during = shown(d);
+        g_saved = true; // lets the copy go on
+        Program::wait_for_copy();
+        after = shown(d);
+    });
+    QCOMPARE(during.status, "⏳ Создаётся автоматическая копия…");
+    QCOMPARE(after.status, "Автоматическая копия создана при запуске: 2025-03-10 09:00:00");
+    QCOMPARE(after.names, QStringList {"korvella_auto_" + stamp(start_time) + ".db"});
 }
 
 namespace {

@@ -52,7 +52,9 @@ public:
     void run() override
     {
         BackupsDialog dialog(context_, context_.main_window);
+        open_dialog_ = &dialog;
         ui::exec_dialog(dialog);
+        open_dialog_ = nullptr;
     }
 
     // Decides whether the day's automatic copy is due. Nothing here may stop the start or show a box: a
@@ -91,6 +93,9 @@ public:
                              context_.automatic_failed = outcome.failed;
                              if (!outcome.made.isEmpty())
                                  context_.remember_check(outcome.made, {true, QString()});
+                             // A window opened while the copy was made shows it now, not "⏳ Создаётся…".
+                             if (open_dialog_)
+                                 open_dialog_->reload();
                          });
     }
 
@@ -114,6 +119,7 @@ private:
     BackupsContext context_;
     std::optional<Due> due_; // the day's copy, decided at install and begun once the window is up
     AutomaticCopy automatic_;
+    BackupsDialog* open_dialog_ = nullptr; // the module's window while it is open
 };
 
 } // namespace backups
