@@ -48,11 +48,17 @@ void use_russian_locale()
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 }
 
-void register_symbol_font()
+void register_program_fonts(const QString& folder)
 {
+    const QString fonts = (folder.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/fonts") : folder)
+        + QLatin1Char('/');
     // Only the glyphs the colour emoji font lacks: the toolkit falls back to it for those alone.
-    QFontDatabase::addApplicationFont(QCoreApplication::applicationDirPath()
-                                      + QStringLiteral("/fonts/korvella_symbols.ttf"));
+    QFontDatabase::addApplicationFont(fonts + QStringLiteral("korvella_symbols.ttf"));
+    // The program's pictograms, the colour font's own pictures in a form that costs a copy to load: tried
+    // right after the interface's font, before the desktop's fall-backs. It holds only pictograms that
+    // the interface's font lacks, so it takes no glyph from it or from the fonts the desktop tries first.
+    if (QFontDatabase::addApplicationFont(fonts + QStringLiteral("korvella_emoji.ttf")) != -1)
+        QFont::insertSubstitution(QGuiApplication::font().family(), QStringLiteral("Korvella Emoji"));
 }
 
 namespace {
@@ -80,7 +86,7 @@ int run_steps(int& argc, char** argv, const StartupHooks& hooks, std::unique_ptr
     QTranslator toolkit_texts;
     if (toolkit_texts.load(QStringLiteral("qtbase_ru"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&toolkit_texts);
-    register_symbol_font();
+    register_program_fonts();
 
     // A server that wants a password which neither ~/.pgpass nor PGPASSWORD gives: asked here, kept in memory.
     ServerSession::set_password_prompt([](const QString& host, const QString& user) {

@@ -1,6 +1,8 @@
 // Start-up: log, feature flags, application object, icon, splash, main window, event loop.
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 class MainWindow;
@@ -19,9 +21,11 @@ struct StartupHooks
 // not depend on it: their formatters use no locale.
 void use_russian_locale();
 
-// Registers the program's symbol font (fonts/korvella_symbols.ttf beside the executable), which holds the
-// pictograms the colour emoji font has no glyph for; nothing happens when the file is missing.
-void register_symbol_font();
+// Registers the program's two fonts beside the executable: fonts/korvella_symbols.ttf, the pictograms the
+// colour emoji font has no glyph for, and fonts/korvella_emoji.ttf, the colour pictograms of the program's
+// texts, which the interface's font then falls back to first. A missing file is skipped. `folder` replaces
+// the "fonts" folder beside the executable (for tests).
+void register_program_fonts(const QString& folder = QString());
 
 // When the environment variable KORVELLA_STARTUP_TIMING is set (the benchmark sets it), writes the line
 // "korvella: {moment} after {ms} ms" on the error stream, counted from the moment the program's code

@@ -30,10 +30,12 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
-    // The program's own symbol font, which it registers at start; the report fonts are only chosen then
-    // and read when a report is drawn.
-    QFontDatabase::addApplicationFont(QCoreApplication::applicationDirPath()
-                                      + QStringLiteral("/fonts/korvella_symbols.ttf"));
+    // The program's own two fonts, registered as the program registers them at start; the report fonts
+    // are only chosen then and read when a report is drawn.
+    const QString fonts = QCoreApplication::applicationDirPath() + QStringLiteral("/fonts/");
+    QFontDatabase::addApplicationFont(fonts + QStringLiteral("korvella_symbols.ttf"));
+    if (QFontDatabase::addApplicationFont(fonts + QStringLiteral("korvella_emoji.ttf")) != -1)
+        QFont::insertSubstitution(QGuiApplication::font().family(), QStringLiteral("Korvella Emoji"));
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("🚚 Корвелла v10.0.0 (Профессиональная версия)"));

@@ -26,6 +26,8 @@ packages=(
   xdotool
   # build: cuts the program's own symbol font (the glyphs the colour emoji font lacks) out of Symbola
   python3-fonttools
+  # build: cuts the program's colour pictograms out of the colour emoji font (scales their pictures)
+  python3-pil
   # packaging: the Debian package's library dependencies, the desktop files' validators
   dpkg-dev file appstream desktop-file-utils
   # the shared database of several seats: PostgreSQL's client library; the server and pg_virtualenv, which

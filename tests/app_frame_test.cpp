@@ -3,6 +3,7 @@
 #include "app/logging.h"
 #include "app/main_window.h"
 #include "app/splash_screen.h"
+#include "app/startup.h"
 #include "store/clock.h"
 #include "store/database_manager.h"
 #include "support/test_home.h"
@@ -17,10 +18,13 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QGlyphRun>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPainter>
 #include <QRawFont>
 #include <QStatusBar>
 #include <QStyle>
@@ -28,6 +32,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -152,6 +157,7 @@ private slots:
     void failing_action_is_reported_not_fatal();
     void vehicle_filters_refilled();
     void symbol_font_holds_only_the_missing_glyph();
+    void emoji_font_changes_no_glyph_but_where_they_come_from();
     void record_tables_data();
     void record_tables();
 };
@@ -533,6 +539,100 @@ void AppFrameTest::symbol_font_holds_only_the_missing_glyph()
     for (const uint emoji : {0x1F4B0u, 0x1F69Au, 0x1F4C5u, 0x270Fu})
         QVERIFY2(!font.supportsCharacter(emoji), qPrintable(QString::number(emoji, 16)));
     QVERIFY(!font.supportsCharacter(QChar('A')));
+}
+
+namespace {
+
+// The families of the fonts that draw `text` in the interface's font at `pixels` pixels. The toolkit keeps
+// what it resolved for a font of one size, even across a new font or substitution: each phase of a test
+// asks at sizes of its own.
+QStringList families_drawing(const QString& text, int pixels)
+{
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(pixels);
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList families; // in lower case: a family reached through a substitution is named so
+    for (const QGlyphRun& run : layout.glyphRuns())
+        families << run.rawFont().familyName().toLower();
+    families.sort(); // the runs come in no fixed order
+    return families;
+}
+
+// `text` drawn at `pixels` pixels on white, and the mean of the pixels it covers.
+QColor mean_colour_of(const QString& text, int pixels)
+{
+    QImage image(96, 64, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(pixels);
+    p.setFont(font);
+    p.drawText(image.rect(), Qt::AlignCenter, text);
+    p.end();
+    qint64 r = 0, g = 0, b = 0, n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (qMin(qMin(c.red(), c.green()), c.blue()) > 240)
+                continue;
+            r += c.red(), g += c.green(), b += c.blue(), ++n;
+        }
+    return n < 100 ? QColor() : QColor(int(r / n), int(g / n), int(b / n));
+}
+
+} // namespace
+
+void AppFrameTest::emoji_font_changes_no_glyph_but_where_they_come_from()
+{
+    const QString folder = QStringLiteral(KORVELLA_BIN_DIR "/fonts");
+    const QRawFont font(folder + "/korvella_emoji.ttf", 16.0);
+    QVERIFY(font.isValid());
+    QCOMPARE(font.familyName(), QString("Korvella Emoji"));
+    QList<uint> held;
+    for (uint c = 0x20; c < 0x20000; ++c)
+        if (font.supportsCharacter(c))
+            held << c;
+    QVERIFY2(held.size() >= 50, qPrintable(QString::number(held.size())));
+    const QStringList others {"⚠️ ВАЖНЫЕ СОБЫТИЯ", "✏️ Изменить", "▶", "Доходы"};
+
+    // As the desktop alone draws them: each of its pictograms from the colour emoji font.
+    QFontDatabase::removeAllApplicationFonts();
+    QFont::removeSubstitutions(QGuiApplication::font().family());
+    QHash<QString, QStringList> before;
+    QHash<uint, QColor> colours;
+    for (const uint c : held) {
+        QCOMPARE(families_drawing(QString::fromUcs4(&c, 1), 31), QStringList {"noto color emoji"});
+        // Followed by the emoji presentation selector, as several of the program's texts have it.
+        QStringList expected = families_drawing(QString::fromUcs4(&c, 1) + QChar(0xFE0F), 31);
+        expected.replaceInStrings("noto color emoji", "korvella emoji");
+        expected.sort();
+        before.insert(QString::fromUcs4(&c, 1) + QChar(0xFE0F), expected);
+        colours.insert(c, mean_colour_of(QString::fromUcs4(&c, 1), 47));
+        QVERIFY2(colours.value(c).isValid(), qPrintable(QString::number(c, 16)));
+    }
+    for (const QString& text : others)
+        before.insert(text, families_drawing(text, 31));
+
+    // With the program's fonts: the same pictograms from its own font, in the same colours, and every
+    // other glyph from where it came before.
+    register_program_fonts(folder);
+    for (const uint c : held) {
+        const QString text = QString::fromUcs4(&c, 1);
+        QCOMPARE(families_drawing(text, 32), QStringList {"korvella emoji"});
+        QCOMPARE(families_drawing(text + QChar(0xFE0F), 32), before.value(text + QChar(0xFE0F)));
+        const QColor now = mean_colour_of(text, 48);
+        QVERIFY2(now.isValid(), qPrintable(text));
+        const QColor was = colours.value(c);
+        QVERIFY2(qAbs(now.red() - was.red()) < 24 && qAbs(now.green() - was.green()) < 24
+                     && qAbs(now.blue() - was.blue()) < 24,
+                 qPrintable(QString("%1: %2 then %3").arg(text, was.name(), now.name())));
+    }
+    for (const QString& text : others)
+        QCOMPARE(families_drawing(text, 32), before.value(text));
+    QCOMPARE(families_drawing("🖩", 32), QStringList {"korvella symbols"});
 }
 
 void AppFrameTest::record_tables_data()

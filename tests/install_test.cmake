@@ -21,7 +21,8 @@ endif()
 set(program_dir ${prefix}/lib/korvella)
 foreach(file bin/korvella lib/korvella/korvella lib/korvella/modules/document_check/module.so
         lib/korvella/modules/pdf_reports/fonts/DejaVuSans.ttf lib/korvella/modules/pdf_reports/fonts/DejaVuSans-Bold.ttf
-        lib/korvella/fonts/korvella_symbols.ttf lib/korvella/modules/backups/module.so lib/korvella/modules/analytics/module.so
+        lib/korvella/fonts/korvella_symbols.ttf lib/korvella/fonts/korvella_emoji.ttf
+        lib/korvella/modules/backups/module.so lib/korvella/modules/analytics/module.so
         share/applications/ru.korvella.Korvella.desktop share/metainfo/ru.korvella.Korvella.metainfo.xml
         share/icons/hicolor/64x64/apps/ru.korvella.Korvella.png share/icons/hicolor/256x256/apps/ru.korvella.Korvella.png
         share/doc/korvella/copyright share/doc/korvella/changelog.gz)
