@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QHash>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -105,6 +106,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override { wrap_to(width()); }
+    void changeEvent(QEvent* event) override
+    {
+        // Measured in the font the lines were prepared in: a new font or style measures anew.
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            heights_.clear();
+        QWidget::changeEvent(event);
+    }
     void paintEvent(QPaintEvent* event) override
     {
         QPainter p(this);
@@ -140,11 +148,17 @@ private:
         copy.prepare(QTransform(), font());
         return copy.size().height();
     }
+    // The box's layout asks for the height at the same few widths again and again while it settles, and
+    // each answer lays out every line wider than the width: each width is measured once.
     int height_at(int width) const
     {
+        const auto known = heights_.constFind(width);
+        if (known != heights_.constEnd())
+            return *known;
         qreal h = 0;
         for (const Line& l : lines_)
             h += line_height(l, l.natural.width() > width ? wrapped_height(l, width) : l.natural.height());
+        heights_.insert(width, qCeil(h));
         return qCeil(h);
     }
     void wrap_to(int width)
@@ -162,6 +176,7 @@ private:
 
     std::vector<Line> lines_;
     int widest_ = 0;
+    mutable QHash<int, int> heights_;
 };
 
 // A plain text taller than the screen allows goes, line by line, into a scrolling area in the label's
