@@ -8,6 +8,7 @@
 #include "store/connection.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QDateEdit>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
+#include <QtMath>
 
 namespace record_tab {
 
@@ -150,9 +152,42 @@ QSize FittingDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     if (known != sizes_.constEnd())
         return *known;
     const auto earlier = previous_sizes_.constFind(key);
-    const QSize size = earlier != previous_sizes_.constEnd() ? *earlier : QStyledItemDelegate::sizeHint(option, index);
+    QSize size;
+    if (earlier != previous_sizes_.constEnd())
+        size = *earlier;
+    else if (!measure_one_line(option, text, &size))
+        size = QStyledItemDelegate::sizeHint(option, index);
     sizes_.insert(key, size);
     return size;
+}
+
+bool FittingDelegate::measure_one_line(const QStyleOptionViewItem& option, const QString& text, QSize* size) const
+{
+    // The style lays the text out with line breaking to find its widest line. A text that stays on one
+    // line is as wide as its advances, which the font's metrics give without the line breaking: the same
+    // shaping, the same fonts. Breaks, tabs and invisible break points are left to the style.
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x00AD || c == QChar::LineSeparator || c == QChar::ParagraphSeparator
+            || (c.unicode() >= 0x200B && c.unicode() <= 0x200F))
+            return false;
+    }
+    if (!metrics_ || metrics_font_ != option.font) {
+        metrics_.emplace(option.font);
+        metrics_font_ = option.font;
+    }
+    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, option.widget) + 1;
+    const qreal width = metrics_->horizontalAdvance(text);
+    // A wrapping view bounds the line by the cell's width: only a text well inside it stays on one line
+    // whatever its last glyph's overhang; one near the bound is laid out as the style does.
+    if ((option.features & QStyleOptionViewItem::WrapText) && option.rect.isValid()
+        && width + metrics_->height() >= option.rect.width() - 2 * margin)
+        return false;
+    // The fit reads only the width; the height is the line's in the view's font.
+    *size = QSize(qCeil(width) + 2 * margin, qCeil(metrics_->height()));
+    return true;
 }
 
 void FittingDelegate::fit_columns(QTableView* view)

@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -70,6 +71,10 @@ private:
         }
     };
 
+    // The size the style gives a plain text cell, when the text sits on one line: from the font's metrics,
+    // without the style's line breaking. False for a text the style must lay out itself.
+    bool measure_one_line(const QStyleOptionViewItem& option, const QString& text, QSize* size) const;
+
     bool fitting_ = false;
     // The view being fitted, with its style and resolution read once for the fit.
     const QWidget* fitted_view_ = nullptr;
@@ -86,6 +91,9 @@ private:
     mutable Qt::TextElideMode elide_mode_ = Qt::ElideNone;
     mutable const QStyle* style_ = nullptr;
     mutable int dpi_ = 0;
+    // The metrics of the font last measured in.
+    mutable std::optional<QFontMetricsF> metrics_;
+    mutable QFont metrics_font_;
 };
 
 // Fits the view's columns to their contents (through its FittingDelegate when it has one).

@@ -77,6 +77,8 @@ private slots:
     void record_actions_order_and_refusals();
     void record_table_fit_data();
     void record_table_fit();
+    void record_table_fit_of_each_text_data();
+    void record_table_fit_of_each_text();
     void record_table_refill();
     void record_table_sorts_by_value();
     void record_table_fill_reaches_the_screen();
@@ -699,6 +701,63 @@ void AppSharedTest::record_table_fit()
     table->resizeColumnsToContents();
     for (int c = 1; c < table->columnCount() - 1; ++c)
         QCOMPARE(widths.at(c - 1), header->sectionSize(c));
+}
+
+void AppSharedTest::record_table_fit_of_each_text_data()
+{
+    QTest::addColumn<bool>("word_wrap");
+    QTest::addColumn<int>("point_size");
+    QTest::newRow("wrapping, the view's font") << true << 0;
+    QTest::newRow("one line, the view's font") << false << 0;
+    QTest::newRow("wrapping, a large font") << true << 21;
+}
+
+// Each text alone in a column comes out exactly as wide as the style's own fit makes it: the texts the
+// tabs show (money, dates, plates, pictograms, Latin and Cyrillic with their kerning) and those the style
+// must lay out itself (blanks at the end, line and tab breaks, soft hyphens, texts wider than the column).
+void AppSharedTest::record_table_fit_of_each_text()
+{
+    QFETCH(bool, word_wrap);
+    QFETCH(int, point_size);
+    const QStringList texts {
+        "1 234 567,89 ₽", "-2 500,00 ₽", "0,00 ₽", "138 000 км", "2025-03-31", "31.12.2024 23:59", "А001АА77",
+        "X123YZ99", "WAVAWAVA To Ty", "ffi fl", "Иванов Иван Иванович", "Требуется", "🔴 Просрочено", "✅ Готово",
+        "🚚 В рейсе 🛢️", "⚠️ Скоро", "  два пробела впереди", "пробел в конце ", "неразрывный\u00A0пробел",
+        "NBSP в конце\u00A0", "таб\tуляция", "две\nстроки", "мяг\u00ADкий перенос", "ширина\u200Bнуль", "עברית ו русский",
+        "очень длинный текст примечания, который не помещается в колонку шириной в сто пикселей и переносится",
+        "i", "W", "…", "«кавычки» — тире", "Σ ∑ √ ∞", "🖩",
+    };
+    QWidget page;
+    page.resize(1200, 400);
+    QStringList headers;
+    for (int c = 0; c < texts.size() + 2; ++c)
+        headers << QString("·");
+    QTableWidget* table = record_tab::make_table(headers, "each_text", &page);
+    table->setWordWrap(word_wrap);
+    if (point_size) {
+        QFont font = table->font();
+        font.setPointSize(point_size);
+        table->setFont(font);
+    }
+    table->setRowCount(2);
+    for (int c = 0; c < texts.size(); ++c) {
+        record_tab::set_cell(table, 0, c + 1, texts.at(c));
+        record_tab::set_cell(table, 1, c + 1, texts.at(c));
+    }
+    record_tab::set_cell(table, 0, 0, "1");
+    record_tab::finish_fill(table);
+    QHeaderView* header = table->horizontalHeader();
+    QList<int> ours;
+    for (int c = 1; c <= texts.size(); ++c)
+        ours << header->sectionSize(c);
+    // Qt's own fit from the columns' widths before the fit, as the fill found them.
+    for (int c = 1; c <= texts.size(); ++c)
+        header->resizeSection(c, header->defaultSectionSize());
+    table->setItemDelegate(new QStyledItemDelegate(table));
+    table->resizeColumnsToContents();
+    for (int c = 1; c <= texts.size(); ++c)
+        QVERIFY2(ours.at(c - 1) == header->sectionSize(c),
+                 qPrintable(QString("«%1»: %2, Qt %3").arg(texts.at(c - 1)).arg(ours.at(c - 1)).arg(header->sectionSize(c))));
 }
 
 // A refill over the cells of the last one: a cell painted or made editable since comes back plain and
