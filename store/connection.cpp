@@ -365,6 +365,21 @@ const char* RowReader::text(int column) const
     return PQgetisnull(result_, row_, column) ? nullptr : PQgetvalue(result_, row_, column);
 }
 
+const char* RowReader::text_if_text(int column, int* bytes) const
+{
+    if (result_) {
+        if (type(column) != Type::Text)
+            return nullptr;
+        *bytes = PQgetlength(result_, row_, column);
+        return PQgetvalue(result_, row_, column);
+    }
+    if (sqlite3_column_type(statement_, column) != SQLITE_TEXT)
+        return nullptr;
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    *bytes = sqlite3_column_bytes(statement_, column);
+    return text;
+}
+
 int RowReader::bytes(int column) const
 {
     return result_ ? PQgetlength(result_, row_, column) : sqlite3_column_bytes(statement_, column);

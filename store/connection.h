@@ -75,6 +75,8 @@ public:
     // The text's bytes (UTF-8) and their number; nullptr for no value.
     const char* text(int column) const;
     int bytes(int column) const;
+    // For a text value, its bytes and their number in `bytes`; nullptr for any other value.
+    const char* text_if_text(int column, int* bytes) const;
     // The value as a Record holds it.
     QVariant value(int column) const;
 

@@ -146,16 +146,15 @@ class Stamps
 public:
     void append(const RowReader& row, int column)
     {
-        const RowReader::Type type = row.type(column);
-        if (type == RowReader::Type::Text) {
-            const char* text = row.text(column);
-            const int bytes = row.bytes(column);
+        int bytes = 0;
+        if (const char* text = row.text_if_text(column, &bytes)) {
             quint64 packed = 0;
             if (usual_stamp(text, bytes, packed)) {
                 push(packed);
                 return;
             }
         }
+        const RowReader::Type type = row.type(column);
         Other other;
         other.type = type;
         switch (type) {
@@ -505,6 +504,8 @@ OperationList read_operations(Connection& c, const QString& start_date, const QS
         // The ledger and id of every row, for rows alike in date and stamp.
         ChunkedArray<qint8> sources;
         Ids ids;
+        qint64 last_source = -1;
+        quint32 last_type = OperationList::kNoText;
         c.each_row(sql, params, [&](const RowReader& st) {
             const quint32 date = text_of(st, 1);
             if (date != OperationList::kNoText) {
@@ -513,12 +514,19 @@ OperationList read_operations(Connection& c, const QString& start_date, const QS
                 if (date_bytes[date].empty())
                     date_bytes[date] = last[1].bytes;
             }
-            const quint32 type = text_of(st, 0);
+            // The type is the same text for every row of one ledger (the query's constant for it): read
+            // again only when the ledger changes, which the rows, listed ledger after ledger, seldom do.
+            const qint64 source = st.integer(7);
+            if (source != last_source) {
+                last_source = source;
+                last_type = text_of(st, 0);
+            }
+            const quint32 type = last_type;
             const quint32 category = text_of(st, 2);
             const double amount = st.real(3);
             list.append({date, type, category, text_of(st, 4), amount});
             stamps.append(st, 6);
-            sources.push_back(static_cast<qint8>(st.integer(7)));
+            sources.push_back(static_cast<qint8>(source));
             ids.push_back(st.integer(8));
             if (!totals || type == OperationList::kNoText)
                 return;
