@@ -17,9 +17,10 @@ glyph metrics and the strike's line metrics are scaled by the same factor, so li
 import io
 import sys
 
-from fontTools import subset
 from fontTools.ttLib.tables import E_B_D_T_
 from PIL import Image
+
+import font_cut
 
 FAMILY = "Korvella Emoji"
 
@@ -53,19 +54,9 @@ def main(argv):
         sys.exit(__doc__)
     source, output, ppem = argv[1], argv[2], int(argv[3])
     codepoints = [int(c, 16) for c in argv[4:]]
-    options = subset.Options()
-    options.name_IDs = ["*"]
-    options.name_languages = ["*"]
-    font = subset.load_font(source, options)
-    cmap = font.getBestCmap()
-    missing = [c for c in codepoints if c not in cmap]
-    if missing:
-        sys.exit("%s has no glyph for %s" % (source, ", ".join("U+%04X" % c for c in missing)))
+    font, _ = font_cut.cut(source, codepoints)
     if "CBDT" not in font or len(font["CBLC"].strikes) != 1:
         sys.exit("%s is not a colour bitmap font of one strike" % source)
-    subsetter = subset.Subsetter(options)
-    subsetter.populate(unicodes=codepoints)
-    subsetter.subset(font)
 
     strike = font["CBLC"].strikes[0]
     size = strike.bitmapSizeTable
@@ -81,15 +72,7 @@ def main(argv):
         for field in ("ascender", "descender", "widthMax"):
             setattr(line, field, scaled(getattr(line, field), factor))
 
-    for record in font["name"].names:
-        if record.nameID in (1, 4, 16, 18, 21):
-            record.string = FAMILY
-        elif record.nameID == 6:
-            record.string = FAMILY.replace(" ", "")
-        elif record.nameID in (2, 17, 22):
-            record.string = "Regular"
-        elif record.nameID == 3:
-            record.string = FAMILY + " Regular"
+    font_cut.rename(font, FAMILY)
     font.save(output)
 
 
