@@ -50,7 +50,8 @@ void use_russian_locale()
 
 void register_program_fonts(const QString& folder)
 {
-    const QString fonts = (folder.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/fonts") : folder)
+    const QString fonts
+        = (folder.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/fonts") : folder)
         + QLatin1Char('/');
     // Only the glyphs the colour emoji font lacks: the toolkit falls back to it for those alone.
     QFontDatabase::addApplicationFont(fonts + QStringLiteral("korvella_symbols.ttf"));

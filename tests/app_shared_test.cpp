@@ -713,19 +713,46 @@ void AppSharedTest::record_table_fit_of_each_text_data()
 }
 
 // Each text alone in a column comes out exactly as wide as the style's own fit makes it: the texts the
-// tabs show (money, dates, plates, pictograms, Latin and Cyrillic with their kerning) and those the style
-// must lay out itself (blanks at the end, line and tab breaks, soft hyphens, texts wider than the column).
+// tabs show (money, dates, plates, pictograms, Latin and Cyrillic with their kerning, blanks at either
+// end) and those the style must lay out itself (line and tab breaks, soft hyphens, invisible break
+// points, texts wider than the column).
 void AppSharedTest::record_table_fit_of_each_text()
 {
     QFETCH(bool, word_wrap);
     QFETCH(int, point_size);
     const QStringList texts {
-        "1 234 567,89 ₽", "-2 500,00 ₽", "0,00 ₽", "138 000 км", "2025-03-31", "31.12.2024 23:59", "А001АА77",
-        "X123YZ99", "WAVAWAVA To Ty", "ffi fl", "Иванов Иван Иванович", "Требуется", "🔴 Просрочено", "✅ Готово",
-        "🚚 В рейсе 🛢️", "⚠️ Скоро", "  два пробела впереди", "пробел в конце ", "неразрывный\u00A0пробел",
-        "NBSP в конце\u00A0", "таб\tуляция", "две\nстроки", "мяг\u00ADкий перенос", "ширина\u200Bнуль", "עברית ו русский",
+        "1 234 567,89 ₽",
+        "-2 500,00 ₽",
+        "0,00 ₽",
+        "138 000 км",
+        "2025-03-31",
+        "31.12.2024 23:59",
+        "А001АА77",
+        "X123YZ99",
+        "WAVAWAVA To Ty",
+        "ffi fl",
+        "Иванов Иван Иванович",
+        "Требуется",
+        "🔴 Просрочено",
+        "✅ Готово",
+        "🚚 В рейсе 🛢️",
+        "⚠️ Скоро",
+        "  два пробела впереди",
+        "пробел в конце ",
+        "неразрывный\u00A0пробел",
+        "NBSP в конце\u00A0",
+        "таб\tуляция",
+        "две\nстроки",
+        "мяг\u00ADкий перенос",
+        "ширина\u200Bнуль",
+        "עברית ו русский",
         "очень длинный текст примечания, который не помещается в колонку шириной в сто пикселей и переносится",
-        "i", "W", "…", "«кавычки» — тире", "Σ ∑ √ ∞", "🖩",
+        "i",
+        "W",
+        "…",
+        "«кавычки» — тире",
+        "Σ ∑ √ ∞",
+        "🖩",
     };
     QWidget page;
     page.resize(1200, 400);
@@ -757,7 +784,8 @@ void AppSharedTest::record_table_fit_of_each_text()
     table->resizeColumnsToContents();
     for (int c = 1; c <= texts.size(); ++c)
         QVERIFY2(ours.at(c - 1) == header->sectionSize(c),
-                 qPrintable(QString("«%1»: %2, Qt %3").arg(texts.at(c - 1)).arg(ours.at(c - 1)).arg(header->sectionSize(c))));
+                 qPrintable(
+                     QString("«%1»: %2, Qt %3").arg(texts.at(c - 1)).arg(ours.at(c - 1)).arg(header->sectionSize(c))));
 }
 
 // A refill over the cells of the last one: a cell painted or made editable since comes back plain and
