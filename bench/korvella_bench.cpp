@@ -380,6 +380,25 @@ double bare_ms(const QString& path, const Statements& statements, qint64* rows =
     return ms;
 }
 
+// One timed run of the bare statements, as bare_ms runs them (the connection opened and closed untimed).
+double bare_run_ms(const QString& path, const Statements& statements, qint64* rows)
+{
+    QElapsedTimer t;
+    if (on_server) {
+        const std::vector<Sent> bare = bare_list(statements.server);
+        t.start();
+        *rows = run_bare_server(bare_server->handle(), bare);
+        return t.nsecsElapsed() / 1e6;
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    t.start();
+    *rows = run_bare(db, statements.file);
+    const double ms = t.nsecsElapsed() / 1e6;
+    sqlite3_close(db);
+    return ms;
+}
+
 // A store operation against its own statements.
 void measure_store(const QString& name, const QString& db_path, const std::function<void()>& operation)
 {
@@ -564,9 +583,11 @@ void measure_real_starts(const QString& home, const QString& db_path, const QByt
             QFile::rename(QDir(side).filePath(name),
                           QDir(home).filePath(QStringLiteral("Documents/Корвелла/backups/") + name));
     };
-    std::vector<double> floor, made, first;
+    std::vector<double> floor, made, first, bare_runs;
+    qint64 bare_rows = 0;
     time_start_to_notice(floor_program, env); // warm-up: the libraries into the page cache
     time_start_to_notice(program, env);
+    bare_run_ms(db_path, start_statements, &bare_rows);
     const auto start_made = [&] {
         bring_back();
         made.push_back(time_start_to_notice(program, env));
@@ -577,8 +598,11 @@ void measure_real_starts(const QString& home, const QString& db_path, const QByt
         put_aside(); // what the killed start left of its copy
     };
     // Each kind follows each other kind as often: a start right after another pays a little for it.
+    // The bare statements run in the same rounds: the machine's speed changes by half from one minute to
+    // the next, and a ratio of figures taken minutes apart would show that instead of the program's cost.
     for (int i = 0; i < runs; ++i) {
         floor.push_back(time_start_to_notice(floor_program, env));
+        bare_runs.push_back(bare_run_ms(db_path, start_statements, &bare_rows));
         if (i % 2 == 0) {
             start_made();
             start_first();
@@ -590,7 +614,10 @@ void measure_real_starts(const QString& home, const QString& db_path, const QByt
     bring_back();
     Figure bare;
     bare.name = QStringLiteral("start: its statements run bare");
-    bare.median_ms = bare_ms(db_path, start_statements, &bare.rows);
+    if (show_statements)
+        bare_ms(db_path, start_statements);
+    bare.median_ms = median(bare_runs);
+    bare.rows = bare_rows;
     bare.sql_median_ms = bare.median_ms;
     Figure base;
     base.name = QStringLiteral("start: floor (toolkit, 12 tabs, box; %1)").arg(platform_name(env));

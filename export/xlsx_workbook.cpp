@@ -24,6 +24,8 @@
 #include <unistd.h>
 
 #ifdef KORVELLA_HAVE_XLSXWRITER
+#include "store/late_library.h"
+
 #include <xlsxwriter.h>
 #endif
 
@@ -78,6 +80,33 @@ void XlsxWorkbook::append_row(const QVariantList& cells)
 #ifdef KORVELLA_HAVE_XLSXWRITER
 
 namespace {
+
+// The writer's functions, loaded with the library by the first export: a start never loads it.
+#define KORVELLA_XLSX_FUNCTIONS(F)                                                                                     \
+    F(lxw_strerror)                                                                                                    \
+    F(workbook_add_worksheet) F(workbook_close) F(workbook_new) F(workbook_validate_sheet_name)                        \
+        F(worksheet_write_boolean) F(worksheet_write_number) F(worksheet_write_string)
+
+struct XlsxFunctions
+{
+    KORVELLA_LATE_POINTERS(KORVELLA_XLSX_FUNCTIONS)
+};
+
+// Throws XlsxError when the library cannot be loaded; the next export tries again.
+const XlsxFunctions& xlsx()
+{
+    static const XlsxFunctions functions = [] {
+        LateLibrary library(KORVELLA_XLSXWRITER_SONAME);
+        XlsxFunctions table;
+        try {
+            fill_late_functions(library, table, {KORVELLA_LATE_NAMES(KORVELLA_XLSX_FUNCTIONS)});
+        } catch (const LateLibrary::Unavailable& e) {
+            throw XlsxError(QString::fromUtf8(e.what()), QString::fromUtf8(e.what()));
+        }
+        return table;
+    }();
+    return functions;
+}
 
 // The reason of a system failure in the user's words.
 QString system_reason(int error_number)
@@ -141,7 +170,7 @@ QString writer_reason(lxw_error error, int error_number)
 
 [[noreturn]] void fail(lxw_error error, int error_number = 0)
 {
-    QString library = QString::fromUtf8(lxw_strerror(error));
+    QString library = QString::fromUtf8(xlsx().lxw_strerror(error));
     if (error_number != 0)
         library += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(error_number)));
     throw XlsxError(writer_reason(error, error_number), library);
@@ -155,7 +184,7 @@ lxw_error write_cell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, cons
         return LXW_NO_ERROR;
     switch (static_cast<QMetaType::Type>(value.userType())) {
     case QMetaType::Bool:
-        return worksheet_write_boolean(sheet, row, column, value.toBool(), nullptr);
+        return xlsx().worksheet_write_boolean(sheet, row, column, value.toBool(), nullptr);
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
@@ -169,21 +198,21 @@ lxw_error write_cell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, cons
         const double number = value.toDouble();
         // An infinity has no place in a number cell: it goes in as its text.
         if (std::isfinite(number))
-            return worksheet_write_number(sheet, row, column, number, nullptr);
+            return xlsx().worksheet_write_number(sheet, row, column, number, nullptr);
         break;
     }
     case QMetaType::QDate:
-        return worksheet_write_string(sheet, row, column, value.toDate().toString(Qt::ISODate).toUtf8().constData(),
-                                      nullptr);
+        return xlsx().worksheet_write_string(sheet, row, column,
+                                             value.toDate().toString(Qt::ISODate).toUtf8().constData(), nullptr);
     case QMetaType::QDateTime:
-        return worksheet_write_string(
+        return xlsx().worksheet_write_string(
             sheet, row, column, value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8().constData(),
             nullptr);
     default:
         break;
     }
     const QByteArray text = value.toString().toUtf8();
-    return worksheet_write_string(sheet, row, column, text.constData(), nullptr);
+    return xlsx().worksheet_write_string(sheet, row, column, text.constData(), nullptr);
 }
 
 // A name for the temporary file in the target's folder that no file has yet (a long file name is cut,
@@ -225,7 +254,7 @@ void XlsxWorkbook::save(const QString& path) const
     const QByteArray temporary_native = QFile::encodeName(temporary);
     const QByteArray target_native = QFile::encodeName(target);
 
-    lxw_workbook* workbook = workbook_new(temporary_native.constData());
+    lxw_workbook* workbook = xlsx().workbook_new(temporary_native.constData());
     if (!workbook)
         fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
 
@@ -233,10 +262,10 @@ void XlsxWorkbook::save(const QString& path) const
     lxw_error error = LXW_NO_ERROR;
     for (const Sheet& sheet : sheets_) {
         const QByteArray name = sheet.title.toUtf8();
-        error = workbook_validate_sheet_name(workbook, name.constData());
+        error = xlsx().workbook_validate_sheet_name(workbook, name.constData());
         if (error != LXW_NO_ERROR)
             break;
-        lxw_worksheet* worksheet = workbook_add_worksheet(workbook, name.constData());
+        lxw_worksheet* worksheet = xlsx().workbook_add_worksheet(workbook, name.constData());
         if (!worksheet) {
             error = LXW_ERROR_PARAMETER_VALIDATION;
             break;
@@ -252,7 +281,7 @@ void XlsxWorkbook::save(const QString& path) const
     }
 
     errno = 0;
-    const lxw_error closed = workbook_close(workbook);
+    const lxw_error closed = xlsx().workbook_close(workbook);
     const int close_errno = errno;
     if (error != LXW_NO_ERROR || closed != LXW_NO_ERROR) {
         std::remove(temporary_native.constData());

@@ -4,9 +4,9 @@
 #include "store/server_session.h"
 #include "store/sql_dialect.h"
 
+#include "store/pq_library.h"
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
-#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cstring>
@@ -174,7 +174,7 @@ bool integral_text(const char* text)
 
 RowReader::Type server_type(PGresult* r, int row, int column, unsigned oid)
 {
-    if (PQgetisnull(r, row, column))
+    if (pq().PQgetisnull(r, row, column))
         return RowReader::Type::Null;
     switch (oid) {
     case kBool:
@@ -188,7 +188,7 @@ RowReader::Type server_type(PGresult* r, int row, int column, unsigned oid)
         return RowReader::Type::Real;
     case kNumeric:
         // A sum of integers comes back as a numeric without a fraction: an integer, as on the file.
-        return integral_text(PQgetvalue(r, row, column)) ? RowReader::Type::Integer : RowReader::Type::Real;
+        return integral_text(pq().PQgetvalue(r, row, column)) ? RowReader::Type::Integer : RowReader::Type::Real;
     case kBytea:
         return RowReader::Type::Blob;
     default:
@@ -198,7 +198,7 @@ RowReader::Type server_type(PGresult* r, int row, int column, unsigned oid)
 
 qint64 server_integer(PGresult* r, int row, int column)
 {
-    const char* text = PQgetvalue(r, row, column);
+    const char* text = pq().PQgetvalue(r, row, column);
     if (text[0] == 't')
         return 1;
     if (text[0] == 'f')
@@ -209,9 +209,10 @@ qint64 server_integer(PGresult* r, int row, int column)
 QByteArray server_blob(PGresult* r, int row, int column)
 {
     size_t size = 0;
-    unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(r, row, column)), &size);
+    unsigned char* bytes
+        = pq().PQunescapeBytea(reinterpret_cast<const unsigned char*>(pq().PQgetvalue(r, row, column)), &size);
     QByteArray out(reinterpret_cast<const char*>(bytes), static_cast<int>(size));
-    PQfreemem(bytes);
+    pq().PQfreemem(bytes);
     return out;
 }
 
@@ -223,13 +224,13 @@ QVariant server_value(PGresult* r, int row, int column, unsigned oid)
     case RowReader::Type::Integer:
         return QVariant(static_cast<qlonglong>(server_integer(r, row, column)));
     case RowReader::Type::Real:
-        return QVariant(std::strtod(PQgetvalue(r, row, column), nullptr));
+        return QVariant(std::strtod(pq().PQgetvalue(r, row, column), nullptr));
     case RowReader::Type::Blob:
         return QVariant(server_blob(r, row, column));
     case RowReader::Type::Text:
         break;
     }
-    return QVariant(QString::fromUtf8(PQgetvalue(r, row, column), PQgetlength(r, row, column)));
+    return QVariant(QString::fromUtf8(pq().PQgetvalue(r, row, column), pq().PQgetlength(r, row, column)));
 }
 
 // A parameter as the server reads it: text in the server's input forms; no value (and NaN, which the file
@@ -274,14 +275,14 @@ std::optional<QByteArray> server_parameter(const QVariant& v)
 
 QString field(const PGresult* r, int code)
 {
-    const char* f = PQresultErrorField(r, code);
+    const char* f = pq().PQresultErrorField(r, code);
     return f ? QString::fromUtf8(f) : QString();
 }
 
 [[noreturn]] void throw_server_error(PGconn* conn, const PGresult* r)
 {
-    if (!r || PQstatus(conn) != CONNECTION_OK) {
-        QString reason = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    if (!r || pq().PQstatus(conn) != CONNECTION_OK) {
+        QString reason = QString::fromUtf8(pq().PQerrorMessage(conn)).trimmed();
         if (reason.isEmpty())
             reason = QStringLiteral("нет связи с сервером");
         throw ServerError(QStringLiteral("Нет связи с сервером: %1").arg(reason), QString());
@@ -293,7 +294,7 @@ QString field(const PGresult* r, int code)
     if (message.isEmpty())
         message = field(r, PG_DIAG_MESSAGE_PRIMARY);
     if (message.isEmpty())
-        message = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        message = QString::fromUtf8(pq().PQresultErrorMessage(r)).trimmed();
     throw ServerError(message, state);
 }
 
@@ -301,8 +302,8 @@ using ResultPtr = std::shared_ptr<PGresult>;
 
 ResultPtr exec_plain(ServerSession& s, const char* sql)
 {
-    ResultPtr r(s.exec(sql), PQclear);
-    const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    ResultPtr r(s.exec(sql), pq().PQclear);
+    const ExecStatusType status = r ? pq().PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         throw_server_error(s.handle(), r.get());
     return r;
@@ -314,7 +315,7 @@ ResultPtr exec_plain(ServerSession& s, const char* sql)
 
 int RowReader::columns() const
 {
-    return result_ ? PQnfields(result_) : sqlite3_column_count(statement_);
+    return result_ ? pq().PQnfields(result_) : sqlite3_column_count(statement_);
 }
 
 RowReader::Type RowReader::type(int column) const
@@ -339,10 +340,10 @@ qint64 RowReader::integer(int column) const
 {
     if (!result_)
         return sqlite3_column_int64(statement_, column);
-    if (PQgetisnull(result_, row_, column))
+    if (pq().PQgetisnull(result_, row_, column))
         return 0;
     if (types_[column] == kFloat8 || types_[column] == kFloat4 || types_[column] == kNumeric)
-        return static_cast<qint64>(std::strtod(PQgetvalue(result_, row_, column), nullptr));
+        return static_cast<qint64>(std::strtod(pq().PQgetvalue(result_, row_, column), nullptr));
     return server_integer(result_, row_, column);
 }
 
@@ -350,9 +351,9 @@ double RowReader::real(int column) const
 {
     if (!result_)
         return sqlite3_column_double(statement_, column);
-    if (PQgetisnull(result_, row_, column))
+    if (pq().PQgetisnull(result_, row_, column))
         return 0.0;
-    return std::strtod(PQgetvalue(result_, row_, column), nullptr);
+    return std::strtod(pq().PQgetvalue(result_, row_, column), nullptr);
 }
 
 const char* RowReader::text(int column) const
@@ -362,7 +363,7 @@ const char* RowReader::text(int column) const
             return static_cast<const char*>(sqlite3_column_blob(statement_, column));
         return reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
     }
-    return PQgetisnull(result_, row_, column) ? nullptr : PQgetvalue(result_, row_, column);
+    return pq().PQgetisnull(result_, row_, column) ? nullptr : pq().PQgetvalue(result_, row_, column);
 }
 
 const char* RowReader::text_if_text(int column, int* bytes) const
@@ -370,8 +371,8 @@ const char* RowReader::text_if_text(int column, int* bytes) const
     if (result_) {
         if (type(column) != Type::Text)
             return nullptr;
-        *bytes = PQgetlength(result_, row_, column);
-        return PQgetvalue(result_, row_, column);
+        *bytes = pq().PQgetlength(result_, row_, column);
+        return pq().PQgetvalue(result_, row_, column);
     }
     if (sqlite3_column_type(statement_, column) != SQLITE_TEXT)
         return nullptr;
@@ -382,7 +383,7 @@ const char* RowReader::text_if_text(int column, int* bytes) const
 
 int RowReader::bytes(int column) const
 {
-    return result_ ? PQgetlength(result_, row_, column) : sqlite3_column_bytes(statement_, column);
+    return result_ ? pq().PQgetlength(result_, row_, column) : sqlite3_column_bytes(statement_, column);
 }
 
 QVariant RowReader::value(int column) const
@@ -557,12 +558,12 @@ std::shared_ptr<PGresult> Connection::run_on_server(const QString& sql, const QV
         throw_server_error(conn, nullptr);
     if (st.several)
         return exec_plain(*server_, text.constData());
-    ResultPtr r(server_->exec_params(text.constData(), count, pointers.data()), PQclear);
-    const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    ResultPtr r(server_->exec_params(text.constData(), count, pointers.data()), pq().PQclear);
+    const ExecStatusType status = r ? pq().PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         throw_server_error(conn, r.get());
-    if (st.returns_id && status == PGRES_TUPLES_OK && PQntuples(r.get()) > 0) {
-        last_id_ = std::strtoll(PQgetvalue(r.get(), PQntuples(r.get()) - 1, 0), nullptr, 10);
+    if (st.returns_id && status == PGRES_TUPLES_OK && pq().PQntuples(r.get()) > 0) {
+        last_id_ = std::strtoll(pq().PQgetvalue(r.get(), pq().PQntuples(r.get()) - 1, 0), nullptr, 10);
         last_id_known_ = true;
     } else if (!st.insert_table.isEmpty()) {
         last_id_known_ = false;
@@ -588,9 +589,9 @@ int Connection::exec(const QString& sql, const QVariantList& params)
         const ResultPtr r = run_on_server(sql, params);
         if (!r)
             return 0;
-        if (PQresultStatus(r.get()) == PGRES_TUPLES_OK && !sql_dialect::server_statement(sql).returns_id)
+        if (pq().PQresultStatus(r.get()) == PGRES_TUPLES_OK && !sql_dialect::server_statement(sql).returns_id)
             throw StoreError(QStringLiteral("a statement run for its changes returned rows: %1").arg(sql));
-        return std::atoi(PQcmdTuples(r.get()));
+        return std::atoi(pq().PQcmdTuples(r.get()));
     }
     sqlite3* db = db_->getHandle();
     const StatementPtr st = prepare(db, sql, params);
@@ -658,14 +659,14 @@ QList<Record> Connection::query(const QString& sql, const QVariantList& params)
         if (!r)
             return rows;
         PGresult* raw = r.get();
-        const int n = PQnfields(raw);
+        const int n = pq().PQnfields(raw);
         std::vector<unsigned> types(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) {
-            columns.add(QString::fromUtf8(PQfname(raw, i)));
-            types[static_cast<size_t>(i)] = PQftype(raw, i);
+            columns.add(QString::fromUtf8(pq().PQfname(raw, i)));
+            types[static_cast<size_t>(i)] = pq().PQftype(raw, i);
         }
         TextReuse reuse(n);
-        const int count = PQntuples(raw);
+        const int count = pq().PQntuples(raw);
         rows.reserve(count);
         for (int row = 0; row < count; ++row) {
             Record rec;
@@ -673,7 +674,7 @@ QList<Record> Connection::query(const QString& sql, const QVariantList& params)
             for (int i = 0; i < n; ++i) {
                 const unsigned oid = types[static_cast<size_t>(i)];
                 QVariant v = server_type(raw, row, i, oid) == RowReader::Type::Text
-                    ? reuse.text(i, PQgetvalue(raw, row, i), static_cast<size_t>(PQgetlength(raw, row, i)))
+                    ? reuse.text(i, pq().PQgetvalue(raw, row, i), static_cast<size_t>(pq().PQgetlength(raw, row, i)))
                     : server_value(raw, row, i, oid);
                 if (columns.distinct)
                     rec.append(columns.names.at(i), std::move(v));
@@ -724,9 +725,9 @@ QVariant Connection::scalar(const QString& sql, const QVariantList& params)
 {
     if (server_) {
         const ResultPtr r = run_on_server(sql, params);
-        if (!r || PQntuples(r.get()) == 0 || PQnfields(r.get()) == 0)
+        if (!r || pq().PQntuples(r.get()) == 0 || pq().PQnfields(r.get()) == 0)
             return QVariant();
-        return server_value(r.get(), 0, 0, PQftype(r.get(), 0));
+        return server_value(r.get(), 0, 0, pq().PQftype(r.get(), 0));
     }
     sqlite3* db = db_->getHandle();
     const StatementPtr st = prepare(db, sql, params);
@@ -748,13 +749,13 @@ void Connection::each_row(const QString& sql, const QVariantList& params,
         const ResultPtr r = run_on_server(sql, params);
         if (!r)
             return;
-        const int n = PQnfields(r.get());
+        const int n = pq().PQnfields(r.get());
         std::vector<unsigned> types(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i)
-            types[static_cast<size_t>(i)] = PQftype(r.get(), i);
+            types[static_cast<size_t>(i)] = pq().PQftype(r.get(), i);
         reader.result_ = r.get();
         reader.types_ = types.data();
-        const int count = PQntuples(r.get());
+        const int count = pq().PQntuples(r.get());
         for (int i = 0; i < count; ++i) {
             reader.row_ = i;
             row(reader);
@@ -780,30 +781,30 @@ void Connection::streamed_on_server(const QString& sql, const QVariantList& para
     const QByteArray fetch = "FETCH " + QByteArray::number(kCursorBatch) + " FROM " + cursor;
     std::vector<PGresult*> answers = server_->pipeline(
         {{declare.constData(), parameters.count(), parameters.pointers.data()}, {fetch.constData(), 0, nullptr}});
-    const ResultPtr declared(answers[0], PQclear);
-    ResultPtr batch(answers[1], PQclear);
+    const ResultPtr declared(answers[0], pq().PQclear);
+    ResultPtr batch(answers[1], pq().PQclear);
     PGconn* conn = server_->handle();
-    if (!declared || PQresultStatus(declared.get()) != PGRES_COMMAND_OK)
+    if (!declared || pq().PQresultStatus(declared.get()) != PGRES_COMMAND_OK)
         throw_server_error(conn, declared.get());
     RowReader reader;
     std::vector<unsigned> types;
     for (;;) {
-        if (!batch || PQresultStatus(batch.get()) != PGRES_TUPLES_OK)
+        if (!batch || pq().PQresultStatus(batch.get()) != PGRES_TUPLES_OK)
             throw_server_error(conn, batch.get());
-        const int n = PQnfields(batch.get());
+        const int n = pq().PQnfields(batch.get());
         types.resize(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i)
-            types[static_cast<size_t>(i)] = PQftype(batch.get(), i);
+            types[static_cast<size_t>(i)] = pq().PQftype(batch.get(), i);
         reader.result_ = batch.get();
         reader.types_ = types.data();
-        const int count = PQntuples(batch.get());
+        const int count = pq().PQntuples(batch.get());
         for (int i = 0; i < count; ++i) {
             reader.row_ = i;
             row(reader);
         }
         if (count < kCursorBatch)
             return;
-        batch = ResultPtr(server_->exec(fetch.constData()), PQclear);
+        batch = ResultPtr(server_->exec(fetch.constData()), pq().PQclear);
     }
 }
 
@@ -816,7 +817,7 @@ void Connection::each_row(const QString& sql, const QVariantList& params, const 
         if (!r)
             return;
         PGresult* raw = r.get();
-        const int n = PQnfields(raw);
+        const int n = pq().PQnfields(raw);
         if (n == 0)
             return;
         sqlite3* memory = nullptr;
@@ -832,7 +833,8 @@ void Connection::each_row(const QString& sql, const QVariantList& params, const 
             columns << QStringLiteral("c%1").arg(i);
             named << QStringLiteral("c%1 AS \"%2\"")
                          .arg(i)
-                         .arg(QString::fromUtf8(PQfname(raw, i)).replace(QLatin1Char('"'), QStringLiteral("\"\"")));
+                         .arg(
+                             QString::fromUtf8(pq().PQfname(raw, i)).replace(QLatin1Char('"'), QStringLiteral("\"\"")));
             marks << QStringLiteral("?");
         }
         const auto run = [&](const QString& statement) {
@@ -846,8 +848,8 @@ void Connection::each_row(const QString& sql, const QVariantList& params, const 
                 memory, QStringLiteral("INSERT INTO rows VALUES (%1)").arg(marks.join(QStringLiteral(", "))), {});
             std::vector<unsigned> types(static_cast<size_t>(n));
             for (int i = 0; i < n; ++i)
-                types[static_cast<size_t>(i)] = PQftype(raw, i);
-            const int count = PQntuples(raw);
+                types[static_cast<size_t>(i)] = pq().PQftype(raw, i);
+            const int count = pq().PQntuples(raw);
             for (int at = 0; at < count; ++at) {
                 sqlite3_reset(insert.get());
                 for (int i = 0; i < n; ++i)
@@ -875,9 +877,9 @@ qint64 Connection::last_insert_id() const
         return db_->getLastInsertRowid();
     if (!last_id_known_) {
         // An insert into a table the program's schema does not know: the session's last id drawn.
-        const ResultPtr r(PQexec(server_->handle(), "SELECT lastval()"), PQclear);
-        if (r && PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) > 0)
-            return std::strtoll(PQgetvalue(r.get(), 0, 0), nullptr, 10);
+        const ResultPtr r(pq().PQexec(server_->handle(), "SELECT lastval()"), pq().PQclear);
+        if (r && pq().PQresultStatus(r.get()) == PGRES_TUPLES_OK && pq().PQntuples(r.get()) > 0)
+            return std::strtoll(pq().PQgetvalue(r.get(), 0, 0), nullptr, 10);
         return 0;
     }
     return last_id_;

@@ -1,7 +1,7 @@
 // The program's one session on the server.
 #include "store/server_session.h"
 
-#include <libpq-fe.h>
+#include "store/pq_library.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -26,7 +26,7 @@ namespace {
 
 QString reason_of(PGconn* conn)
 {
-    QString reason = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    QString reason = QString::fromUtf8(pq().PQerrorMessage(conn)).trimmed();
     if (reason.isEmpty())
         reason = QStringLiteral("нет связи с сервером");
     return reason;
@@ -37,13 +37,13 @@ QString reason_of(PGconn* conn)
 // cursors planned for reading every row (the store's streamed queries always do).
 void prepare_session(PGconn* conn)
 {
-    PQsetClientEncoding(conn, "UTF8");
+    pq().PQsetClientEncoding(conn, "UTF8");
     std::unique_ptr<PGresult, void (*)(PGresult*)> r(
-        PQexec(
+        pq().PQexec(
             conn,
             "SET DateStyle = ISO; SET extra_float_digits = 3; SET TimeZone = 'UTC'; SET client_min_messages = warning; "
             "SET cursor_tuple_fraction = 1.0"),
-        PQclear);
+        pq().PQclear);
 }
 
 } // namespace
@@ -57,7 +57,7 @@ ServerSession::ServerSession(const QString& uri)
 ServerSession::~ServerSession()
 {
     if (conn_)
-        PQfinish(conn_);
+        pq().PQfinish(conn_);
 }
 
 namespace {
@@ -135,7 +135,7 @@ bool may_ask_here()
 void ServerSession::connect()
 {
     if (conn_)
-        PQfinish(conn_);
+        pq().PQfinish(conn_);
     const QByteArray uri = uri_.toUtf8();
     if (password_.isEmpty())
         password_ = typed_password_for(uri_);
@@ -143,14 +143,14 @@ void ServerSession::connect()
         // The URI (or key=value string) as given; a password typed at start beside it, never inside it.
         const char* keywords[] = {"dbname", password_.isEmpty() ? nullptr : "password", nullptr};
         const char* values[] = {uri.constData(), password_.isEmpty() ? nullptr : password_.constData(), nullptr};
-        return PQconnectdbParams(keywords, values, 1);
+        return pq().PQconnectdbParams(keywords, values, 1);
     };
     conn_ = open();
     bool typed_now = false;
-    if (PQstatus(conn_) != CONNECTION_OK && PQconnectionNeedsPassword(conn_) && password_.isEmpty() && prompt_slot()
-        && may_ask_here()) {
-        const QString user = QString::fromUtf8(PQuser(conn_));
-        PQfinish(conn_);
+    if (pq().PQstatus(conn_) != CONNECTION_OK && pq().PQconnectionNeedsPassword(conn_) && password_.isEmpty()
+        && prompt_slot() && may_ask_here()) {
+        const QString user = QString::fromUtf8(pq().PQuser(conn_));
+        pq().PQfinish(conn_);
         conn_ = nullptr;
         const std::optional<QString> typed = prompt_slot()(host(), user);
         if (!typed)
@@ -159,9 +159,9 @@ void ServerSession::connect()
         typed_now = true;
         conn_ = open();
     }
-    if (PQstatus(conn_) != CONNECTION_OK) {
+    if (pq().PQstatus(conn_) != CONNECTION_OK) {
         const QString reason = reason_of(conn_);
-        PQfinish(conn_);
+        pq().PQfinish(conn_);
         conn_ = nullptr;
         if (typed_now)
             password_.clear(); // a wrong password is not kept: the next try asks again
@@ -175,13 +175,13 @@ void ServerSession::connect()
     rollback_sent_ = false;
     for (const QString& channel : std::as_const(channels_)) {
         const QByteArray sql = "LISTEN " + channel.toUtf8();
-        PQclear(PQexec(conn_, sql.constData()));
+        pq().PQclear(pq().PQexec(conn_, sql.constData()));
     }
 }
 
 bool ServerSession::broken() const
 {
-    return !conn_ || PQstatus(conn_) != CONNECTION_OK;
+    return !conn_ || pq().PQstatus(conn_) != CONNECTION_OK;
 }
 
 void ServerSession::ensure_open()
@@ -199,9 +199,9 @@ void ServerSession::ensure_open()
 QString ServerSession::host_of(const QString& uri)
 {
     char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(uri.toUtf8().constData(), &error);
+    PQconninfoOption* options = pq().PQconninfoParse(uri.toUtf8().constData(), &error);
     if (error)
-        PQfreemem(error);
+        pq().PQfreemem(error);
     QString host;
     for (PQconninfoOption* o = options; o && o->keyword; ++o) {
         if (qstrcmp(o->keyword, "host") == 0 && o->val && *o->val)
@@ -210,7 +210,7 @@ QString ServerSession::host_of(const QString& uri)
             host = QString::fromUtf8(o->val);
     }
     if (options)
-        PQconninfoFree(options);
+        pq().PQconninfoFree(options);
     if (host.isEmpty())
         host = qEnvironmentVariable("PGHOST", QStringLiteral("localhost"));
     return host;
@@ -254,8 +254,8 @@ void ServerSession::settle()
     rollback_sent_ = false;
     if (!conn_)
         return;
-    while (PGresult* r = PQgetResult(conn_))
-        PQclear(r);
+    while (PGresult* r = pq().PQgetResult(conn_))
+        pq().PQclear(r);
 }
 
 void ServerSession::begin()
@@ -273,7 +273,7 @@ void ServerSession::rollback()
         return;
     settle();
     sent("ROLLBACK", -1, nullptr);
-    rollback_sent_ = PQsendQuery(conn_, "ROLLBACK") == 1;
+    rollback_sent_ = pq().PQsendQuery(conn_, "ROLLBACK") == 1;
 }
 
 PGresult* ServerSession::exec(const char* sql)
@@ -283,11 +283,11 @@ PGresult* ServerSession::exec(const char* sql)
     settle();
     sent(sql, -1, nullptr);
     if (!begin_pending_)
-        return PQexec(conn_, sql);
+        return pq().PQexec(conn_, sql);
     // One query message: the transaction begins, then the text runs inside it.
     begin_pending_ = false;
     const QByteArray both = QByteArray(kBegin) + "; " + sql;
-    return PQexec(conn_, both.constData());
+    return pq().PQexec(conn_, both.constData());
 }
 
 PGresult* ServerSession::exec_params(const char* sql, int count, const char* const* values)
@@ -297,7 +297,7 @@ PGresult* ServerSession::exec_params(const char* sql, int count, const char* con
     if (!begin_pending_) {
         settle();
         sent(sql, count, values);
-        return PQexecParams(conn_, sql, count, nullptr, values, nullptr, nullptr, 0);
+        return pq().PQexecParams(conn_, sql, count, nullptr, values, nullptr, nullptr, 0);
     }
     std::vector<PGresult*> results = pipeline({{sql, count, values}});
     return results.front();
@@ -311,54 +311,55 @@ std::vector<PGresult*> ServerSession::pipeline(const std::vector<Statement>& sta
     settle();
     const bool with_begin = begin_pending_;
     begin_pending_ = false;
-    if (PQenterPipelineMode(conn_) != 1)
+    if (pq().PQenterPipelineMode(conn_) != 1)
         return out;
-    bool sent_all = !with_begin || PQsendQueryParams(conn_, kBegin, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    bool sent_all = !with_begin || pq().PQsendQueryParams(conn_, kBegin, 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
     for (const Statement& s : statements) {
         sent(s.sql, s.count, s.values);
-        sent_all = sent_all && PQsendQueryParams(conn_, s.sql, s.count, nullptr, s.values, nullptr, nullptr, 0) == 1;
+        sent_all
+            = sent_all && pq().PQsendQueryParams(conn_, s.sql, s.count, nullptr, s.values, nullptr, nullptr, 0) == 1;
     }
-    if (!sent_all || PQpipelineSync(conn_) != 1) {
-        PQexitPipelineMode(conn_);
+    if (!sent_all || pq().PQpipelineSync(conn_) != 1) {
+        pq().PQexitPipelineMode(conn_);
         return out;
     }
     // The answers in the order sent, each followed by a null, then the pipeline's end. A statement after
     // one the server refused is not run (its answer says so).
     std::vector<PGresult*> answers;
     for (int nulls = 0; nulls < 3;) {
-        PGresult* r = PQgetResult(conn_);
+        PGresult* r = pq().PQgetResult(conn_);
         if (!r) {
-            if (PQstatus(conn_) != CONNECTION_OK)
+            if (pq().PQstatus(conn_) != CONNECTION_OK)
                 break;
             ++nulls; // the end of one statement's answers
             continue;
         }
         nulls = 0;
-        if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
-            PQclear(r);
+        if (pq().PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+            pq().PQclear(r);
             break;
         }
         answers.push_back(r);
     }
-    PQexitPipelineMode(conn_);
+    pq().PQexitPipelineMode(conn_);
     size_t at = 0;
     if (with_begin && !answers.empty()) {
         PGresult* begun = answers.front();
         at = 1;
-        if (PQresultStatus(begun) != PGRES_COMMAND_OK) {
+        if (pq().PQresultStatus(begun) != PGRES_COMMAND_OK) {
             // A BEGIN the server refused: its reason is every statement's.
             for (size_t i = 1; i < answers.size(); ++i)
-                PQclear(answers[i]);
+                pq().PQclear(answers[i]);
             out.front() = begun;
             return out;
         }
-        PQclear(begun);
+        pq().PQclear(begun);
     }
     for (size_t i = 0; at < answers.size(); ++at, ++i) {
         if (i < out.size())
             out[i] = answers[at];
         else
-            PQclear(answers[at]);
+            pq().PQclear(answers[at]);
     }
     return out;
 }
@@ -372,35 +373,35 @@ void ServerSession::listen(const QStringList& channels)
         if (!broken()) {
             settle();
             const QByteArray sql = "LISTEN " + channel.toUtf8();
-            PQclear(PQexec(conn_, sql.constData()));
+            pq().PQclear(pq().PQexec(conn_, sql.constData()));
         }
     }
 }
 
 int ServerSession::socket() const
 {
-    return conn_ ? PQsocket(conn_) : -1;
+    return conn_ ? pq().PQsocket(conn_) : -1;
 }
 
 QStringList ServerSession::take_notifications()
 {
     if (conn_ && depth == 0) {
-        PQconsumeInput(conn_);
+        pq().PQconsumeInput(conn_);
         // The answer of a rollback sent without waiting, when it is all there: the notices behind it are
         // read only once it is taken.
-        while (rollback_sent_ && !PQisBusy(conn_)) {
-            PGresult* r = PQgetResult(conn_);
+        while (rollback_sent_ && !pq().PQisBusy(conn_)) {
+            PGresult* r = pq().PQgetResult(conn_);
             if (!r) {
                 rollback_sent_ = false;
-                PQconsumeInput(conn_);
+                pq().PQconsumeInput(conn_);
                 break;
             }
-            PQclear(r);
+            pq().PQclear(r);
         }
-        const int own = PQbackendPID(conn_);
-        while (PGnotify* n = PQnotifies(conn_)) {
+        const int own = pq().PQbackendPID(conn_);
+        while (PGnotify* n = pq().PQnotifies(conn_)) {
             if (n->be_pid == own) { // this program's own change: its screens reload it already
-                PQfreemem(n);
+                pq().PQfreemem(n);
                 continue;
             }
             const QString channel = QString::fromUtf8(n->relname);
@@ -408,7 +409,7 @@ QStringList ServerSession::take_notifications()
             const QString name = payload.isEmpty() ? channel : payload;
             if (!pending_.contains(name))
                 pending_ << name;
-            PQfreemem(n);
+            pq().PQfreemem(n);
         }
     }
     QStringList out;

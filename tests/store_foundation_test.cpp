@@ -3,6 +3,7 @@
 #include "store/clock.h"
 #include "store/connection.h"
 #include "store/database_manager.h"
+#include "store/late_library.h"
 #include "support/test_home.h"
 
 #include <QFile>
@@ -11,6 +12,8 @@
 
 #include <functional>
 #include <optional>
+
+#include <zlib.h>
 
 namespace {
 
@@ -78,6 +81,9 @@ private slots:
     void edit_over_another_seats_change_refused();
     void same_object_on_second_call();
     void records_are_values();
+    void late_library_gives_all_functions_or_none_data();
+    void late_library_gives_all_functions_or_none();
+    void late_library_fills_each_function_in_its_place();
 };
 
 void StoreFoundationTest::schema_matches_definition_data()
@@ -729,6 +735,58 @@ void StoreFoundationTest::records_are_values()
     QVERIFY(joined);
     QCOMPARE(joined->keys(), (QStringList {"id", "plate"}));
     QCOMPARE(joined->integer("id"), 2);
+}
+
+void StoreFoundationTest::late_library_gives_all_functions_or_none_data()
+{
+    QTest::addColumn<QString>("soname");
+    QTest::addColumn<QStringList>("functions");
+    QTest::addColumn<QString>("refusal"); // empty: every function found
+    QTest::newRow("present") << "libz.so.1" << QStringList {"zlibVersion", "crc32"} << "";
+    QTest::newRow("no such library") << "libkorvella_nothing.so.9" << QStringList {"zlibVersion"}
+                                     << "не удалось загрузить библиотеку libkorvella_nothing.so.9: ";
+    QTest::newRow("one function missing") << "libz.so.1" << QStringList {"zlibVersion", "korvella_nothing", "crc32"}
+                                          << "в библиотеке libz.so.1 нет функции korvella_nothing";
+}
+
+void StoreFoundationTest::late_library_gives_all_functions_or_none()
+{
+    QFETCH(QString, soname);
+    QFETCH(QStringList, functions);
+    QFETCH(QString, refusal);
+    std::vector<QByteArray> names;
+    for (const QString& f : functions)
+        names.push_back(f.toUtf8());
+    std::vector<const char*> pointers;
+    for (const QByteArray& n : names)
+        pointers.push_back(n.constData());
+    LateLibrary library(soname.toStdString());
+    try {
+        const std::vector<void (*)()> found = library.load(pointers);
+        QVERIFY2(refusal.isEmpty(), "loaded what is not there");
+        QCOMPARE(found.size(), pointers.size());
+        for (void (*address)() : found)
+            QVERIFY(address);
+    } catch (const LateLibrary::Unavailable& e) {
+        QVERIFY2(!refusal.isEmpty(), e.what());
+        QVERIFY2(QString::fromUtf8(e.what()).startsWith(refusal), e.what());
+    }
+}
+
+void StoreFoundationTest::late_library_fills_each_function_in_its_place()
+{
+    // Two functions of different types: a table filled out of order calls the wrong one.
+#define ZLIB_TEST_FUNCTIONS(F) F(zlibVersion) F(crc32)
+    struct ZlibFunctions
+    {
+        KORVELLA_LATE_POINTERS(ZLIB_TEST_FUNCTIONS)
+    } table;
+    LateLibrary library("libz.so.1");
+    fill_late_functions(library, table, {KORVELLA_LATE_NAMES(ZLIB_TEST_FUNCTIONS)});
+#undef ZLIB_TEST_FUNCTIONS
+    QCOMPARE(QByteArray(table.zlibVersion()), QByteArray(ZLIB_VERSION));
+    const char abc[] = "abc";
+    QCOMPARE(table.crc32(0, reinterpret_cast<const Bytef*>(abc), 3), 0x352441C2ul);
 }
 
 #include "store_foundation_test.moc"
