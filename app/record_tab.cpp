@@ -258,10 +258,13 @@ void finish_fill(QTableWidget* table)
 Fill::Fill(QTableWidget* table, int rows)
     : table_(table)
 {
-    // Each row is written whole before the table sorts again: with sorting on, every cell written would
-    // move its row at once.
-    was_sorting_ = table_->isSortingEnabled();
-    table_->setSortingEnabled(false);
+    // Each row is written whole before the table sorts again: with a column sorted by, every cell written
+    // into it would move its row at once. Before the user has chosen a column (the indicator at -1) no
+    // cell moves a row, so sorting stays on: turning it on again would rebuild the whole table only to
+    // keep the order it has (for the 2 000 rows of a tab, as long as writing them).
+    suspended_sorting_ = table_->isSortingEnabled() && table_->horizontalHeader()->sortIndicatorSection() >= 0;
+    if (suspended_sorting_)
+        table_->setSortingEnabled(false);
     table_->setRowCount(rows);
     was_blocked_ = table_->model()->blockSignals(true);
 }
@@ -280,8 +283,8 @@ void Fill::announce()
     model->blockSignals(was_blocked_);
     if (!was_blocked_ && model->rowCount() > 0 && model->columnCount() > 0)
         emit model->dataChanged(model->index(0, 0), model->index(model->rowCount() - 1, model->columnCount() - 1));
-    // Sorted again by the column and direction the user chose last (none: the store's order).
-    if (was_sorting_) {
+    // Sorted again by the column and direction the user chose last.
+    if (suspended_sorting_) {
         QHeaderView* header = table_->horizontalHeader();
         const bool arrow_shown = header->isSortIndicatorShown();
         table_->setSortingEnabled(true);

@@ -126,7 +126,7 @@ private:
 
     QTableWidget* table_;
     bool was_blocked_;
-    bool was_sorting_;
+    bool suspended_sorting_;
     bool announced_ = false;
 };
 

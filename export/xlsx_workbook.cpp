@@ -82,10 +82,12 @@ void XlsxWorkbook::append_row(const QVariantList& cells)
 namespace {
 
 // The writer's functions, loaded with the library by the first export: a start never loads it.
-#define KORVELLA_XLSX_FUNCTIONS(F)                                                                                     \
-    F(lxw_strerror)                                                                                                    \
-    F(workbook_add_worksheet) F(workbook_close) F(workbook_new) F(workbook_validate_sheet_name)                        \
-        F(worksheet_write_boolean) F(worksheet_write_number) F(worksheet_write_string)
+// clang-format off
+#define KORVELLA_XLSX_FUNCTIONS(F) \
+    F(lxw_strerror) F(workbook_add_worksheet) F(workbook_close) F(workbook_new) \
+    F(workbook_validate_sheet_name) F(worksheet_write_boolean) F(worksheet_write_number) \
+    F(worksheet_write_string)
+// clang-format on
 
 struct XlsxFunctions
 {

@@ -168,9 +168,8 @@ void MainWindow::refresh_infrastructure()
     const QList<Record> expenses = db->get_infrastructure_expenses(filters.start_text(), filters.end_text(), type,
                                                                    QVariant(), infrastructure_rows->limit(), search);
 
-    // Sorting is suspended while filling, so that each row holds the cells of one expense; turning it
-    // back on sorts again by the column and direction the user chose last.
-    infrastructure_table->setSortingEnabled(false);
+    // The fill suspends sorting, so that each row holds the cells of one expense, and sorts again by the
+    // column and direction the user chose last.
     record_tab::Fill fill(infrastructure_table, expenses.size());
     double total = 0.0;
     // Per type display name, in the order in which each type first appears in the rows.
@@ -197,7 +196,6 @@ void MainWindow::refresh_infrastructure()
             it->second += amount;
     }
     fill.finish();
-    infrastructure_table->setSortingEnabled(true);
 
     // The figures cover every expense the filters select; with rows left out of the table they come
     // from the store, not from the rows listed.

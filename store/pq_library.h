@@ -6,15 +6,16 @@
 #include <libpq-fe.h>
 
 // Every function of the client library the store calls.
-#define KORVELLA_PQ_FUNCTIONS(F)                                                                                       \
-    F(PQbackendPID)                                                                                                    \
-    F(PQclear)                                                                                                         \
-    F(PQcmdTuples) F(PQconnectdbParams) F(PQconnectionNeedsPassword) F(PQconninfoFree) F(PQconninfoParse)              \
-        F(PQconsumeInput) F(PQenterPipelineMode) F(PQerrorMessage) F(PQexec) F(PQexecParams) F(PQexitPipelineMode)     \
-            F(PQfinish) F(PQfname) F(PQfreemem) F(PQftype) F(PQgetResult) F(PQgetisnull) F(PQgetlength) F(PQgetvalue)  \
-                F(PQisBusy) F(PQnfields) F(PQnotifies) F(PQntuples) F(PQpipelineSync) F(PQresultErrorField)            \
-                    F(PQresultErrorMessage) F(PQresultStatus) F(PQsendQuery) F(PQsendQueryParams)                      \
-                        F(PQsetClientEncoding) F(PQsocket) F(PQstatus) F(PQunescapeBytea) F(PQuser)
+// clang-format off
+#define KORVELLA_PQ_FUNCTIONS(F) \
+    F(PQbackendPID) F(PQclear) F(PQcmdTuples) F(PQconnectdbParams) F(PQconnectionNeedsPassword) \
+    F(PQconninfoFree) F(PQconninfoParse) F(PQconsumeInput) F(PQenterPipelineMode) F(PQerrorMessage) \
+    F(PQexec) F(PQexecParams) F(PQexitPipelineMode) F(PQfinish) F(PQfname) F(PQfreemem) F(PQftype) \
+    F(PQgetResult) F(PQgetisnull) F(PQgetlength) F(PQgetvalue) F(PQisBusy) F(PQnfields) \
+    F(PQnotifies) F(PQntuples) F(PQpipelineSync) F(PQresultErrorField) F(PQresultErrorMessage) \
+    F(PQresultStatus) F(PQsendQuery) F(PQsendQueryParams) F(PQsetClientEncoding) F(PQsocket) \
+    F(PQstatus) F(PQunescapeBytea) F(PQuser)
+// clang-format on
 
 struct PqFunctions
 {

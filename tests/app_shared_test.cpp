@@ -816,8 +816,12 @@ void AppSharedTest::record_table_sorts_by_value()
             out << table->item(r, 0)->text();
         return out;
     };
+    // Until a header is clicked: the store's order, and no sort arrow taking room in the headers. The rows
+    // stay where they are written, with no rebuild of the whole table to keep that order.
+    QSignalSpy rebuilt(table->model(), &QAbstractItemModel::layoutChanged);
     fill();
-    // Until a header is clicked: the store's order, and no sort arrow taking room in the headers.
+    fill();
+    QCOMPARE(rebuilt.count(), 0);
     QVERIFY(table->isSortingEnabled());
     QVERIFY(!table->horizontalHeader()->isSortIndicatorShown());
     QCOMPARE(ids(), (QStringList {"1", "2", "3", "4"}));
@@ -839,8 +843,10 @@ void AppSharedTest::record_table_sorts_by_value()
         QCOMPARE(ids(), c.ids);
     }
     QCOMPARE(table->item(0, 2)->text(), QString("12 000,00 ₽")); // row 4's cells moved with it
+    // A refill after a click is sorted again, each row whole.
     fill();
     QCOMPARE(ids(), (QStringList {"4", "3", "1", "2"}));
+    QCOMPARE(table->item(0, 2)->text(), QString("12 000,00 ₽"));
     delete table;
 }
 
