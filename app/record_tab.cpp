@@ -104,6 +104,32 @@ private:
     Qt::ItemFlags read_only_;
     bool text_only_ = true;
 };
+
+// The advance of a one-line text in a font, shaped once for the whole program: the tabs show the same
+// plates, dates, sums and names in several tables (a fifth of the texts a start fits to their columns).
+// Measured with the metrics of that font, as the fit's own, so a text's width never depends on which
+// table measured it first. Emptied when it grows past what a day of refills could need.
+qreal shared_advance(const QFont& font, const QFontMetricsF& metrics, const QString& text)
+{
+    struct Advances
+    {
+        QFont font;
+        QHash<QString, qreal> of_text;
+    };
+    static Advances advances;
+    constexpr int kMostTexts = 50000;
+    if (advances.font != font || advances.of_text.size() >= kMostTexts) {
+        advances.font = font;
+        advances.of_text.clear();
+    }
+    const auto known = advances.of_text.constFind(text);
+    if (known != advances.of_text.constEnd())
+        return *known;
+    const qreal width = metrics.horizontalAdvance(text);
+    advances.of_text.insert(text, width);
+    return width;
+}
+
 } // namespace
 
 QSize FittingDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -179,7 +205,7 @@ bool FittingDelegate::measure_one_line(const QStyleOptionViewItem& option, const
     }
     const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, option.widget) + 1;
-    const qreal width = metrics_->horizontalAdvance(text);
+    const qreal width = shared_advance(option.font, *metrics_, text);
     // A wrapping view bounds the line by the cell's width: only a text well inside it stays on one line
     // whatever its last glyph's overhang; one near the bound is laid out as the style does.
     if ((option.features & QStyleOptionViewItem::WrapText) && option.rect.isValid()
