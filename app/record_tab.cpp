@@ -116,17 +116,19 @@ qreal shared_advance(const QFont& font, const QFontMetricsF& metrics, const QStr
         QFont font;
         QHash<QString, qreal> of_text;
     };
-    static Advances advances;
+    // Kept until the process ends: a font released after the application object would reach into the
+    // toolkit's font cache when it is already gone.
+    static auto* advances = new Advances;
     constexpr int kMostTexts = 50000;
-    if (advances.font != font || advances.of_text.size() >= kMostTexts) {
-        advances.font = font;
-        advances.of_text.clear();
+    if (advances->font != font || advances->of_text.size() >= kMostTexts) {
+        advances->font = font;
+        advances->of_text.clear();
     }
-    const auto known = advances.of_text.constFind(text);
-    if (known != advances.of_text.constEnd())
+    const auto known = advances->of_text.constFind(text);
+    if (known != advances->of_text.constEnd())
         return *known;
     const qreal width = metrics.horizontalAdvance(text);
-    advances.of_text.insert(text, width);
+    advances->of_text.insert(text, width);
     return width;
 }
 
