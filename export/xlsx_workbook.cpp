@@ -103,7 +103,10 @@ const XlsxFunctions& xlsx()
         try {
             fill_late_functions(library, table, {KORVELLA_LATE_NAMES(KORVELLA_XLSX_FUNCTIONS)});
         } catch (const LateLibrary::Unavailable& e) {
-            throw XlsxError(QString::fromUtf8(e.what()), QString::fromUtf8(e.what()));
+            // The user reads which library is missing; the loader's own words go to the log.
+            throw XlsxError(
+                QStringLiteral("не удалось загрузить библиотеку %1").arg(QLatin1String(KORVELLA_XLSXWRITER_SONAME)),
+                QString::fromUtf8(e.what()));
         }
         return table;
     }();
