@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -271,16 +272,76 @@ void edit_on_double_click(MainWindow* window, QTableWidget* table, void (MainWin
                      [window, edit] { window->guarded([window, edit] { (window->*edit)(); }); });
 }
 
-void finish_fill(QTableWidget* table)
+namespace {
+
+// Columns fitted to the cells, the last one stretched again.
+void fit_now(QTableWidget* table)
 {
-    // The "ID" column is hidden before the others are fitted: nobody sees its width.
-    table->hideColumn(0);
     fit_columns(table);
     // Fitting the columns of a table on screen gives the last one its text's width too, and the header
     // stretches it again only at its next resize: stretch it now, so no gap opens at the right.
     QHeaderView* header = table->horizontalHeader();
     header->setStretchLastSection(false);
     header->setStretchLastSection(true);
+}
+
+// The fit of a table filled while its tab is not on screen, made when the table is next shown (before it
+// is painted). The window fills every tab at start-up and reloads several of them after a change; the
+// user sees one tab at a time, and the widths of the cells come out the same when measured later.
+class DeferredFit : public QObject
+{
+public:
+    explicit DeferredFit(QTableWidget* table)
+        : QObject(table)
+        , table_(table)
+    {
+        table->installEventFilter(this);
+    }
+
+    static DeferredFit* of(QTableWidget* table)
+    {
+        for (QObject* child : table->children()) {
+            if (auto* deferred = dynamic_cast<DeferredFit*>(child))
+                return deferred;
+        }
+        return nullptr;
+    }
+
+    void set_pending(bool pending) { pending_ = pending; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (pending_ && watched == table_ && event->type() == QEvent::Show) {
+            pending_ = false;
+            fit_now(table_);
+        }
+        return false;
+    }
+
+private:
+    QTableWidget* table_;
+    bool pending_ = false;
+};
+
+} // namespace
+
+void finish_fill(QTableWidget* table)
+{
+    // The "ID" column is hidden before the others are fitted: nobody sees its width.
+    table->hideColumn(0);
+    DeferredFit* deferred = DeferredFit::of(table);
+    // A table of a window on screen whose tab is not shown is fitted when it is shown. A table that is not
+    // part of a window on screen is fitted at once: whoever filled it may read its widths.
+    if (table->window()->isVisible() && !table->isVisible()) {
+        if (!deferred)
+            deferred = new DeferredFit(table);
+        deferred->set_pending(true);
+        return;
+    }
+    if (deferred)
+        deferred->set_pending(false);
+    fit_now(table);
 }
 
 Fill::Fill(QTableWidget* table, int rows)

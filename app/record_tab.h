@@ -104,6 +104,7 @@ QTableWidget* make_table(const QStringList& headers, const QString& object_name,
 // A double-click on a row runs the tab's edit action (the same as its "✏️ Редактировать") on that row.
 void edit_on_double_click(MainWindow* window, QTableWidget* table, void (MainWindow::*edit)());
 // After a fill: columns fitted to their contents, the "ID" column (0) hidden, the last column stretched.
+// In a window on screen, a table not shown (on another tab) is fitted when it is next shown.
 void finish_fill(QTableWidget* table);
 
 // One fill of a table: the row count set, then the cells written (set_cell), then finish(). While the

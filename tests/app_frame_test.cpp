@@ -703,6 +703,20 @@ void AppFrameTest::record_tables()
     QVERIFY(list);
     QTest::qWait(0);
 
+    // Filled at start-up while another tab was on screen, fitted by the time it is shown: each column as
+    // wide as the toolkit's own fit of its cells makes it.
+    {
+        QHeaderView* header = list->horizontalHeader();
+        QList<int> shown;
+        for (int c = 1; c < list->columnCount() - 1; ++c)
+            shown << header->sectionSize(c);
+        list->resizeColumnsToContents();
+        for (int c = 1; c < list->columnCount() - 1; ++c)
+            QVERIFY2(shown.at(c - 1) == header->sectionSize(c),
+                     qPrintable(
+                         QString("column %1: %2, fitted %3").arg(c).arg(shown.at(c - 1)).arg(header->sectionSize(c))));
+    }
+
     // Reloaded while on screen, at two window sizes: the last column still reaches the right edge.
     for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
         window.showNormal();
