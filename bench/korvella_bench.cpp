@@ -58,6 +58,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -397,6 +398,16 @@ double bare_run_ms(const QString& path, const Statements& statements, qint64* ro
     const double ms = t.nsecsElapsed() / 1e6;
     sqlite3_close(db);
     return ms;
+}
+
+// The window's tab that holds `widget` made the current one, and shown.
+void show_tab_of(MainWindow& window, const QWidget* widget)
+{
+    for (int i = 0; i < window.tab_widget->count(); ++i) {
+        if (window.tab_widget->widget(i)->isAncestorOf(widget))
+            window.tab_widget->setCurrentIndex(i);
+    }
+    QCoreApplication::processEvents();
 }
 
 // A store operation against its own statements.
@@ -1039,6 +1050,8 @@ int main(int argc, char** argv)
             // start-up; a reload refills the rows the table already shows (after "🔄 Обновить", or an
             // add, edit or delete that leaves most rows as they were).
             auto* table = window.findChild<QTableWidget*>(QString::fromUtf8(tab.table));
+            // On its tab, as the user sees it: a table off screen is fitted only when it is next shown.
+            show_tab_of(window, table);
             const auto empty_table = [table] {
                 table->setRowCount(0);
                 QAbstractItemDelegate* used = table->itemDelegate();
@@ -1062,6 +1075,7 @@ int main(int argc, char** argv)
         // office) listed and fitted, against the listing and totals statements it runs.
         if (const QString name = QStringLiteral("tab: incomes, every row of a month"); wanted(name)) {
             auto* show_all = window.findChild<QPushButton*>(QStringLiteral("income_show_all"));
+            show_tab_of(window, show_all);
             show_all->click();
             Figure f;
             f.name = name;
@@ -1073,6 +1087,8 @@ int main(int argc, char** argv)
             qobject_cast<ledger_tab::RowLimit*>(show_all->parentWidget())->reset();
             window.refresh_incomes();
         }
+        window.tab_widget->setCurrentIndex(0);
+        QCoreApplication::processEvents();
         for (const Tab& tab : tabs) {
             const QString name = QStringLiteral("store: ") + QString::fromUtf8(tab.name).mid(5);
             measure_store(name, db_path, [&] { tab.query(); });
